@@ -1,0 +1,195 @@
+#include "parser/engine.h"
+
+#include <new>
+
+#include "parser/grammar_tables.h"
+#include "parser/yyerror.h"
+#include "sqlgen/productions.h"
+
+namespace relsql {
+
+using namespace grammar;
+
+namespace {
+
+// bison numbers its rules from 1 (its own start rule) in the order of
+// grammar.y; this maps them to the production numbers written there.
+constexpr int production_of[] = {
+    0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+    19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 36, 38, 39, 40, 41,
+    42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60,
+};
+static_assert(std::size(production_of) == std::size(yyr1));
+
+constexpr int empty_lookahead = -2;
+
+// Default reductions only in consistent states: a state whose row is not all
+// default must read its lookahead, so errors are found at the first token
+// that cannot continue a statement.
+constexpr bool defaults_only_in_consistent_states() {
+  for (std::size_t s = 0; s < std::size(yypact); ++s)
+    if (yydefact[s] != 0 && yypact[s] != pact_ninf) return false;
+  return true;
+}
+static_assert(defaults_only_in_consistent_states());
+
+constexpr int goto_state(int lhs, int uncovered) {
+  int i = yypgoto[lhs - ntokens] + uncovered;
+  return 0 <= i && i <= last && yycheck[i] == uncovered ? yytable[i] : yydefgoto[lhs - ntokens];
+}
+
+// The state reached when a whole statement has been reduced: bison's own
+// start rule (rule 1) would shift the end marker from there.
+constexpr int statement_symbol = yyr1[2];
+constexpr int statement_state = goto_state(statement_symbol, 0);
+
+int symbol_of(int token) { return token <= maxutok ? yytranslate[token] : int{YYUNDEF}; }
+
+bool too_long(const rel_expr& v) {
+  return v.text.size() > Parser::max_text || v.from_part.size() > Parser::max_text ||
+         v.select_list.size() > Parser::max_text || v.cross_from.size() > Parser::max_text;
+}
+
+}  // namespace
+
+void Parser::yyerror(std::string_view message) { relsql::yyerror(sql_, message, scanner_.yytext); }
+
+// Capacity 200 at first, then doubling up to max_depth entries; beyond that,
+// or when memory runs out, growth is refused.
+bool Parser::grow() {
+  if (capacity_ >= max_depth) return false;
+  std::size_t wanted = capacity_ == 0 ? initial_depth : std::min(2 * capacity_, max_depth);
+  try {
+    states_.reserve(wanted);
+    values_.reserve(wanted);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  capacity_ = wanted;
+  return true;
+}
+
+bool Parser::push(int state, rel_expr&& value) {
+  if (states_.size() == capacity_ && !grow()) return false;
+  states_.push_back(state);
+  values_.push_back(std::move(value));
+  return true;
+}
+
+int Parser::abandon(std::string_view message) {
+  yyerror(message);
+  states_.clear();
+  values_.clear();
+  return 1;
+}
+
+// Reduces by bison rule `rule`: the result starts as $1, moved off the
+// stack, the production's step fills it, and the goto state is pushed.
+// Returns why the statement must be abandoned, or nullptr.
+const char* Parser::reduce(int rule) {
+  std::size_t n = static_cast<std::size_t>(yyr2[rule]);
+  rel_expr* v = values_.data() + values_.size() - n - 1;  // v[1] is $1
+  rel_expr out = std::move(v[1]);
+  generate(production_of[rule], out, v);
+  states_.resize(states_.size() - n);
+  values_.resize(values_.size() - n);
+  if (too_long(out)) return "SQL text too long";
+  return push(goto_state(yyr1[rule], states_.back()), std::move(out)) ? nullptr
+                                                                      : "yacc stack overflow";
+}
+
+int Parser::yyparse() {
+  int lookahead = empty_lookahead;
+  states_.clear();
+  values_.clear();
+  if ((capacity_ == 0 && !grow()) || !push(0, rel_expr{})) return abandon("yacc stack overflow");
+
+  for (;;) {
+    int state = states_.back();
+    if (state == statement_state) {  // accepted when the end marker follows
+      if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
+      if (lookahead <= 0) return 0;
+    }
+    int rule = yydefact[state];
+    if (yypact[state] != pact_ninf) {
+      // Not a consistent state: the lookahead decides.
+      if (lookahead == empty_lookahead) {
+        lookahead = scanner_.yylex();
+        if (lookahead < 0) lookahead = YYEOF;
+      }
+      int symbol = symbol_of(lookahead);
+      int i = yypact[state] + symbol;
+      if (0 <= i && i <= last && yycheck[i] == symbol) {
+        int action = yytable[i];
+        if (action > 0) {
+          if (!push(action, rel_expr(scanner_.yylval))) return abandon("yacc stack overflow");
+          lookahead = empty_lookahead;
+          continue;
+        }
+        rule = action == table_ninf ? 0 : -action;
+      }
+      if (rule == 0) return abandon("syntax error");
+    }
+    if (const char* failure = reduce(rule)) return abandon(failure);
+  }
+}
+
+void Parser::generate(int production, rel_expr& out, rel_expr* v) {
+  switch (production) {
+    case 1: statement_1(out, sql_); break;
+    case 2: statement_2(out, sql_); break;
+    case 3: rel_3(out); break;
+    case 4: rel_4(out); break;
+    case 5: rel_5(out); break;
+    case 6: rel_6(out); break;
+    case 7: rel_7(out, v[2]); break;
+    case 8: rel_8(out); break;
+    case 10: relation_ref_10(out, v[2]); break;
+    case 11: join_expr_11(out, v[2]); break;
+    case 12: join_chain_12(out, v[3]); break;
+    case 13: join_chain_13(out, v[3]); break;
+    case 16: setexpr_16(out, v[3]); break;
+    case 17: setexpr_17(out, v[3]); break;
+    case 18: setexpr_18(out, v[3]); break;
+    case 19: setexpr_19(out, v[3]); break;
+    case 20: setexpr_20(out, v[3]); break;
+    case 21: setexpr_21(out, v[3]); break;
+    case 22: setexpr_22(out, v[3]); break;
+    case 23: setexpr_23(out, v[3]); break;
+    case 24: setexpr_24(out, v[3]); break;
+    case 25: setexpr_25(out, v[3]); break;
+    case 26: setexpr_26(out, v[3]); break;
+    case 27: setexpr_27(out, v[3]); break;
+    case 28: setexpr_28(out, v[3]); break;
+    case 29: setexpr_29(out, v[3]); break;
+    case 30: setexpr_30(out, v[3]); break;
+    case 31: setexpr_31(out, v[3]); break;
+    case 32: setexpr_32(out, v[3]); break;
+    case 35: bracketed_35(out, v[2]); break;
+    case 36: bracketed_36(out, v[2]); break;
+    case 38: bracketed_38(out, v[2]); break;
+    case 39: bracketed_39(out, v[2], sql_); break;
+    case 40: proj_spec_40(out, v[2]); break;
+    case 41: projection_41(out, v[2]); break;
+    case 42: projection_42(out, v[2]); break;
+    case 43: projection_43(out, v[2]); break;
+    case 44: projection_44(out, v[2]); break;
+    case 45: restriction_45(out, v[3], v[5]); break;
+    case 46: where_clause_46(out, v[2]); break;
+    case 48: condition_48(out, v[3]); break;
+    case 49: comparison_49(out, v[3]); break;
+    case 50: comparison_50(out, v[3]); break;
+    case 51: comparison_51(out, v[3]); break;
+    case 52: comparison_52(out, v[3]); break;
+    case 53: comparison_53(out, v[3]); break;
+    case 54: comparison_54(out, v[3]); break;
+    case 55: operand_55(out, v[2]); break;
+    case 57: field_list_57(out); break;
+    case 58: field_list_58(out, v[2]); break;
+    case 59: field_list_59(out, v[3]); break;
+    case 60: field_list_60(out, v[3], v[4]); break;
+    default: break;  // 9, 14, 15, 47, 56: the result is $1 as it is
+  }
+}
+
+}  // namespace relsql

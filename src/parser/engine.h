@@ -1,0 +1,44 @@
+// The parse engine: a table-driven LALR(1) parser over the tables bison
+// computes from grammar.y, with its own state and value stacks.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "output/output.h"
+#include "scanner/scanner.h"
+#include "sqlgen/rel_expr.h"
+
+namespace relsql {
+
+class Parser {
+ public:
+  Parser(Input& in, Output& sql) : scanner_(in, sql), sql_(sql) {}
+
+  // Parses one statement and prints it; 0 when it was accepted, 1 when it
+  // was abandoned (syntax error, full stack, or SQL text too long).
+  int yyparse();
+
+  static constexpr std::size_t initial_depth = 200;
+  static constexpr std::size_t max_depth = 10000;
+  // The longest text a statement may build; beyond it the statement is
+  // abandoned, so that no input can make the translator's memory explode.
+  static constexpr std::size_t max_text = 1 << 20;
+
+ private:
+  bool push(int state, rel_expr&& value);
+  bool grow();
+  const char* reduce(int rule);
+  void generate(int production, rel_expr& out, rel_expr* v);
+  int abandon(std::string_view message);
+  void yyerror(std::string_view message);
+
+  Scanner scanner_;
+  Output& sql_;
+  std::vector<int> states_;
+  std::vector<rel_expr> values_;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace relsql

@@ -1,0 +1,41 @@
+#include "parser/translate.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "parser/engine.h"
+
+namespace relsql {
+
+namespace {
+
+int fail(Output& diagnostics, std::string_view message) {
+  diagnostics.write(message);
+  diagnostics.put('\n');
+  diagnostics.flush();
+  return 2;
+}
+
+}  // namespace
+
+int translate(Input& in, Output& sql, Output& diagnostics) {
+  try {
+    sql.write("\n set echo on\n");
+    Parser parser(in, sql);
+    do {
+      parser.yyparse();
+      if (in.is_terminal()) sql.flush();  // a user at a terminal sees each statement at once
+    } while (!in.eof() && !sql.failed());
+    sql.flush();
+  } catch (const fatal_error& e) {
+    sql.flush();
+    return fail(diagnostics, e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(diagnostics, "relsql: out of memory");
+  }
+  if (int error = sql.failed()) return fail(diagnostics, std::string("relsql: write error: ") + std::strerror(error));
+  return 0;
+}
+
+}  // namespace relsql

@@ -1,0 +1,15 @@
+// The statement loop: the script header, then one parse per statement until
+// the input is exhausted.
+#pragma once
+
+#include "output/output.h"
+#include "scanner/input.h"
+
+namespace relsql {
+
+// Translates the whole input into an SQL script on sql; fatal failures are
+// reported on diagnostics. Returns the exit status: 0, or 2 after a read,
+// write or memory failure.
+int translate(Input& in, Output& sql, Output& diagnostics);
+
+}  // namespace relsql

@@ -1,0 +1,132 @@
+#include "scanner/scanner.h"
+
+#include <array>
+#include <string_view>
+
+#include "parser/grammar_tables.h"
+#include "parser/yyerror.h"
+
+namespace relsql {
+
+using namespace grammar;
+
+namespace {
+
+// Byte classes, looked up once per byte: a table beats a chain of tests on
+// the per-character path.
+enum byte_class : unsigned char { other, blank, ident_start, ident_more };
+
+constexpr std::array<byte_class, 256> make_classes() {
+  std::array<byte_class, 256> t{};
+  for (int c : {' ', '\t', '\r', '\n'}) t[c] = blank;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = ident_start;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = ident_start;
+  for (int c = '0'; c <= '9'; ++c) t[c] = ident_start;
+  t['.'] = ident_start;
+  t['#'] = ident_more;
+  return t;
+}
+constexpr std::array<byte_class, 256> classes = make_classes();
+
+bool continues_identifier(int c) {
+  return c >= 0 && (classes[c] == ident_start || classes[c] == ident_more);
+}
+
+struct keyword {
+  std::string_view upper, lower;
+  int token;
+};
+constexpr keyword keywords[] = {
+    {"REST", "rest", REST},         {"WHERE", "where", WHERE},
+    {"AND", "and", AND},            {"UNION", "union", UNION},
+    {"MINUS", "minus", MINUS},      {"TIMES", "times", TIMES},
+    {"JOIN", "join", JOIN},         {"DIVIDEBY", "divideby", DIVIDEBY},
+    {"INTERSECT", "intersect", INTERSECT},
+};
+
+}  // namespace
+
+int Scanner::next() {
+  int c = yyin.get();
+  if (c == Input::end_of_input && yyin.error()) throw fatal_error("input in flex scanner failed");
+  return c;
+}
+
+int Scanner::peek() {
+  int c = yyin.peek();
+  if (c == Input::end_of_input && yyin.error()) throw fatal_error("input in flex scanner failed");
+  return c;
+}
+
+int Scanner::yylex() {
+  for (;;) {
+    int c = next();
+    if (c == Input::end_of_input) {  // there is never a further input to switch to
+      yytext.clear();
+      return YYEOF;
+    }
+    if (classes[c] == blank) continue;
+    if (classes[c] == ident_start) return identifier(c);
+
+    yytext.assign(1, static_cast<char>(c));
+    switch (c) {
+      case '(': case '[': return LBR;
+      case ']': return RBR;
+      case ')':
+        if (peek() != ':') return RBR;
+        yytext.push_back(static_cast<char>(next()));
+        return RBR_COLON;
+      case '=': return EQ;
+      case '<':
+        if (peek() == '>') { yytext.push_back(static_cast<char>(next())); return NE; }
+        if (peek() == '=') { yytext.push_back(static_cast<char>(next())); return LE; }
+        return LT;
+      case '>':
+        if (peek() == '=') { yytext.push_back(static_cast<char>(next())); return GE; }
+        return GT;
+      case ';': return YYEOF;
+      case '\0':  // the character token 0 is the end marker; it prints as nothing
+        yytext.clear();
+        return YYEOF;
+      case '/':
+        if (peek() != '*') return c;
+        next();
+        comment();
+        continue;
+      default: return c;
+    }
+  }
+}
+
+// Identifiers and keywords: a keyword is recognised only in all upper or all
+// lower case, and only when no identifier character follows.
+int Scanner::identifier(int first) {
+  yytext.assign(1, static_cast<char>(first));
+  while (continues_identifier(peek())) yytext.push_back(static_cast<char>(next()));
+  for (const keyword& k : keywords)
+    if (yytext == k.upper || yytext == k.lower) return k.token;
+  yylval.text = yytext;
+  return IDENT;
+}
+
+// Copies a comment to the output, "/*" already read. An unterminated comment
+// is reported, closed in the output, and leaves the input at its end.
+void Scanner::comment() {
+  out_.write("/*");
+  for (;;) {
+    int c = next();
+    if (c == Input::end_of_input) {
+      yytext.clear();
+      yyerror(out_, "EOF in comment", yytext);
+      break;
+    }
+    if (c == '*' && peek() == '/') {
+      next();
+      break;
+    }
+    out_.put(static_cast<char>(c));
+  }
+  out_.write("*/\n");
+}
+
+}  // namespace relsql

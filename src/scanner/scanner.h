@@ -1,0 +1,40 @@
+// The scanner: turns the input into tokens of the statement language and
+// copies comments to the output as it meets them.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "output/output.h"
+#include "scanner/input.h"
+#include "sqlgen/rel_expr.h"
+
+namespace relsql {
+
+// A failure that ends the program with exit status 2.
+struct fatal_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Scanner {
+ public:
+  Scanner(Input& in, Output& out) : yyin(in), out_(out) {}
+
+  // The next token code; 0, the end marker, at ";", at a NUL byte and at the
+  // end of input. For IDENT the identifier is in yylval.text.
+  int yylex();
+
+  std::string yytext;  // the text of the token last returned
+  rel_expr yylval;     // the token value: only its text is ever written
+  Input& yyin;
+
+ private:
+  int next();
+  int peek();
+  int identifier(int first);
+  void comment();
+
+  Output& out_;
+};
+
+}  // namespace relsql

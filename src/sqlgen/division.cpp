@@ -1,0 +1,83 @@
+// Division: DIVIDEBY, written as a query that keeps a quotient row when the
+// dividend pairs it with as many divisor rows as the divisor has.
+#include <string>
+
+#include "sqlgen/productions.h"
+
+namespace relsql {
+
+namespace {
+
+// An operand's FROM item. A from_part that starts with a blank is the tail of
+// a query (a restriction's or a join's); it is made a derived table so that
+// its WHERE clause is kept.
+std::string source_of(const rel_expr& operand) {
+  if (!operand.from_part.empty() && operand.from_part.front() == ' ')
+    return cat("(Select distinct *", operand.from_part, ")");
+  return operand.from_part;
+}
+
+// Appends item to a separated list; the first item stands alone. (An item
+// may be empty, so emptiness does not tell the first one.)
+void append_item(std::string& list, bool first, std::string_view separator, std::string_view item) {
+  if (!first) list.append(separator);
+  list.append(item);
+}
+
+void append_equality(std::string& list, bool first, std::string_view left, std::string_view field,
+                     std::string_view right) {
+  append_item(list, first, " AND ", cat(left, ".", field, "=", right, ".", field));
+}
+
+bool divisor_has(const rel_expr& divisor, std::string_view field) {
+  for (const std::string& name : divisor.fields)
+    if (fldonly(name) == field) return true;
+  return false;
+}
+
+}  // namespace
+
+// 32  setexpr : rel DIVIDEBY rel
+void setexpr_32(rel_expr& out, const rel_expr& divisor) {
+  out.no_merge = 1;
+  out.set_operator = {};
+  int n = out.field_count(), m = divisor.field_count();
+  if (n <= m) {
+    out.text = cat("ERROR: ", std::to_string(n), " !> ", std::to_string(m));
+    return;
+  }
+
+  std::string r1 = source_of(out), r2 = source_of(divisor);
+  std::string_view alias1 = "R1x", alias2 = "R1y";
+  std::string aliasd = divisor.is_query != 0 ? "R2x" : cat(r2, "x");
+
+  std::vector<std::string> dividend_fields = std::move(out.fields);
+  out.fields.clear();
+  std::string r1_field_list, numerators, outer_join, inner_join, denominators;
+  bool firstfield = true, firstfield2 = true;
+  for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
+    std::string_view u = fldonly(dividend_fields[i]);
+    append_item(r1_field_list, i == 0, ",", u);
+    if (divisor_has(divisor, u)) {
+      append_equality(inner_join, firstfield2, alias2, u, aliasd);
+      firstfield2 = false;
+    } else {
+      append_item(numerators, firstfield, ",", u);
+      append_equality(outer_join, firstfield, alias2, u, alias1);
+      firstfield = false;
+      out.fields.push_back(std::move(dividend_fields[i]));  // u is not read after this
+    }
+  }
+  for (std::size_t j = 0; j < divisor.fields.size(); ++j)
+    append_item(denominators, j == 0, ",", fldonly(divisor.fields[j]));
+
+  std::string countrel1 = cat("(Select distinct ", r1_field_list, " from ", r1, " ) ", alias2, ",",
+                              " (Select distinct ", denominators, " from ", r2, " ) ", aliasd, " where",
+                              " ", outer_join, " AND ", inner_join);
+  std::string countrel2 = cat("(Select distinct ", denominators, " from ", r2, "  ) ");
+  out.text = cat("Select distinct ", numerators, " from ", r1, " ", alias1, " where",
+                 " (select count (*) from ", countrel1, ") =",
+                 " (select count (*) from ", countrel2, ")");
+}
+
+}  // namespace relsql

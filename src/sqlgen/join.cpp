@@ -1,0 +1,33 @@
+// Join: operands separated by JOIN under one WHERE clause, written as one
+// query over a FROM list.
+#include "sqlgen/productions.h"
+
+namespace relsql {
+
+// 8  rel : join_expr
+// from_part keeps the query's tail after "*", which a projection over the
+// bracketed join reuses.
+void rel_8(rel_expr& out) {
+  out.is_query = 1;
+  out.opaque = 1;
+  out.from_part = cat(" ", out.text, " ");
+  out.text = cat("Select distinct * ", out.text);
+  out.kind = 1;
+}
+
+// 11  join_expr : join_chain where_clause
+void join_expr_11(rel_expr& out, const rel_expr& where_clause) {
+  out.text = cat("from ", out.text, " ", where_clause.text);
+}
+
+// 12  join_chain : join_operand JOIN join_operand
+void join_chain_12(rel_expr& out, const rel_expr& operand) {
+  mergefields(out, operand);
+  out.text += ',';
+  out.text += operand.text;
+}
+
+// 13  join_chain : join_chain JOIN join_operand
+void join_chain_13(rel_expr& out, const rel_expr& operand) { join_chain_12(out, operand); }
+
+}  // namespace relsql

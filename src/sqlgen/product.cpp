@@ -1,0 +1,58 @@
+// Cross product: TIMES, flattened into one query over "cross join" when both
+// sides are projections of named relations, generic subqueries otherwise.
+#include "sqlgen/productions.h"
+
+namespace relsql {
+
+namespace {
+
+std::string subquery(const rel_expr& operand, bool is_rel) {
+  if (is_rel && operand.is_query == 0) return cat("(Select distinct * from ", operand.text, ")");
+  return cat("(", operand.text, ")");
+}
+
+bool flattenable(const rel_expr& operand) { return operand.opaque == 0 && operand.field_count() > 0; }
+
+// Both operands' select lists and relation names form one query.
+void flattened(rel_expr& out, std::string_view left_names, const rel_expr& right) {
+  mergefields(out, right);
+  out.no_merge = 0;
+  out.select_list = cat(out.select_list, ",", right.select_list);
+  out.cross_from = cat(left_names, " cross join ", right.from_part);
+  out.text = cat("Select distinct ", out.select_list, " from ", out.cross_from);
+  out.set_operator = {};
+}
+
+void generic(rel_expr& out, bool left_is_rel, const rel_expr& right, bool right_is_rel) {
+  mergefields(out, right);
+  out.no_merge = 1;
+  out.text = cat("Select distinct * from ", subquery(out, left_is_rel), " cross join ",
+                 subquery(right, right_is_rel));
+  out.set_operator = {};
+}
+
+}  // namespace
+
+// 28  setexpr : rel TIMES rel
+void setexpr_28(rel_expr& out, const rel_expr& right) {
+  if (flattenable(out) && flattenable(right))
+    flattened(out, out.from_part, right);
+  else
+    generic(out, true, right, true);
+}
+
+// 29  setexpr : rel TIMES setexpr  (the right operand is always a division)
+void setexpr_29(rel_expr& out, const rel_expr& right) { generic(out, true, right, false); }
+
+// 30  setexpr : setexpr TIMES rel
+void setexpr_30(rel_expr& out, const rel_expr& right) {
+  if (out.no_merge == 0 && flattenable(right))
+    flattened(out, out.cross_from, right);
+  else
+    generic(out, false, right, true);
+}
+
+// 31  setexpr : setexpr TIMES setexpr
+void setexpr_31(rel_expr& out, const rel_expr& right) { generic(out, false, right, false); }
+
+}  // namespace relsql

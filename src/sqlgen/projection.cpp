@@ -1,0 +1,117 @@
+// Projection: a field list in "(" and "):" applied to a relation name, a
+// restriction, a bracketed expression or a join.
+#include "sqlgen/productions.h"
+
+namespace relsql {
+
+namespace {
+
+// The item with its qualifier replaced by the correlation name zt.
+void append_correlated(std::string& list, std::string_view item, bool always) {
+  std::size_t dot = item.rfind('.');
+  if (dot != std::string_view::npos) {
+    list.append("zt");
+    list.append(item.substr(dot));
+  } else {
+    if (always) list.append("zt.");
+    list.append(item);
+  }
+}
+
+// The select list over a bracketed source named zt. A single unqualified
+// item stays as it is; in a list of several, every item is correlated.
+std::string correlated_select_list(std::string_view items) {
+  std::string list;
+  if (items.find(',') == std::string_view::npos) {
+    append_correlated(list, items, false);
+    return list;
+  }
+  for (std::size_t start = 0;;) {
+    std::size_t comma = items.find(',', start);
+    append_correlated(list, items.substr(start, comma - start), true);
+    if (comma == std::string_view::npos) return list;
+    list.push_back(',');
+    start = comma + 1;
+  }
+}
+
+void as_query(rel_expr& out) {
+  out.from_part = cat("(", out.text, ")");
+  out.is_query = 1;
+  out.opaque = 1;
+}
+
+}  // namespace
+
+// 39  bracketed : LBR proj_spec RBR
+void bracketed_39(rel_expr& out, rel_expr& spec, Output& sql) {
+  out = std::move(spec);
+  out.kind = 2;
+  sql.write("**encapsulated projection spec detected**");
+  out.text = cat("( ", out.text, " )");
+}
+
+// 40  proj_spec : LBR field_list RBR_COLON
+void proj_spec_40(rel_expr& out, rel_expr& field_list) {
+  out = std::move(field_list);
+  out.select_list = out.text;
+}
+
+// 41  projection : proj_spec IDENT
+// The only projection a cross product can flatten: select list and relation
+// name stay available on their own.
+void projection_41(rel_expr& out, const rel_expr& relation) {
+  out.text = cat("Select distinct ", out.text, " FROM ", relation.text);
+  out.from_part = relation.text;
+  out.is_query = 1;
+  out.opaque = 0;
+}
+
+// 42  projection : proj_spec restriction
+void projection_42(rel_expr& out, const rel_expr& restriction) {
+  out.text = cat("Select distinct ", out.text, " FROM ", restriction.text, " ");
+  as_query(out);
+}
+
+// 43  projection : proj_spec bracketed
+// A bracketed join or restriction lends its query tail; any other bracketed
+// source becomes a derived table named zt.
+void projection_43(rel_expr& out, const rel_expr& bracketed) {
+  if (bracketed.kind == 1)
+    out.text = cat("Select distinct ", out.text, " ", bracketed.from_part);
+  else
+    out.text = cat("Select distinct ", correlated_select_list(out.text), " FROM ", bracketed.text, " zt");
+  as_query(out);
+}
+
+// 44  projection : proj_spec join_expr
+void projection_44(rel_expr& out, const rel_expr& join_expr) {
+  out.text = cat("Select distinct ", out.text, " ", join_expr.text);
+  as_query(out);
+}
+
+// 57  field_list : IDENT
+void field_list_57(rel_expr& out) { out.fields.assign(1, out.text); }
+
+// 58  field_list : IDENT IDENT
+void field_list_58(rel_expr& out, const rel_expr& alias) {
+  out.fields.assign(1, out.text);
+  out.text += ' ';
+  out.text += alias.text;
+}
+
+// 59  field_list : field_list "," IDENT
+void field_list_59(rel_expr& out, const rel_expr& name) {
+  out.fields.push_back(name.text);
+  out.text += ',';
+  out.text += name.text;
+}
+
+// 60  field_list : field_list "," IDENT IDENT
+void field_list_60(rel_expr& out, const rel_expr& name, const rel_expr& alias) {
+  field_list_59(out, name);
+  out.text += ' ';
+  out.text += alias.text;
+}
+
+}  // namespace relsql

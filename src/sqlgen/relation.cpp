@@ -1,0 +1,53 @@
+// Relation references, aliases and brackets.
+#include "sqlgen/productions.h"
+
+namespace relsql {
+
+// 3  rel : relation_ref
+// A bare reference is a FROM item, not yet a query.
+void rel_3(rel_expr& out) {
+  out.is_query = 0;
+  out.opaque = 1;
+  out.kind = 0;
+  out.text = cat(" ", out.text, " ");
+}
+
+// 5  rel : projection
+void rel_5(rel_expr& out) { out.kind = 2; }
+
+// 6  rel : bracketed
+// Whatever the brackets hold, even a bare name, counts as a query from here on.
+void rel_6(rel_expr& out) {
+  out.is_query = 1;
+  out.opaque = 1;
+  out.kind = 2;
+}
+
+// 10  relation_ref : IDENT IDENT
+void relation_ref_10(rel_expr& out, const rel_expr& alias) {
+  out.text += ' ';
+  out.text += alias.text;
+}
+
+// 35  bracketed : bracketed IDENT
+// The alias joins the text only; from_part stays without it.
+void bracketed_35(rel_expr& out, const rel_expr& alias) {
+  out.text += ' ';
+  out.text += alias.text;
+}
+
+// 36  bracketed : LBR rel RBR
+void bracketed_36(rel_expr& out, rel_expr& inner) {
+  out = std::move(inner);
+  out.text = cat("( ", out.text, " )");
+}
+
+// 38  bracketed : LBR setexpr RBR
+void bracketed_38(rel_expr& out, rel_expr& inner) {
+  out = std::move(inner);
+  out.kind = 2;
+  out.text = cat("( ", out.text, " )");
+  out.from_part = out.text;
+}
+
+}  // namespace relsql

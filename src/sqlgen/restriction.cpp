@@ -1,0 +1,81 @@
+// Restriction: REST ( expression ) WHERE condition, a WHERE clause after any
+// expression, and the conditions themselves.
+#include "sqlgen/productions.h"
+
+namespace relsql {
+
+namespace {
+
+// The text REST ( operand ) WHERE ... gives as a restriction: the operand as
+// a FROM item (a query goes in brackets), a blank, the WHERE clause.
+std::string restricted(const rel_expr& operand, const rel_expr& where_clause) {
+  if (operand.is_query == 0) return cat(operand.text, " ", where_clause.text);
+  return cat("(", operand.text, ") ", where_clause.text);
+}
+
+std::string select_all_from(const std::string& restriction) {
+  return cat("Select distinct * from ", restriction, " ");
+}
+
+void compare(rel_expr& out, std::string_view op, const rel_expr& operand) {
+  out.text.append(op);
+  out.text.append(operand.text);
+}
+
+}  // namespace
+
+// 4  rel : restriction
+// from_part becomes the query's tail after "*", like a join's, so that a
+// projection or division over the restriction keeps its WHERE clause.
+void rel_4(rel_expr& out) {
+  out.is_query = 1;
+  out.opaque = 1;
+  out.kind = 1;
+  out.from_part = cat(" from ", out.text, " ");
+  out.text = select_all_from(out.text);
+}
+
+// 7  rel : rel where_clause
+// The same query as REST ( rel ) WHERE ... gives.
+void rel_7(rel_expr& out, const rel_expr& where_clause) {
+  out.text = select_all_from(restricted(out, where_clause));
+  out.from_part = cat("(", out.text, ")");
+  out.is_query = 1;
+  out.opaque = 1;
+  out.kind = 2;
+}
+
+// 45  restriction : REST LBR rel RBR where_clause
+void restriction_45(rel_expr& out, rel_expr& operand, const rel_expr& where_clause) {
+  out = std::move(operand);
+  out.text = restricted(out, where_clause);
+}
+
+// 46  where_clause : WHERE condition
+void where_clause_46(rel_expr& out, const rel_expr& condition) {
+  out.text = cat("WHERE ", condition.text);
+}
+
+// 48  condition : condition AND comparison
+void condition_48(rel_expr& out, const rel_expr& comparison) {
+  out.text.append(" AND ");
+  out.text.append(comparison.text);
+}
+
+// 49  comparison : IDENT EQ operand
+void comparison_49(rel_expr& out, const rel_expr& operand) { compare(out, "=", operand); }
+// 50  comparison : IDENT NE operand
+void comparison_50(rel_expr& out, const rel_expr& operand) { compare(out, "<>", operand); }
+// 51  comparison : IDENT GT operand
+void comparison_51(rel_expr& out, const rel_expr& operand) { compare(out, ">", operand); }
+// 52  comparison : IDENT GE operand
+void comparison_52(rel_expr& out, const rel_expr& operand) { compare(out, ">=", operand); }
+// 53  comparison : IDENT LT operand
+void comparison_53(rel_expr& out, const rel_expr& operand) { compare(out, "<", operand); }
+// 54  comparison : IDENT LE operand
+void comparison_54(rel_expr& out, const rel_expr& operand) { compare(out, "<=", operand); }
+
+// 55  operand : "'" IDENT "'"
+void operand_55(rel_expr& out, const rel_expr& value) { out.text = cat("'", value.text, "'"); }
+
+}  // namespace relsql
