@@ -1,0 +1,63 @@
+#include "parser/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "translate_helper.h"
+
+namespace {
+
+const std::string header = "\n set echo on\n";
+
+std::string nested(std::size_t depth) {
+  return std::string(depth, '(') + "S" + std::string(depth, ')') + ";";
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// n brackets need n + 3 entries at the deepest point: the start state, the
+// n brackets, the name reduced to a rel, and the first closing bracket.
+TEST(Engine, DeepestNestingThatFitsTranslates) {
+  std::string out = translate_text(nested(relsql::Parser::max_depth - 3));
+  EXPECT_EQ(count(out, "/*"), 1u);  // only the report after the last statement
+  EXPECT_NE(out.find("(  S  )"), std::string::npos);
+}
+
+TEST(Engine, OneLevelMoreOverflowsAtTheFirstClosingBracket) {
+  std::size_t depth = relsql::Parser::max_depth - 2;
+  std::string out = translate_text(nested(depth));
+  ASSERT_EQ(out.rfind(header + "/* yacc stack overflow ->)<- */\n", 0), 0u);
+  // The parses after it meet the remaining brackets one by one.
+  EXPECT_EQ(count(out, "/* syntax error ->)<- */\n"), depth - 1);
+  EXPECT_EQ(count(out, "yacc stack overflow"), 1u);
+  EXPECT_TRUE(out.ends_with(")<- */\n/* syntax error ->;<- */\n/* syntax error -><- */\n"));
+}
+
+TEST(Engine, StacksKeepTheirSizeFromStatementToStatement) {
+  std::string deep = nested(relsql::Parser::max_depth - 3);
+  std::string out = translate_text(deep + deep + "S;");
+  EXPECT_EQ(count(out, "overflow"), 0u);
+  EXPECT_TRUE(out.ends_with("\n S ;\n\n/* syntax error -><- */\n"));
+}
+
+TEST(Engine, TooLongTextAbandonsTheStatementOnly) {
+  std::string name(relsql::Parser::max_text + 1, 'n');
+  EXPECT_EQ(translate_text(name + " x; T;"),
+            header + "/* SQL text too long ->x<- */\n/* syntax error ->;<- */\n\n T ;\n\n/* syntax error -><- */\n");
+  // A name whose rel text (two blanks more) passes the cap is refused too.
+  std::string just(relsql::Parser::max_text - 1, 'n');
+  EXPECT_EQ(translate_text(just + ";"), header + "/* SQL text too long ->;<- */\n/* syntax error -><- */\n");
+}
+
+TEST(Engine, MessageOfABracketedSpecificationPrecedesTheErrorReport) {
+  EXPECT_EQ(translate_text("((A):) UNION;"),
+            header + "**encapsulated projection spec detected**/* syntax error ->;<- */\n"
+                     "/* syntax error -><- */\n");
+}
+
+}  // namespace

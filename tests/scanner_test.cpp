@@ -1,0 +1,115 @@
+#include "scanner/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser/grammar_tables.h"
+
+namespace relsql {
+namespace {
+
+using namespace grammar;
+
+// Scans input up to the first end marker; each token is written as its code
+// and, for identifiers and character tokens, its text.
+std::string tokens(std::string_view input) {
+  std::string comments;
+  Input in(input);
+  Output out(comments);
+  Scanner scanner(in, out);
+  std::string result;
+  for (int t; (t = scanner.yylex()) != YYEOF;) {
+    if (!result.empty()) result += ' ';
+    switch (t) {
+      case IDENT: result += "IDENT:" + scanner.yylval.text; break;
+      case REST: result += "REST"; break;
+      case WHERE: result += "WHERE"; break;
+      case AND: result += "AND"; break;
+      case LBR: result += "LBR"; break;
+      case RBR: result += "RBR"; break;
+      case RBR_COLON: result += "RBR_COLON"; break;
+      case DIVIDEBY: result += "DIVIDEBY"; break;
+      case UNION: result += "UNION"; break;
+      case INTERSECT: result += "INTERSECT"; break;
+      case MINUS: result += "MINUS"; break;
+      case TIMES: result += "TIMES"; break;
+      case JOIN: result += "JOIN"; break;
+      case EQ: result += "EQ"; break;
+      case NE: result += "NE"; break;
+      case LT: result += "LT"; break;
+      case LE: result += "LE"; break;
+      case GT: result += "GT"; break;
+      case GE: result += "GE"; break;
+      default: result += "CHAR:" + std::to_string(t); break;
+    }
+  }
+  return result;
+}
+
+TEST(Scanner, TokenTable) {
+  struct {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"REST rest Rest", "REST REST IDENT:Rest"},
+      {"WHERE where Where WHEREX", "WHERE WHERE IDENT:Where IDENT:WHEREX"},
+      {"AND and ANDY", "AND AND IDENT:ANDY"},
+      {"UNION union Union", "UNION UNION IDENT:Union"},
+      {"INTERSECT intersect MINUS minus TIMES times", "INTERSECT INTERSECT MINUS MINUS TIMES TIMES"},
+      {"JOIN join JOINED DIVIDEBY divideby DivideBy", "JOIN JOIN IDENT:JOINED DIVIDEBY DIVIDEBY IDENT:DivideBy"},
+      {"S# SP.S# #S", "IDENT:S# IDENT:SP.S# CHAR:35 IDENT:S"},
+      {"1.5 R1 S.CITY .x", "IDENT:1.5 IDENT:R1 IDENT:S.CITY IDENT:.x"},
+      {"x_y a-b", "IDENT:x CHAR:95 IDENT:y IDENT:a CHAR:45 IDENT:b"},
+      {"where(", "WHERE LBR"},
+      {"a<>b a< >b", "IDENT:a NE IDENT:b IDENT:a LT GT IDENT:b"},
+      {"<= >= < > =", "LE GE LT GT EQ"},
+      {"): ) : ]:", "RBR_COLON RBR CHAR:58 RBR CHAR:58"},
+      {"( [ ) ]", "LBR LBR RBR RBR"},
+      {"'Sales' ,", "CHAR:39 IDENT:Sales CHAR:39 CHAR:44"},
+      {"a\tb\r\nc", "IDENT:a IDENT:b IDENT:c"},
+      {"a\vb\fc", "IDENT:a CHAR:11 IDENT:b CHAR:12 IDENT:c"},
+      {"! * / % { \x80 \xff", "CHAR:33 CHAR:42 CHAR:47 CHAR:37 CHAR:123 CHAR:128 CHAR:255"},
+      {"a /* x */ b", "IDENT:a IDENT:b"},
+      {"a;b", "IDENT:a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tokens(c.input), c.expected) << c.input;
+}
+
+TEST(Scanner, NulIsTheEndMarker) { EXPECT_EQ(tokens(std::string_view("a\0b", 3)), "IDENT:a"); }
+
+TEST(Scanner, IdentifiersHaveNoLengthLimit) {
+  std::string name(100000, 'n');
+  EXPECT_EQ(tokens(name + " x"), "IDENT:" + name + " IDENT:x");
+}
+
+TEST(Scanner, TokenTextIsKeptForErrorReports) {
+  std::string comments;
+  Input in(std::string_view("):  <>"));
+  Output out(comments);
+  Scanner scanner(in, out);
+  scanner.yylex();
+  EXPECT_EQ(scanner.yytext, "):");
+  scanner.yylex();
+  EXPECT_EQ(scanner.yytext, "<>");
+  EXPECT_EQ(scanner.yylex(), YYEOF);
+  EXPECT_EQ(scanner.yytext, "");
+}
+
+// After ";" nothing more is read, so the end of input is seen only by the
+// next statement's scan; an identifier needs one character of lookahead.
+TEST(Scanner, ReadsNoFurtherThanTheStatementEnd) {
+  std::string comments;
+  Input in(std::string_view("S;"));
+  Output out(comments);
+  Scanner scanner(in, out);
+  EXPECT_EQ(scanner.yylex(), IDENT);
+  EXPECT_EQ(scanner.yylex(), YYEOF);
+  EXPECT_FALSE(in.eof());
+  EXPECT_EQ(scanner.yylex(), YYEOF);
+  EXPECT_TRUE(in.eof());
+}
+
+}  // namespace
+}  // namespace relsql

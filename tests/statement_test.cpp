@@ -1,0 +1,55 @@
+#include "output/statement.h"
+
+#include <gtest/gtest.h>
+
+namespace relsql {
+namespace {
+
+std::string wrapped(std::string text) { return word_wrap(text, 80); }
+
+TEST(WordWrap, BreaksBeforeTheFirstWordThatDoesNotFit) {
+  std::string text =
+      "Select distinct * from (Select distinct * from SUPPLIERS WHERE CITY='LONDON') cross join "
+      "(Select distinct * from PARTS)";
+  std::string first = "Select distinct * from (Select distinct * from SUPPLIERS WHERE CITY='LONDON')";
+  ASSERT_EQ(first.size(), 77u);
+  EXPECT_EQ(wrapped(text), first + "\ncross join (Select distinct * from PARTS)");
+}
+
+TEST(WordWrap, LinesStayBelowEightyColumns) {
+  std::string seventy_nine = std::string(39, 'a') + " " + std::string(39, 'b');
+  EXPECT_EQ(wrapped(seventy_nine), seventy_nine);
+  std::string eighty = std::string(40, 'a') + " " + std::string(39, 'b');
+  EXPECT_EQ(wrapped(eighty), std::string(40, 'a') + "\n" + std::string(39, 'b'));
+  std::string several = "aaaa bbbb " + std::string(70, 'c') + " dd";
+  EXPECT_EQ(wrapped(several), "aaaa bbbb\n" + std::string(70, 'c') + " dd");
+}
+
+TEST(WordWrap, NeverBreaksTextWithoutWhiteSpace) {
+  std::string ninety(90, 'x');
+  EXPECT_EQ(wrapped(ninety), ninety);
+  EXPECT_EQ(wrapped(ninety + " y"), ninety + "\ny");
+  EXPECT_EQ(wrapped(" " + ninety + " "), " " + ninety + "\n");
+}
+
+TEST(WordWrap, KeepsTheTextsLength) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "word" + std::to_string(i) + " ";
+  std::string result = wrapped(text);
+  EXPECT_EQ(result.size(), text.size());
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = result.find('\n', start)) != std::string::npos; start = nl + 1)
+    EXPECT_LT(nl - start, 80u);
+}
+
+TEST(GetWord, MeasuresWhiteSpaceAndWordAndTurnsTabsIntoBlanks) {
+  std::string text = "ab\t\ncd ef";
+  EXPECT_EQ(get_word(text, 0), 2u);
+  EXPECT_EQ(get_word(text, 2), 4u);
+  EXPECT_EQ(text, "ab  cd ef");
+  EXPECT_EQ(get_word(text, 6), 3u);
+  EXPECT_EQ(get_word(text, 9), 0u);
+}
+
+}  // namespace
+}  // namespace relsql
