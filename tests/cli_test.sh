@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The command line and the standard streams: options, file operands, and the
+# failures that end a run with a message on standard error.
+set -uo pipefail
+relsql=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+printf 'S;\nT' >a.ra
+printf 'X;\n' >b.ra
+header=$'\n set echo on'
+failures=0
+
+# expect DESCRIPTION STATUS STDOUT STDERR -- COMMAND...; stdin comes from $stdin.
+stdin=/dev/null
+expect() {
+  local what=$1 status=$2 out=$3 err=$4
+  shift 5
+  local actual_out actual_err actual_status
+  actual_out=$("$@" <"$stdin" 2>stderr)
+  actual_status=$?
+  actual_err=$(<stderr)
+  if [[ $actual_status != "$status" || $actual_out != "$out" || $actual_err != "$err" ]]; then
+    echo "FAIL $what"
+    echo "  status $actual_status (expected $status)"
+    diff <(echo "$out") <(echo "$actual_out") | sed 's/^/  stdout /'
+    diff <(echo "$err") <(echo "$actual_err") | sed 's/^/  stderr /'
+    failures=$((failures + 1))
+  fi
+}
+
+concatenated=$(cat a.ra b.ra | "$relsql")
+expect "files are read as one input" 0 "$concatenated" "" -- "$relsql" a.ra b.ra
+stdin=b.ra
+expect "- is standard input" 0 "$concatenated" "" -- "$relsql" a.ra -
+stdin=/dev/null
+expect "a missing file is reported and skipped" 1 "$concatenated" \
+  "relsql: missing.ra: No such file or directory" -- "$relsql" a.ra missing.ra b.ra
+expect "a directory operand is reported and skipped" 1 "$(printf 'X;\n' | "$relsql")" \
+  "relsql: /: Is a directory" -- "$relsql" / b.ra
+expect "-- ends the options" 1 "$header"$'\n/* syntax error -><- */' \
+  "relsql: --help: No such file or directory" -- "$relsql" -- --help
+expect "--version" 0 "relsql 1.0.0" "" -- "$relsql" --version
+expect "an unknown option" 2 "" \
+  $'relsql: unrecognized option \'--frobnicate\'\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" --frobnicate a.ra
+help=$("$relsql" --help)
+[[ $? == 0 && $help == "Usage: relsql [OPTION]... [FILE]..."* && $help == *"Exit status:"* ]] ||
+  { echo "FAIL --help: $help"; failures=$((failures + 1)); }
+
+stdin=/
+expect "standard input that cannot be read" 2 "$header" "input in flex scanner failed" -- "$relsql"
+if [[ -w /dev/full ]]; then
+  stdin=b.ra
+  expect "standard output that cannot be written" 2 "" \
+    "relsql: write error: No space left on device" -- sh -c "\"$relsql\" >/dev/full"
+fi
+exit $((failures > 0))
