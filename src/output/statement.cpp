@@ -1,14 +1,21 @@
 #include "output/statement.h"
 
+#include <array>
+
 #include "sqlgen/productions.h"
 
 namespace relsql {
 
 namespace {
 
-bool is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+constexpr std::array<bool, 256> make_white() {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = true;
+  return t;
 }
+constexpr std::array<bool, 256> white = make_white();
+
+bool is_white(char c) { return white[static_cast<unsigned char>(c)]; }
 
 void print_statement(std::string& text, Output& sql) {
   word_wrap(text, 80);
@@ -20,14 +27,20 @@ void print_statement(std::string& text, Output& sql) {
 }  // namespace
 
 std::size_t get_word(std::string& text, std::size_t pos) {
-  std::size_t end = pos;
-  for (; end < text.size() && is_white(text[end]); ++end)
-    if (text[end] == '\t' || text[end] == '\n') text[end] = ' ';
-  while (end < text.size() && !is_white(text[end])) ++end;
-  return end - pos;
+  char* start = text.data() + pos;
+  char* end = text.data() + text.size();
+  char* p = start;
+  for (; p != end && is_white(*p); ++p)
+    if (*p == '\t' || *p == '\n') *p = ' ';
+  while (p != end && !is_white(*p)) ++p;
+  return static_cast<std::size_t>(p - start);
 }
 
 std::string& word_wrap(std::string& text, std::size_t width) {
+  // Most statements fit on one line; then only tabs and line feeds change.
+  if (text.size() < width && text.find('\t') == std::string::npos &&
+      text.find('\n') == std::string::npos)
+    return text;
   std::size_t line_start = 0, placed = 0;
   for (;;) {
     std::size_t w = get_word(text, line_start + placed);

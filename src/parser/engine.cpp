@@ -69,10 +69,11 @@ bool Parser::grow() {
   return true;
 }
 
-bool Parser::push(int state, rel_expr&& value) {
+// Pushes a state with an empty value; false when the stacks are full.
+bool Parser::push(int state) {
   if (states_.size() == capacity_ && !grow()) return false;
   states_.push_back(state);
-  values_.push_back(std::move(value));
+  values_.emplace_back();
   return true;
 }
 
@@ -83,26 +84,26 @@ int Parser::abandon(std::string_view message) {
   return 1;
 }
 
-// Reduces by bison rule `rule`: the result starts as $1, moved off the
-// stack, the production's step fills it, and the goto state is pushed.
-// Returns why the statement must be abandoned, or nullptr.
+// Reduces by bison rule `rule` in place: the result starts as $1, so $1's
+// entry becomes the result and only the entries above it are popped; the
+// goto state then replaces the rule's n states (n >= 1, so this never needs
+// room). Returns why the statement must be abandoned, or nullptr.
 const char* Parser::reduce(int rule) {
   std::size_t n = static_cast<std::size_t>(yyr2[rule]);
   rel_expr* v = values_.data() + values_.size() - n - 1;  // v[1] is $1
-  rel_expr out = std::move(v[1]);
-  generate(production_of[rule], out, v);
+  generate(production_of[rule], v[1], v);
+  values_.resize(values_.size() - (n - 1));
   states_.resize(states_.size() - n);
-  values_.resize(values_.size() - n);
-  if (too_long(out)) return "SQL text too long";
-  return push(goto_state(yyr1[rule], states_.back()), std::move(out)) ? nullptr
-                                                                      : "yacc stack overflow";
+  if (too_long(values_.back())) return "SQL text too long";
+  states_.push_back(goto_state(yyr1[rule], states_.back()));
+  return nullptr;
 }
 
 int Parser::yyparse() {
   int lookahead = empty_lookahead;
   states_.clear();
   values_.clear();
-  if ((capacity_ == 0 && !grow()) || !push(0, rel_expr{})) return abandon("yacc stack overflow");
+  if ((capacity_ == 0 && !grow()) || !push(0)) return abandon("yacc stack overflow");
 
   for (;;) {
     int state = states_.back();
@@ -122,7 +123,11 @@ int Parser::yyparse() {
       if (0 <= i && i <= last && yycheck[i] == symbol) {
         int action = yytable[i];
         if (action > 0) {
-          if (!push(action, rel_expr(scanner_.yylval))) return abandon("yacc stack overflow");
+          if (!push(action)) return abandon("yacc stack overflow");
+          // Only an identifier's value is ever read, and only its text: the
+          // scanner writes nothing else, and every step that starts from
+          // another token's value overwrites its text.
+          if (lookahead == IDENT) values_.back().text.swap(scanner_.yylval.text);
           lookahead = empty_lookahead;
           continue;
         }

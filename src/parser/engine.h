@@ -27,7 +27,7 @@ class Parser {
   static constexpr std::size_t max_text = 1 << 20;
 
  private:
-  bool push(int state, rel_expr&& value);
+  bool push(int state);
   bool grow();
   const char* reduce(int rule);
   void generate(int production, rel_expr& out, rel_expr* v);

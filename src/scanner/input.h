@@ -35,6 +35,15 @@ class Input {
     if (next_ == end_ && !refill()) return end_of_input;
     return static_cast<unsigned char>(*next_);
   }
+  // Consumes the bytes from the current position on while keep(byte) holds,
+  // up to the end of the current block, and returns them.
+  template <class Keep>
+  std::string_view take_while(Keep keep) {
+    if (next_ == end_ && !refill()) return {};
+    const char* start = next_;
+    while (next_ != end_ && keep(static_cast<unsigned char>(*next_))) ++next_;
+    return {start, static_cast<std::size_t>(next_ - start)};
+  }
   // The end-of-file indicator: set once a read found no more bytes.
   bool eof() const { return eof_; }
   // The error indicator: set once a read of standard input failed.

@@ -102,7 +102,8 @@ int Scanner::yylex() {
 // lower case, and only when no identifier character follows.
 int Scanner::identifier(int first) {
   yytext.assign(1, static_cast<char>(first));
-  while (continues_identifier(peek())) yytext.push_back(static_cast<char>(next()));
+  do yytext.append(yyin.take_while(continues_identifier));
+  while (continues_identifier(peek()));
   for (const keyword& k : keywords)
     if (yytext == k.upper || yytext == k.lower) return k.token;
   yylval.text = yytext;
@@ -114,6 +115,7 @@ int Scanner::identifier(int first) {
 void Scanner::comment() {
   out_.write("/*");
   for (;;) {
+    out_.write(yyin.take_while([](int c) { return c != '*'; }));
     int c = next();
     if (c == Input::end_of_input) {
       yytext.clear();
