@@ -10,14 +10,15 @@ namespace relsql {
 void rel_8(rel_expr& out) {
   out.is_query = 1;
   out.opaque = 1;
-  out.from_part = cat(" ", out.text, " ");
-  out.text = cat("Select distinct * ", out.text);
+  assign(out.from_part, " ", out.text, " ");
+  enclose(out.text, "Select distinct * ", "");
   out.kind = 1;
 }
 
 // 11  join_expr : join_chain where_clause
 void join_expr_11(rel_expr& out, const rel_expr& where_clause) {
-  out.text = cat("from ", out.text, " ", where_clause.text);
+  enclose(out.text, "from ", " ");
+  out.text.append(where_clause.text);
 }
 
 // 12  join_chain : join_operand JOIN join_operand

@@ -6,9 +6,9 @@ namespace relsql {
 
 namespace {
 
-std::string subquery(const rel_expr& operand, bool is_rel) {
-  if (is_rel && operand.is_query == 0) return cat("(Select distinct * from ", operand.text, ")");
-  return cat("(", operand.text, ")");
+// How an operand's text opens as a subquery; it closes with ")".
+std::string_view subquery_opening(const rel_expr& operand, bool is_rel) {
+  return is_rel && operand.is_query == 0 ? "(Select distinct * from " : "(";
 }
 
 bool flattenable(const rel_expr& operand) { return operand.opaque == 0 && operand.field_count() > 0; }
@@ -17,17 +17,19 @@ bool flattenable(const rel_expr& operand) { return operand.opaque == 0 && operan
 void flattened(rel_expr& out, std::string_view left_names, const rel_expr& right) {
   mergefields(out, right);
   out.no_merge = 0;
-  out.select_list = cat(out.select_list, ",", right.select_list);
-  out.cross_from = cat(left_names, " cross join ", right.from_part);
-  out.text = cat("Select distinct ", out.select_list, " from ", out.cross_from);
+  append(out.select_list, ",", right.select_list);
+  if (left_names.data() != out.cross_from.data()) out.cross_from.assign(left_names);
+  append(out.cross_from, " cross join ", right.from_part);
+  assign(out.text, "Select distinct ", out.select_list, " from ", out.cross_from);
   out.set_operator = {};
 }
 
 void generic(rel_expr& out, bool left_is_rel, const rel_expr& right, bool right_is_rel) {
   mergefields(out, right);
   out.no_merge = 1;
-  out.text = cat("Select distinct * from ", subquery(out, left_is_rel), " cross join ",
-                 subquery(right, right_is_rel));
+  enclose(out.text, subquery_opening(out, left_is_rel), ")");
+  enclose(out.text, "Select distinct * from ", " cross join ");
+  append(out.text, subquery_opening(right, right_is_rel), right.text, ")");
   out.set_operator = {};
 }
 

@@ -36,7 +36,7 @@ std::string correlated_select_list(std::string_view items) {
 }
 
 void as_query(rel_expr& out) {
-  out.from_part = cat("(", out.text, ")");
+  assign(out.from_part, "(", out.text, ")");
   out.is_query = 1;
   out.opaque = 1;
 }
@@ -48,7 +48,7 @@ void bracketed_39(rel_expr& out, rel_expr& spec, Output& sql) {
   out = std::move(spec);
   out.kind = 2;
   sql.write("**encapsulated projection spec detected**");
-  out.text = cat("( ", out.text, " )");
+  enclose(out.text, "( ", " )");
 }
 
 // 40  proj_spec : LBR field_list RBR_COLON
@@ -61,7 +61,8 @@ void proj_spec_40(rel_expr& out, rel_expr& field_list) {
 // The only projection a cross product can flatten: select list and relation
 // name stay available on their own.
 void projection_41(rel_expr& out, const rel_expr& relation) {
-  out.text = cat("Select distinct ", out.text, " FROM ", relation.text);
+  enclose(out.text, "Select distinct ", " FROM ");
+  out.text.append(relation.text);
   out.from_part = relation.text;
   out.is_query = 1;
   out.opaque = 0;
@@ -69,7 +70,8 @@ void projection_41(rel_expr& out, const rel_expr& relation) {
 
 // 42  projection : proj_spec restriction
 void projection_42(rel_expr& out, const rel_expr& restriction) {
-  out.text = cat("Select distinct ", out.text, " FROM ", restriction.text, " ");
+  enclose(out.text, "Select distinct ", " FROM ");
+  append(out.text, restriction.text, " ");
   as_query(out);
 }
 
@@ -77,16 +79,20 @@ void projection_42(rel_expr& out, const rel_expr& restriction) {
 // A bracketed join or restriction lends its query tail; any other bracketed
 // source becomes a derived table named zt.
 void projection_43(rel_expr& out, const rel_expr& bracketed) {
-  if (bracketed.kind == 1)
-    out.text = cat("Select distinct ", out.text, " ", bracketed.from_part);
-  else
-    out.text = cat("Select distinct ", correlated_select_list(out.text), " FROM ", bracketed.text, " zt");
+  if (bracketed.kind == 1) {
+    enclose(out.text, "Select distinct ", " ");
+    out.text.append(bracketed.from_part);
+  } else {
+    std::string select_list = correlated_select_list(out.text);
+    assign(out.text, "Select distinct ", select_list, " FROM ", bracketed.text, " zt");
+  }
   as_query(out);
 }
 
 // 44  projection : proj_spec join_expr
 void projection_44(rel_expr& out, const rel_expr& join_expr) {
-  out.text = cat("Select distinct ", out.text, " ", join_expr.text);
+  enclose(out.text, "Select distinct ", " ");
+  out.text.append(join_expr.text);
   as_query(out);
 }
 

@@ -11,6 +11,23 @@ void mergefields(rel_expr& out, const rel_expr& b) {
       out.fields.push_back(name);
 }
 
+void enclose(std::string& text, std::string_view before, std::string_view after) {
+  std::size_t size = before.size() + text.size() + after.size();
+  if (size > text.capacity()) {
+    std::string enclosed;
+    enclosed.reserve(std::max(size, 2 * text.capacity()));
+    append(enclosed, before, text, after);
+    text.swap(enclosed);
+    return;
+  }
+  std::size_t old = text.size();
+  text.resize(size);
+  char* p = text.data();
+  std::char_traits<char>::move(p + before.size(), p, old);
+  std::char_traits<char>::copy(p, before.data(), before.size());
+  std::char_traits<char>::copy(p + before.size() + old, after.data(), after.size());
+}
+
 std::string_view fldonly(std::string_view name) {
   std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(dot + 1);

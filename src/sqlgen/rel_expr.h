@@ -31,12 +31,33 @@ void mergefields(rel_expr& out, const rel_expr& b);
 // The part of a field name after its last ".", or the whole name.
 std::string_view fldonly(std::string_view name);
 
-// Joins texts into one string, allocating once.
+// Texts are built in place, in the buffers they already have: a statement
+// may build long texts step by step, and a fresh copy per step would cost
+// time and memory traffic in proportion to the whole text each time.
+
+// Makes target the parts joined; no part may be a view of target.
+template <class... Parts>
+void assign(std::string& target, const Parts&... parts) {
+  target.clear();
+  target.reserve((std::string_view(parts).size() + ...));
+  (target.append(parts), ...);
+}
+
+// Appends the parts to target; no part may be a view of target.
+template <class... Parts>
+void append(std::string& target, const Parts&... parts) {
+  target.reserve(target.size() + (std::string_view(parts).size() + ...));
+  (target.append(parts), ...);
+}
+
+// Puts text between before and after.
+void enclose(std::string& text, std::string_view before, std::string_view after);
+
+// The parts joined into a new string.
 template <class... Parts>
 std::string cat(const Parts&... parts) {
   std::string s;
-  s.reserve((std::string_view(parts).size() + ...));
-  (s.append(parts), ...);
+  append(s, parts...);
   return s;
 }
 

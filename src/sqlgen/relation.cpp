@@ -9,7 +9,7 @@ void rel_3(rel_expr& out) {
   out.is_query = 0;
   out.opaque = 1;
   out.kind = 0;
-  out.text = cat(" ", out.text, " ");
+  enclose(out.text, " ", " ");
 }
 
 // 5  rel : projection
@@ -39,14 +39,14 @@ void bracketed_35(rel_expr& out, const rel_expr& alias) {
 // 36  bracketed : LBR rel RBR
 void bracketed_36(rel_expr& out, rel_expr& inner) {
   out = std::move(inner);
-  out.text = cat("( ", out.text, " )");
+  enclose(out.text, "( ", " )");
 }
 
 // 38  bracketed : LBR setexpr RBR
 void bracketed_38(rel_expr& out, rel_expr& inner) {
   out = std::move(inner);
   out.kind = 2;
-  out.text = cat("( ", out.text, " )");
+  enclose(out.text, "( ", " )");
   out.from_part = out.text;
 }
 

@@ -6,16 +6,15 @@ namespace relsql {
 
 namespace {
 
-// The text REST ( operand ) WHERE ... gives as a restriction: the operand as
-// a FROM item (a query goes in brackets), a blank, the WHERE clause.
-std::string restricted(const rel_expr& operand, const rel_expr& where_clause) {
-  if (operand.is_query == 0) return cat(operand.text, " ", where_clause.text);
-  return cat("(", operand.text, ") ", where_clause.text);
+// Makes the operand's text what REST ( operand ) WHERE ... gives as a
+// restriction: the operand as a FROM item (a query goes in brackets), a
+// blank, the WHERE clause.
+void restrict(rel_expr& operand, const rel_expr& where_clause) {
+  if (operand.is_query != 0) enclose(operand.text, "(", ")");
+  append(operand.text, " ", where_clause.text);
 }
 
-std::string select_all_from(const std::string& restriction) {
-  return cat("Select distinct * from ", restriction, " ");
-}
+void select_all_from(std::string& restriction) { enclose(restriction, "Select distinct * from ", " "); }
 
 void compare(rel_expr& out, std::string_view op, const rel_expr& operand) {
   out.text.append(op);
@@ -31,15 +30,16 @@ void rel_4(rel_expr& out) {
   out.is_query = 1;
   out.opaque = 1;
   out.kind = 1;
-  out.from_part = cat(" from ", out.text, " ");
-  out.text = select_all_from(out.text);
+  assign(out.from_part, " from ", out.text, " ");
+  select_all_from(out.text);
 }
 
 // 7  rel : rel where_clause
 // The same query as REST ( rel ) WHERE ... gives.
 void rel_7(rel_expr& out, const rel_expr& where_clause) {
-  out.text = select_all_from(restricted(out, where_clause));
-  out.from_part = cat("(", out.text, ")");
+  restrict(out, where_clause);
+  select_all_from(out.text);
+  assign(out.from_part, "(", out.text, ")");
   out.is_query = 1;
   out.opaque = 1;
   out.kind = 2;
@@ -48,12 +48,12 @@ void rel_7(rel_expr& out, const rel_expr& where_clause) {
 // 45  restriction : REST LBR rel RBR where_clause
 void restriction_45(rel_expr& out, rel_expr& operand, const rel_expr& where_clause) {
   out = std::move(operand);
-  out.text = restricted(out, where_clause);
+  restrict(out, where_clause);
 }
 
 // 46  where_clause : WHERE condition
 void where_clause_46(rel_expr& out, const rel_expr& condition) {
-  out.text = cat("WHERE ", condition.text);
+  assign(out.text, "WHERE ", condition.text);
 }
 
 // 48  condition : condition AND comparison
@@ -76,6 +76,6 @@ void comparison_53(rel_expr& out, const rel_expr& operand) { compare(out, "<", o
 void comparison_54(rel_expr& out, const rel_expr& operand) { compare(out, "<=", operand); }
 
 // 55  operand : "'" IDENT "'"
-void operand_55(rel_expr& out, const rel_expr& value) { out.text = cat("'", value.text, "'"); }
+void operand_55(rel_expr& out, const rel_expr& value) { assign(out.text, "'", value.text, "'"); }
 
 }  // namespace relsql

@@ -19,16 +19,17 @@ constexpr set_operator minus_op{"MINUS", "(Select distinct * from "};
 // The target client evaluates all set operators at one precedence from left
 // to right, so an operand made by a different set operator is bracketed to
 // keep the grouping the grammar chose.
-std::string query_of(const rel_expr& operand, operand_symbol symbol, const set_operator& op) {
-  if (symbol == rel && operand.is_query == 0) return cat(op.wrap, operand.text, ")");
-  if (symbol == setexpr && !operand.set_operator.empty() && operand.set_operator != op.word)
-    return cat("(", operand.text, ")");
-  return operand.text;
+std::string_view opening(const rel_expr& operand, operand_symbol symbol, const set_operator& op) {
+  if (symbol == rel && operand.is_query == 0) return op.wrap;
+  if (symbol == setexpr && !operand.set_operator.empty() && operand.set_operator != op.word) return "(";
+  return {};
 }
 
 void set_operation(rel_expr& out, operand_symbol left, const set_operator& op,
                    const rel_expr& right, operand_symbol right_symbol) {
-  out.text = cat(query_of(out, left, op), " ", op.word, " ", query_of(right, right_symbol, op));
+  std::string_view left_open = opening(out, left, op), right_open = opening(right, right_symbol, op);
+  if (!left_open.empty()) enclose(out.text, left_open, ")");
+  append(out.text, " ", op.word, " ", right_open, right.text, right_open.empty() ? "" : ")");
   out.no_merge = 1;
   out.set_operator = op.word;
 }
