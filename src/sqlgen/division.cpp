@@ -1,6 +1,7 @@
 // Division: DIVIDEBY, written as a query that keeps a quotient row when the
 // dividend pairs it with as many divisor rows as the divisor has.
 #include <string>
+#include <unordered_set>
 
 #include "sqlgen/productions.h"
 
@@ -29,11 +30,25 @@ void append_equality(std::string& list, bool first, std::string_view left, std::
   append_item(list, first, " AND ", cat(left, ".", field, "=", right, ".", field));
 }
 
-bool divisor_has(const rel_expr& divisor, std::string_view field) {
-  for (const std::string& name : divisor.fields)
-    if (fldonly(name) == field) return true;
-  return false;
-}
+// The unqualified names of the divisor's fields, indexed when the lists are
+// long so that the field scan stays linear.
+class divisor_names {
+ public:
+  divisor_names(const rel_expr& divisor, std::size_t dividend_fields) : divisor_(divisor) {
+    if (dividend_fields * divisor.fields.size() <= short_lists) return;
+    for (const std::string& name : divisor.fields) index_.insert(fldonly(name));
+  }
+  bool has(std::string_view field) const {
+    if (!index_.empty()) return index_.contains(field);
+    for (const std::string& name : divisor_.fields)
+      if (fldonly(name) == field) return true;
+    return false;
+  }
+
+ private:
+  const rel_expr& divisor_;
+  std::unordered_set<std::string_view> index_;
+};
 
 }  // namespace
 
@@ -55,10 +70,11 @@ void setexpr_32(rel_expr& out, const rel_expr& divisor) {
   out.fields.clear();
   std::string r1_field_list, numerators, outer_join, inner_join, denominators;
   bool firstfield = true, firstfield2 = true;
+  divisor_names common(divisor, dividend_fields.size());
   for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
     std::string_view u = fldonly(dividend_fields[i]);
     append_item(r1_field_list, i == 0, ",", u);
-    if (divisor_has(divisor, u)) {
+    if (common.has(u)) {
       append_equality(inner_join, firstfield2, alias2, u, aliasd);
       firstfield2 = false;
     } else {

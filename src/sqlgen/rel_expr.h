@@ -24,6 +24,10 @@ struct rel_expr {
   int field_count() const { return static_cast<int>(fields.size()); }
 };
 
+// Two field lists whose sizes multiply to at most this are compared by a
+// plain search; longer ones through a hash set.
+inline constexpr std::size_t short_lists = 256;
+
 // Merges b's field list into out, which holds the first list: when both are
 // non-empty, b's names that out does not hold yet are appended in b's order.
 void mergefields(rel_expr& out, const rel_expr& b);
