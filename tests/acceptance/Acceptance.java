@@ -58,7 +58,14 @@ public final class Acceptance {
       System.err.println("usage: Acceptance RELSQL SETUP.sql CASES.txt");
       System.exit(2);
     }
-    List<Case> cases = readCases(Path.of(args[2]));
+    List<Case> cases;
+    try {
+      cases = readCases(Path.of(args[2]));
+    } catch (IllegalArgumentException e) {
+      System.err.println(e.getMessage());
+      System.exit(2);
+      return;
+    }
     if (cases.isEmpty()) {
       System.err.println(args[2] + ": no cases");
       System.exit(2);
@@ -69,6 +76,10 @@ public final class Acceptance {
     try (Connection db = DriverManager.getConnection("jdbc:h2:mem:acc;MODE=Oracle")) {
       try (Statement st = db.createStatement()) {
         st.execute("RUNSCRIPT FROM '" + Path.of(args[1]).toAbsolutePath().toString().replace("'", "''") + "'");
+      } catch (SQLException e) {
+        System.out.println("setting up the database failed: " + e.getMessage());
+        System.out.println("0 passed, " + cases.size() + " failed");
+        System.exit(1);
       }
       for (Case c : cases) {
         if (c.problems.isEmpty()) check(db, c);
@@ -199,7 +210,8 @@ public final class Acceptance {
       sql.append(line);
     }
     if (statements.containsKey(0) || comments.containsKey(0))
-      System.out.println("output before the first case: " + statements.get(0) + " " + comments.get(0));
+      System.out.println("note: relsql wrote before the first case: "
+          + statements.getOrDefault(0, List.of()) + comments.getOrDefault(0, List.of()));
     if (!ended) {
       for (Case c : cases) c.problems.add("relsql's script stops before the end of the cases");
       return;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the acceptance cases: relsql's SQL on an in-memory H2 database.
+# Runs the acceptance cases: relsql's SQL on an in-memory H2 database,
+# compared with hand-written queries.
 #   run.sh RELSQL
 set -euo pipefail
 
@@ -7,26 +8,30 @@ if [[ $# -ne 1 ]]; then
   echo "usage: $0 RELSQL" >&2
   exit 2
 fi
+if [[ ! -x $1 ]]; then
+  echo "$0: not an executable: $1" >&2
+  exit 2
+fi
 relsql=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# Installs Debian package $1 when $2 is missing: as root directly, otherwise
+# it names the command and fails.
+install_for() {
+  local package=$1 what=$2
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "$what is missing; install it with: sudo apt-get install -y $package" >&2
+    exit 1
+  fi
+  echo "$what is missing; installing $package" >&2
+  apt-get install -y "$package" >&2 || { apt-get update >&2 && apt-get install -y "$package" >&2; }
+}
+
 jar=/usr/share/java/h2.jar
-if [[ ! -f $jar ]]; then
-  if [[ $(id -u) -eq 0 ]]; then
-    apt-get install -y libh2-java || { apt-get update && apt-get install -y libh2-java; }
-  else
-    echo "H2 is missing ($jar); install it with: sudo apt-get install -y libh2-java" >&2
-    exit 1
-  fi
-fi
-for tool in javac java; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is missing; install it with: sudo apt-get install -y default-jdk-headless" >&2
-    exit 1
-  fi
-done
+[[ -f $jar ]] || install_for libh2-java "$jar"
+command -v javac >/dev/null || install_for openjdk-17-jdk-headless javac
 
 classes=$(mktemp -d)
 trap 'rm -rf "$classes"' EXIT
-javac -nowarn -d "$classes" "$here/Acceptance.java"
+javac -d "$classes" "$here/Acceptance.java"
 java -cp "$jar:$classes" Acceptance "$relsql" "$here/suppliers.sql" "$here/cases.txt"
