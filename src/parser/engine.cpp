@@ -103,21 +103,18 @@ int Parser::yyparse() {
   int lookahead = empty_lookahead;
   states_.clear();
   values_.clear();
-  if ((capacity_ == 0 && !grow()) || !push(0)) return abandon("yacc stack overflow");
+  if (!push(0)) return abandon("yacc stack overflow");
 
   for (;;) {
     int state = states_.back();
     if (state == statement_state) {  // accepted when the end marker follows
       if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
-      if (lookahead <= 0) return 0;
+      if (lookahead == YYEOF) return 0;
     }
     int rule = yydefact[state];
     if (yypact[state] != pact_ninf) {
       // Not a consistent state: the lookahead decides.
-      if (lookahead == empty_lookahead) {
-        lookahead = scanner_.yylex();
-        if (lookahead < 0) lookahead = YYEOF;
-      }
+      if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
       int symbol = symbol_of(lookahead);
       int i = yypact[state] + symbol;
       if (0 <= i && i <= last && yycheck[i] == symbol) {
