@@ -61,7 +61,7 @@ bool Parser::grow() {
   std::size_t wanted = capacity_ == 0 ? initial_depth : std::min(2 * capacity_, max_depth);
   try {
     states_.reserve(wanted);
-    values_.reserve(wanted);
+    values_.resize(wanted);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -69,18 +69,27 @@ bool Parser::grow() {
   return true;
 }
 
-// Pushes a state with an empty value; false when the stacks are full.
+// Pushes a state with an empty value; false when the stacks are full. The
+// value's entry is cleared, not made anew, so its texts keep their buffers
+// from one statement to the next; only unusually large ones are given back.
 bool Parser::push(int state) {
   if (states_.size() == capacity_ && !grow()) return false;
   states_.push_back(state);
-  values_.emplace_back();
+  rel_expr& v = values_[states_.size() - 1];
+  for (std::string* t : {&v.text, &v.from_part, &v.cross_from, &v.select_list}) {
+    t->clear();
+    if (t->capacity() > kept_capacity) t->shrink_to_fit();
+  }
+  v.is_query = v.opaque = v.no_merge = v.kind = 0;
+  v.fields.clear();
+  if (v.fields.capacity() > kept_capacity) v.fields.shrink_to_fit();
+  v.set_operator = {};
   return true;
 }
 
 int Parser::abandon(std::string_view message) {
   yyerror(message);
   states_.clear();
-  values_.clear();
   return 1;
 }
 
@@ -90,11 +99,10 @@ int Parser::abandon(std::string_view message) {
 // room). Returns why the statement must be abandoned, or nullptr.
 const char* Parser::reduce(int rule) {
   std::size_t n = static_cast<std::size_t>(yyr2[rule]);
-  rel_expr* v = values_.data() + values_.size() - n - 1;  // v[1] is $1
+  rel_expr* v = values_.data() + states_.size() - n - 1;  // v[1] is $1
   generate(production_of[rule], v[1], v);
-  values_.resize(values_.size() - (n - 1));
+  if (too_long(v[1])) return "SQL text too long";
   states_.resize(states_.size() - n);
-  if (too_long(values_.back())) return "SQL text too long";
   states_.push_back(goto_state(yyr1[rule], states_.back()));
   return nullptr;
 }
@@ -102,7 +110,6 @@ const char* Parser::reduce(int rule) {
 int Parser::yyparse() {
   int lookahead = empty_lookahead;
   states_.clear();
-  values_.clear();
   if (!push(0)) return abandon("yacc stack overflow");
 
   for (;;) {
@@ -124,7 +131,7 @@ int Parser::yyparse() {
           // Only an identifier's value is ever read, and only its text: the
           // scanner writes nothing else, and every step that starts from
           // another token's value overwrites its text.
-          if (lookahead == IDENT) values_.back().text.swap(scanner_.yylval.text);
+          if (lookahead == IDENT) values_[states_.size() - 1].text.assign(scanner_.yylval.text);
           lookahead = empty_lookahead;
           continue;
         }

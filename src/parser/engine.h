@@ -25,6 +25,8 @@ class Parser {
   // The longest text a statement may build; beyond it the statement is
   // abandoned, so that no input can make the translator's memory explode.
   static constexpr std::size_t max_text = 1 << 20;
+  // Texts up to this capacity stay with their stack entry between uses.
+  static constexpr std::size_t kept_capacity = 1 << 16;
 
  private:
   bool push(int state);
@@ -37,7 +39,7 @@ class Parser {
   Scanner scanner_;
   Output& sql_;
   std::vector<int> states_;
-  std::vector<rel_expr> values_;
+  std::vector<rel_expr> values_;  // parallel to states_; entries beyond it are spare
   std::size_t capacity_ = 0;
 };
 

@@ -32,17 +32,24 @@ bool continues_identifier(int c) {
   return c >= 0 && (classes[c] == ident_start || classes[c] == ident_more);
 }
 
-struct keyword {
-  std::string_view upper, lower;
-  int token;
-};
-constexpr keyword keywords[] = {
-    {"REST", "rest", REST},         {"WHERE", "where", WHERE},
-    {"AND", "and", AND},            {"UNION", "union", UNION},
-    {"MINUS", "minus", MINUS},      {"TIMES", "times", TIMES},
-    {"JOIN", "join", JOIN},         {"DIVIDEBY", "divideby", DIVIDEBY},
-    {"INTERSECT", "intersect", INTERSECT},
-};
+// The keyword token of a word, or IDENT. Keywords are all upper or all
+// lower case; the length picks the few candidates.
+int keyword_or_identifier(std::string_view w) {
+  auto is = [w](std::string_view upper, std::string_view lower) { return w == upper || w == lower; };
+  switch (w.size()) {
+    case 3: return is("AND", "and") ? AND : IDENT;
+    case 4: return is("REST", "rest") ? REST : is("JOIN", "join") ? JOIN : IDENT;
+    case 5:
+      return is("WHERE", "where")   ? WHERE
+             : is("UNION", "union") ? UNION
+             : is("MINUS", "minus") ? MINUS
+             : is("TIMES", "times") ? TIMES
+                                    : IDENT;
+    case 8: return is("DIVIDEBY", "divideby") ? DIVIDEBY : IDENT;
+    case 9: return is("INTERSECT", "intersect") ? INTERSECT : IDENT;
+    default: return IDENT;
+  }
+}
 
 }  // namespace
 
@@ -104,10 +111,9 @@ int Scanner::identifier(int first) {
   yytext.assign(1, static_cast<char>(first));
   do yytext.append(yyin.take_while(continues_identifier));
   while (continues_identifier(peek()));
-  for (const keyword& k : keywords)
-    if (yytext == k.upper || yytext == k.lower) return k.token;
-  yylval.text = yytext;
-  return IDENT;
+  int token = keyword_or_identifier(yytext);
+  if (token == IDENT) yylval.text = yytext;
+  return token;
 }
 
 // Copies a comment to the output, "/*" already read. An unterminated comment
