@@ -3,6 +3,9 @@
 //
 //   java -cp h2.jar:CLASSES Acceptance RELSQL SETUP.sql CASES.txt
 //
+// (CLASSES also holds RelsqlScript, from examples/h2, which runs relsql and
+// splits its script into statements and comments.)
+//
 // All statements go through one run of relsql. Before each one the input
 // carries the comment "/* case N */", which relsql copies into its script;
 // the SQL between two such markers is the translation of case N. Any other
@@ -17,8 +20,6 @@
 // data could not tell a right translation from a wrong one.
 
 import java.io.IOException;
-import java.io.InputStream;
-import java.io.OutputStream;
 import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -152,31 +153,12 @@ public final class Acceptance {
     for (int i = 0; i < cases.size(); i++)
       input.append("/* case ").append(i + 1).append(" */\n").append(cases.get(i).ra).append('\n');
     input.append(END).append('\n');
-    byte[] in = input.toString().getBytes(StandardCharsets.UTF_8);
 
-    Process p = new ProcessBuilder(relsql).redirectError(ProcessBuilder.Redirect.INHERIT).start();
-    Thread writer = new Thread(() -> {
-      try (OutputStream os = p.getOutputStream()) {
-        os.write(in);
-      } catch (IOException e) {
-        // relsql stopped reading: its exit status and output tell the rest
-      }
-    });
-    writer.start();
-    String out;
-    try (InputStream is = p.getInputStream()) {
-      out = new String(is.readAllBytes(), StandardCharsets.UTF_8);
-    }
-    writer.join();
-    int status = p.waitFor();
-
-    List<String> lines = new ArrayList<>(List.of(out.split("\n", -1)));
-    String whole = null;
-    if (status != 0) whole = "relsql exited with status " + status;
-    else if (lines.size() < 2 || !lines.get(0).isEmpty() || !lines.get(1).equals(" set echo on"))
-      whole = "relsql's script does not begin with an empty line and \" set echo on\"";
-    if (whole != null) {
-      for (Case c : cases) c.problems.add(whole);
+    List<RelsqlScript.Part> parts;
+    try {
+      parts = RelsqlScript.translate(relsql, input.toString().getBytes(StandardCharsets.UTF_8));
+    } catch (RelsqlScript.Failure e) {
+      for (Case c : cases) c.problems.add(e.getMessage());
       return;
     }
 
@@ -186,28 +168,21 @@ public final class Acceptance {
     Map<Integer, List<String>> comments = new TreeMap<>();
     int current = 0;
     boolean ended = false;
-    StringBuilder sql = new StringBuilder();
-    for (String line : lines.subList(2, lines.size())) {
-      boolean comment = line.startsWith("/*") && line.endsWith("*/");
-      if (line.isEmpty() || comment) {
-        if (sql.length() > 0) {
-          statements.computeIfAbsent(current, k -> new ArrayList<>()).add(sql.toString());
-          sql.setLength(0);
-        }
-        Matcher m = MARKER.matcher(line);
-        if (line.equals(END)) {
-          ended = true;
-          break;
-        } else if (m.matches()) {
-          current = Integer.parseInt(m.group(1));
-        } else if (comment) {
-          comments.computeIfAbsent(current, k -> new ArrayList<>()).add(line);
-        }
+    for (RelsqlScript.Part part : parts) {
+      String text = part.text();
+      if (!part.comment()) {
+        statements.computeIfAbsent(current, k -> new ArrayList<>()).add(text);
         continue;
       }
-      // A wrapped statement: each line break stands for one blank.
-      if (sql.length() > 0) sql.append(' ');
-      sql.append(line);
+      Matcher m = MARKER.matcher(text);
+      if (text.equals(END)) {
+        ended = true;
+        break;
+      } else if (m.matches()) {
+        current = Integer.parseInt(m.group(1));
+      } else {
+        comments.computeIfAbsent(current, k -> new ArrayList<>()).add(text);
+      }
     }
     if (statements.containsKey(0) || comments.containsKey(0))
       System.out.println("note: relsql wrote before the first case: "

@@ -14,24 +14,8 @@ if [[ ! -x $1 ]]; then
 fi
 relsql=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+h2=$here/../../examples/h2
 
-# Installs Debian package $1 when $2 is missing: as root directly, otherwise
-# it names the command and fails.
-install_for() {
-  local package=$1 what=$2
-  if [[ $(id -u) -ne 0 ]]; then
-    echo "$what is missing; install it with: sudo apt-get install -y $package" >&2
-    exit 1
-  fi
-  echo "$what is missing; installing $package" >&2
-  apt-get install -y "$package" >&2 || { apt-get update >&2 && apt-get install -y "$package" >&2; }
-}
-
-jar=/usr/share/java/h2.jar
-[[ -f $jar ]] || install_for libh2-java "$jar"
-command -v javac >/dev/null || install_for openjdk-17-jdk-headless javac
-
-classes=$(mktemp -d)
-trap 'rm -rf "$classes"' EXIT
-javac -d "$classes" "$here/Acceptance.java"
-java -cp "$jar:$classes" Acceptance "$relsql" "$here/suppliers.sql" "$here/cases.txt"
+source "$h2/java.sh"
+h2_compile "$h2/RelsqlScript.java" "$here/Acceptance.java"
+java -cp "$h2_classpath" Acceptance "$relsql" "$here/suppliers.sql" "$here/cases.txt"
