@@ -69,6 +69,15 @@ bool Parser::grow() {
   return true;
 }
 
+namespace {
+
+void recycle(std::string& text) {
+  text.clear();
+  if (text.capacity() > Parser::kept_capacity) text.shrink_to_fit();
+}
+
+}  // namespace
+
 // Pushes a state with an empty value; false when the stacks are full. The
 // value's entry is cleared, not made anew, so its texts keep their buffers
 // from one statement to the next; only unusually large ones are given back.
@@ -76,10 +85,10 @@ bool Parser::push(int state) {
   if (states_.size() == capacity_ && !grow()) return false;
   states_.push_back(state);
   rel_expr& v = values_[states_.size() - 1];
-  for (std::string* t : {&v.text, &v.from_part, &v.cross_from, &v.select_list}) {
-    t->clear();
-    if (t->capacity() > kept_capacity) t->shrink_to_fit();
-  }
+  recycle(v.text);
+  recycle(v.from_part);
+  recycle(v.cross_from);
+  recycle(v.select_list);
   v.is_query = v.opaque = v.no_merge = v.kind = 0;
   v.fields.clear();
   if (v.fields.capacity() > kept_capacity) v.fields.shrink_to_fit();

@@ -51,17 +51,19 @@ int keyword_or_identifier(std::string_view w) {
   }
 }
 
+[[noreturn]] void read_failed() { throw fatal_error("input in flex scanner failed"); }
+
 }  // namespace
 
-int Scanner::next() {
+inline int Scanner::next() {
   int c = yyin.get();
-  if (c == Input::end_of_input && yyin.error()) throw fatal_error("input in flex scanner failed");
+  if (c == Input::end_of_input && yyin.error()) read_failed();
   return c;
 }
 
-int Scanner::peek() {
+inline int Scanner::peek() {
   int c = yyin.peek();
-  if (c == Input::end_of_input && yyin.error()) throw fatal_error("input in flex scanner failed");
+  if (c == Input::end_of_input && yyin.error()) read_failed();
   return c;
 }
 
@@ -72,7 +74,10 @@ int Scanner::yylex() {
       yytext.clear();
       return YYEOF;
     }
-    if (classes[c] == blank) continue;
+    if (classes[c] == blank) {
+      yyin.take_while([](int b) { return classes[b] == blank; });
+      continue;
+    }
     if (classes[c] == ident_start) return identifier(c);
 
     yytext.assign(1, static_cast<char>(c));
