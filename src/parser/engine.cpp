@@ -69,31 +69,28 @@ bool Parser::grow() {
   return true;
 }
 
-namespace {
-
-void recycle(std::string& text) {
-  text.clear();
-  if (text.capacity() > Parser::kept_capacity) text.shrink_to_fit();
-}
-
-}  // namespace
-
-// Pushes a state with an empty value; false when the stacks are full. The
-// value's entry is cleared, not made anew, so its texts keep their buffers
-// from one statement to the next; only unusually large ones are given back.
+// Pushes a state; false when the stacks are full. The entry of its value is
+// reused as it is: its texts keep their buffers from one statement to the
+// next, and whoever reads the value sets it first (see yyparse).
 bool Parser::push(int state) {
   if (states_.size() == capacity_ && !grow()) return false;
   states_.push_back(state);
-  rel_expr& v = values_[states_.size() - 1];
-  recycle(v.text);
-  recycle(v.from_part);
-  recycle(v.cross_from);
-  recycle(v.select_list);
+  return true;
+}
+
+// Makes v the value of an identifier token: its text and nothing else.
+// Unusually large buffers are given back rather than kept.
+void Parser::set_token_value(rel_expr& v) {
+  for (std::string* t : {&v.from_part, &v.cross_from, &v.select_list}) {
+    t->clear();
+    if (t->capacity() > kept_capacity) t->shrink_to_fit();
+  }
+  if (v.text.capacity() > kept_capacity && scanner_.yylval.text.size() <= kept_capacity) v.text.shrink_to_fit();
+  v.text.assign(scanner_.yylval.text);
   v.is_query = v.opaque = v.no_merge = v.kind = 0;
   v.fields.clear();
   if (v.fields.capacity() > kept_capacity) v.fields.shrink_to_fit();
   v.set_operator = {};
-  return true;
 }
 
 int Parser::abandon(std::string_view message) {
@@ -137,10 +134,11 @@ int Parser::yyparse() {
         int action = yytable[i];
         if (action > 0) {
           if (!push(action)) return abandon("yacc stack overflow");
-          // Only an identifier's value is ever read, and only its text: the
-          // scanner writes nothing else, and every step that starts from
-          // another token's value overwrites its text.
-          if (lookahead == IDENT) values_[states_.size() - 1].text.assign(scanner_.yylval.text);
+          // Of a token's value only an identifier's is ever read; the steps
+          // that start from another token's value (46, 55) write its text
+          // and nothing else of it is read, or replace it whole (36 to 40,
+          // 45). So only an identifier's entry is set.
+          if (lookahead == IDENT) set_token_value(values_[states_.size() - 1]);
           lookahead = empty_lookahead;
           continue;
         }

@@ -30,6 +30,7 @@ class Parser {
 
  private:
   bool push(int state);
+  void set_token_value(rel_expr& v);
   bool grow();
   const char* reduce(int rule);
   void generate(int production, rel_expr& out, rel_expr* v);
