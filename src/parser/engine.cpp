@@ -78,18 +78,26 @@ bool Parser::push(int state) {
   return true;
 }
 
+namespace {
+
+// Empties a text, giving back an unusually large buffer rather than keeping it.
+inline void empty_text(std::string& t) {
+  if (t.capacity() > Parser::kept_capacity) t = std::string();
+  t.clear();
+}
+
+}  // namespace
+
 // Makes v the value of an identifier token: its text and nothing else.
-// Unusually large buffers are given back rather than kept.
 void Parser::set_token_value(rel_expr& v) {
-  for (std::string* t : {&v.from_part, &v.cross_from, &v.select_list}) {
-    t->clear();
-    if (t->capacity() > kept_capacity) t->shrink_to_fit();
-  }
-  if (v.text.capacity() > kept_capacity && scanner_.yylval.text.size() <= kept_capacity) v.text.shrink_to_fit();
-  v.text.assign(scanner_.yylval.text);
+  empty_text(v.text);
+  v.text.append(scanner_.yylval.text);
+  empty_text(v.from_part);
+  empty_text(v.cross_from);
+  empty_text(v.select_list);
   v.is_query = v.opaque = v.no_merge = v.kind = 0;
+  if (v.fields.capacity() > kept_capacity) v.fields = {};
   v.fields.clear();
-  if (v.fields.capacity() > kept_capacity) v.fields.shrink_to_fit();
   v.set_operator = {};
 }
 
@@ -108,8 +116,8 @@ const char* Parser::reduce(int rule) {
   rel_expr* v = values_.data() + states_.size() - n - 1;  // v[1] is $1
   generate(production_of[rule], v[1], v);
   if (too_long(v[1])) return "SQL text too long";
-  states_.resize(states_.size() - n);
-  states_.push_back(goto_state(yyr1[rule], states_.back()));
+  states_.resize(states_.size() - n + 1);
+  states_.back() = goto_state(yyr1[rule], states_[states_.size() - 2]);
   return nullptr;
 }
 

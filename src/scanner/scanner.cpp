@@ -69,7 +69,7 @@ inline int Scanner::peek() {
 
 int Scanner::yylex() {
   for (;;) {
-    int c = next();
+    int c = peek();
     if (c == Input::end_of_input) {  // there is never a further input to switch to
       yytext.clear();
       return YYEOF;
@@ -78,8 +78,9 @@ int Scanner::yylex() {
       yyin.take_while([](int b) { return classes[b] == blank; });
       continue;
     }
-    if (classes[c] == ident_start) return identifier(c);
+    if (classes[c] == ident_start) return identifier();
 
+    next();
     yytext.assign(1, static_cast<char>(c));
     switch (c) {
       case '(': case '[': return LBR;
@@ -112,10 +113,9 @@ int Scanner::yylex() {
 
 // Identifiers and keywords: a keyword is recognised only in all upper or all
 // lower case, and only when no identifier character follows.
-int Scanner::identifier(int first) {
-  yytext.assign(1, static_cast<char>(first));
-  do yytext.append(yyin.take_while(continues_identifier));
-  while (continues_identifier(peek()));
+int Scanner::identifier() {
+  yytext.assign(yyin.take_while(continues_identifier));
+  while (continues_identifier(peek())) yytext.append(yyin.take_while(continues_identifier));
   int token = keyword_or_identifier(yytext);
   if (token == IDENT) yylval.text = yytext;
   return token;

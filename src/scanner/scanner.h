@@ -31,7 +31,7 @@ class Scanner {
  private:
   int next();
   int peek();
-  int identifier(int first);
+  int identifier();
   void comment();
 
   Output& out_;
