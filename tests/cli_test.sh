@@ -55,4 +55,10 @@ if [[ -w /dev/full ]]; then
   expect "standard output that cannot be written" 2 "" \
     "relsql: write error: No space left on device" -- sh -c "\"$relsql\" >/dev/full"
 fi
+# A reader that goes away ends the run at once, not after the whole input.
+yes 'S;' | head -n 3000000 >many.ra
+start=$SECONDS
+first=$(timeout 20 "$relsql" many.ra | head -n 2)
+[[ $first == "$header" && $((SECONDS - start)) -lt 10 ]] ||
+  { echo "FAIL a closed pipe: '$first' after $((SECONDS - start)) s"; failures=$((failures + 1)); }
 exit $((failures > 0))
