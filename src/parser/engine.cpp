@@ -43,6 +43,39 @@ constexpr int goto_state(int lhs, int uncovered) {
 constexpr int statement_symbol = yyr1[2];
 constexpr int statement_state = goto_state(statement_symbol, 0);
 
+// bison's tables, compressed for size, unpacked into direct lookups: one
+// load per parser action instead of four.
+constexpr std::size_t nstates = std::size(yypact);
+constexpr std::size_t nnonterminals = std::size(yypgoto);
+struct direct_tables {
+  // The rule a consistent state reduces by without reading a token, or 0.
+  short default_rule[nstates];
+  // Per state and token symbol: > 0 shift to that state, < 0 reduce by that
+  // rule, 0 syntax error.
+  short action[nstates][ntokens];
+  // Per uncovered state and nonterminal: the state to go to.
+  short next[nstates][nnonterminals];
+};
+
+constexpr direct_tables unpack() {
+  direct_tables t{};
+  for (std::size_t s = 0; s < nstates; ++s) {
+    bool consistent = yypact[s] == pact_ninf;
+    t.default_rule[s] = consistent ? yydefact[s] : 0;
+    for (int symbol = 0; symbol < ntokens; ++symbol) {
+      int i = yypact[s] + symbol;
+      int action = -yydefact[s];
+      if (!consistent && 0 <= i && i <= last && yycheck[i] == symbol)
+        action = yytable[i] == table_ninf ? 0 : yytable[i];
+      t.action[s][symbol] = static_cast<short>(consistent ? 0 : action);
+    }
+    for (std::size_t n = 0; n < nnonterminals; ++n)
+      t.next[s][n] = static_cast<short>(goto_state(static_cast<int>(n) + ntokens, static_cast<int>(s)));
+  }
+  return t;
+}
+constexpr direct_tables tables = unpack();
+
 int symbol_of(int token) { return token <= maxutok ? yytranslate[token] : int{YYUNDEF}; }
 
 bool too_long(const rel_expr& v) {
@@ -60,7 +93,7 @@ bool Parser::grow() {
   if (capacity_ >= max_depth) return false;
   std::size_t wanted = capacity_ == 0 ? initial_depth : std::min(2 * capacity_, max_depth);
   try {
-    states_.reserve(wanted);
+    states_.resize(wanted);
     values_.resize(wanted);
   } catch (const std::bad_alloc&) {
     return false;
@@ -73,8 +106,8 @@ bool Parser::grow() {
 // reused as it is: its texts keep their buffers from one statement to the
 // next, and whoever reads the value sets it first (see yyparse).
 bool Parser::push(int state) {
-  if (states_.size() == capacity_ && !grow()) return false;
-  states_.push_back(state);
+  if (depth_ == capacity_ && !grow()) return false;
+  states_[depth_++] = state;
   return true;
 }
 
@@ -103,7 +136,7 @@ void Parser::set_token_value(rel_expr& v) {
 
 int Parser::abandon(std::string_view message) {
   yyerror(message);
-  states_.clear();
+  depth_ = 0;
   return 1;
 }
 
@@ -113,46 +146,41 @@ int Parser::abandon(std::string_view message) {
 // room). Returns why the statement must be abandoned, or nullptr.
 const char* Parser::reduce(int rule) {
   std::size_t n = static_cast<std::size_t>(yyr2[rule]);
-  rel_expr* v = values_.data() + states_.size() - n - 1;  // v[1] is $1
+  rel_expr* v = values_.data() + depth_ - n - 1;  // v[1] is $1
   generate(production_of[rule], v[1], v);
   if (too_long(v[1])) return "SQL text too long";
-  states_.resize(states_.size() - n + 1);
-  states_.back() = goto_state(yyr1[rule], states_[states_.size() - 2]);
+  depth_ -= n - 1;
+  states_[depth_ - 1] = tables.next[states_[depth_ - 2]][yyr1[rule] - ntokens];
   return nullptr;
 }
 
 int Parser::yyparse() {
   int lookahead = empty_lookahead;
-  states_.clear();
+  depth_ = 0;
   if (!push(0)) return abandon("yacc stack overflow");
 
   for (;;) {
-    int state = states_.back();
+    int state = states_[depth_ - 1];
     if (state == statement_state) {  // accepted when the end marker follows
       if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
       if (lookahead == YYEOF) return 0;
     }
-    int rule = yydefact[state];
-    if (yypact[state] != pact_ninf) {
-      // Not a consistent state: the lookahead decides.
+    int rule = tables.default_rule[state];
+    if (rule == 0) {  // not a consistent state: the lookahead decides
       if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
-      int symbol = symbol_of(lookahead);
-      int i = yypact[state] + symbol;
-      if (0 <= i && i <= last && yycheck[i] == symbol) {
-        int action = yytable[i];
-        if (action > 0) {
-          if (!push(action)) return abandon("yacc stack overflow");
-          // Of a token's value only an identifier's is ever read; the steps
-          // that start from another token's value (46, 55) write its text
-          // and nothing else of it is read, or replace it whole (36 to 40,
-          // 45). So only an identifier's entry is set.
-          if (lookahead == IDENT) set_token_value(values_[states_.size() - 1]);
-          lookahead = empty_lookahead;
-          continue;
-        }
-        rule = action == table_ninf ? 0 : -action;
+      int action = tables.action[state][symbol_of(lookahead)];
+      if (action > 0) {
+        if (!push(action)) return abandon("yacc stack overflow");
+        // Of a token's value only an identifier's is ever read; the steps
+        // that start from another token's value (46, 55) write its text
+        // and nothing else of it is read, or replace it whole (36 to 40,
+        // 45). So only an identifier's entry is set.
+        if (lookahead == IDENT) set_token_value(values_[depth_ - 1]);
+        lookahead = empty_lookahead;
+        continue;
       }
-      if (rule == 0) return abandon("syntax error");
+      if (action == 0) return abandon("syntax error");
+      rule = -action;
     }
     if (const char* failure = reduce(rule)) return abandon(failure);
   }

@@ -39,8 +39,11 @@ class Parser {
 
   Scanner scanner_;
   Output& sql_;
+  // The two stacks, allocated with their capacity; depth_ entries are in use
+  // and the entries beyond are spare.
   std::vector<int> states_;
-  std::vector<rel_expr> values_;  // parallel to states_; entries beyond it are spare
+  std::vector<rel_expr> values_;
+  std::size_t depth_ = 0;
   std::size_t capacity_ = 0;
 };
 
