@@ -1,0 +1,337 @@
+// libFuzzer target: translates an arbitrary byte buffer exactly as relsql
+// translates its standard input, and checks what must hold for every input.
+//
+// Comments in the input are copied verbatim, so they can put anything into
+// the script. When the buffer holds a comment, the target therefore also
+// translates it with every comment replaced by one blank: the buffer itself is
+// X and the one without comments X' (X' is X when X has none); the scanner
+// treats both alike, since a comment separates tokens just as a blank does.
+// The script of X must be the script of X' with the comment copies inserted,
+// in input order, between the items of that script. The script of X' is then
+// checked item by item:
+//   - it starts with the header "\n set echo on\n";
+//   - an error report is "/* MESSAGE ->TOKEN<- */\n" with one of the known
+//     messages and a TOKEN that a single token can have;
+//   - a statement is "\n", its SQL, ";\n\n"; the SQL is made of identifiers
+//     and template text only (no ';', no '/', no control or 8-bit bytes, so
+//     no comment delimiter), never longer than the text cap, and wrapped
+//     greedily into lines below 80 columns;
+//   - the production-39 message, "**encapsulated projection spec detected**";
+//   - nothing else.
+// Statements are independent: after a statement has been read up to its ";",
+// what it left behind (the stack entries it used, the scanner's state) does
+// not show in the script of the statements after it. So X' translated after
+// one of a few fixed prefixes gives the prefix's script (less its final
+// report at the end of input) followed by X''s script (less its header).
+// Counts are bounded by the input: every parse but the last consumes input,
+// and each parse prints at most one statement and one report, so the output
+// grows linearly with the input apart from the statements, which are capped.
+// The status is 0 and nothing goes to the diagnostics stream, since a memory
+// input can neither fail to read nor fail to write.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "output/output.h"
+#include "parser/translate.h"
+#include "scanner/input.h"
+
+namespace {
+
+constexpr std::string_view header = "\n set echo on\n";
+constexpr std::string_view message39 = "**encapsulated projection spec detected**";
+constexpr std::string_view comment_eof_report = "/* EOF in comment -><- */\n";
+constexpr std::string_view end_report = "/* syntax error -><- */\n";  // the last parse, at the end of input
+constexpr std::size_t text_cap = 1048576;
+constexpr std::size_t width = 80;
+
+[[noreturn]] void fail(const char* what, std::string_view context = {}) {
+  std::fprintf(stderr, "invariant violated: %s\n", what);
+  if (!context.empty()) {
+    std::string shown(context.substr(0, 300));
+    std::fprintf(stderr, "near: [");
+    for (unsigned char c : shown) {
+      if (c >= 32 && c < 127) std::fputc(c, stderr);
+      else std::fprintf(stderr, "\\x%02x", c);
+    }
+    std::fprintf(stderr, "]\n");
+  }
+  std::abort();
+}
+
+void check(bool ok, const char* what, std::string_view context = {}) {
+  if (!ok) fail(what, context);
+}
+
+struct run_result {
+  int status;
+  std::string sql, diagnostics;
+};
+
+run_result run(std::string_view bytes) {
+  run_result r;
+  relsql::Input in(bytes);
+  {
+    relsql::Output sql(r.sql), diagnostics(r.diagnostics);
+    r.status = relsql::translate(in, sql, diagnostics);
+  }  // the outputs flush into the strings when they go
+  return r;
+}
+
+// The input with its comments taken out, and the copy the scanner writes for
+// each one. Outside a comment "/*" always opens one, since no token has a
+// '/' or '*' inside it; comments do not nest.
+struct stripped_input {
+  std::string text;
+  std::vector<std::string> copies;
+};
+
+stripped_input strip_comments(std::string_view in) {
+  stripped_input s;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    if (in[i] == '/' && i + 1 < in.size() && in[i + 1] == '*') {
+      std::size_t close = in.find("*/", i + 2);
+      if (close == std::string_view::npos) {
+        s.copies.push_back(std::string(in.substr(i)) + std::string(comment_eof_report) + "*/\n");
+        s.text.push_back(' ');
+        break;
+      }
+      s.copies.push_back(std::string(in.substr(i, close + 2 - i)) + "\n");
+      s.text.push_back(' ');
+      i = close + 2;
+    } else {
+      s.text.push_back(in[i++]);
+    }
+  }
+  return s;
+}
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_ident_start(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+}
+bool is_ident_char(unsigned char c) { return is_ident_start(c) || c == '#'; }
+
+// Characters that generated SQL may hold: identifier characters and the
+// characters of the templates, plus the line feeds of wrapping.
+bool is_sql_char(unsigned char c) { return is_ident_char(c) || std::string_view(" \n(),*=<>'!:").find(c) != std::string_view::npos; }
+
+// A token's text as an error report shows it: empty (end marker), one
+// identifier or keyword, a two-character operator, or one character that is
+// not white space (the scanner skips those).
+bool is_token_text(std::string_view t) {
+  if (t.empty()) return true;
+  if (t == "):" || t == "<>" || t == "<=" || t == ">=") return true;
+  if (is_ident_start(static_cast<unsigned char>(t[0]))) {
+    for (unsigned char c : t)
+      if (!is_ident_char(c)) return false;
+    return true;
+  }
+  return t.size() == 1 && t[0] != ' ' && t[0] != '\t' && t[0] != '\r' && t[0] != '\n' && t[0] != '\0';
+}
+
+// The width of the segment at the start of s: white space, then the rest.
+std::size_t segment_width(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && is_white(s[i])) ++i;
+  while (i < s.size() && !is_white(s[i])) ++i;
+  return i;
+}
+
+// Greedy wrapping: a line of 80 or more is a single segment; a line that is
+// broken ends in a non-blank and could not take the next segment (the blank
+// that became the line feed, and what follows up to the next blank).
+void check_wrapping(std::string_view sql) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0;;) {
+    std::size_t nl = sql.find('\n', start);
+    lines.push_back(sql.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::string_view line = lines[k];
+    if (line.size() >= width) check(segment_width(line) == line.size(), "long line holds more than one segment", line);
+    if (k + 1 < lines.size()) {
+      check(!line.empty() && !is_white(line.back()), "line broken after a blank or empty", line);
+      check(line.size() + 1 + segment_width(lines[k + 1]) >= width, "line broken before a segment that fits", line);
+    }
+  }
+}
+
+struct item_counts {
+  std::size_t statements = 0, reports = 0, messages = 0;
+};
+
+// Splits the script of a comment-free input into its items and checks each;
+// boundaries receives the offset of every item boundary after the header.
+item_counts check_items(std::string_view out, std::vector<std::size_t>& boundaries) {
+  item_counts n;
+  check(out.substr(0, header.size()) == header, "script does not start with the header", out);
+  std::size_t pos = header.size();
+  boundaries.push_back(pos);
+  while (pos < out.size()) {
+    std::string_view rest = out.substr(pos);
+    if (rest.substr(0, 3) == "/* ") {
+      std::size_t end = rest.find("<- */\n");
+      check(end != std::string_view::npos, "unterminated error report", rest);
+      std::string_view body = rest.substr(3, end - 3);
+      std::size_t arrow = body.find(" ->");
+      check(arrow != std::string_view::npos, "error report without its token", rest);
+      std::string_view message = body.substr(0, arrow), token = body.substr(arrow + 3);
+      check(message == "syntax error" || message == "yacc stack overflow" || message == "SQL text too long",
+            "unknown error message", rest);
+      check(is_token_text(token), "error report shows no single token", rest);
+      // A character that no production uses is never shifted and never
+      // decides a reduction, so only a syntax error can show it.
+      if (token.size() == 1 && !is_ident_start(static_cast<unsigned char>(token[0])) &&
+          std::string_view("()[]=<>',").find(token[0]) == std::string_view::npos)
+        check(message == "syntax error", "a character no production uses was not a syntax error", rest);
+      check(token.find("*/") == std::string_view::npos, "error report closes early", rest);
+      pos += end + 6;
+      ++n.reports;
+    } else if (rest.substr(0, message39.size()) == message39) {
+      pos += message39.size();
+      ++n.messages;
+    } else if (rest[0] == '\n') {
+      std::size_t end = rest.find(";\n\n");
+      check(end != std::string_view::npos, "statement without its end", rest);
+      std::string_view sql = rest.substr(1, end - 1);
+      check(!sql.empty(), "empty statement printed", rest);
+      check(sql.size() <= text_cap, "statement text over the cap");
+      for (unsigned char c : sql) check(is_sql_char(c), "statement holds a character no template or identifier has", rest);
+      check_wrapping(sql);
+      pos += end + 3;
+      ++n.statements;
+    } else {
+      fail("script holds something that is no item", rest);
+    }
+    boundaries.push_back(pos);
+  }
+  return n;
+}
+
+// The script of X is the script of X' with the comment copies, in order, at
+// item boundaries. A copy can equal an item (a comment whose text is that of
+// an error report), so the matching searches: a state is the number of items
+// and of copies matched so far, which fixes the position in X's script.
+class copy_matcher {
+ public:
+  copy_matcher(std::string_view with, std::string_view without, const std::vector<std::size_t>& boundaries,
+               const std::vector<std::string>& copies)
+      : with_(with), without_(without), bounds_(boundaries), copies_(copies) {}
+
+  // Depth-first over the states, with an explicit stack (a script can have
+  // thousands of items); every state is expanded once.
+  bool match() {
+    std::size_t items = bounds_.size() - 1;
+    std::vector<std::pair<std::size_t, std::size_t>> todo{{0, 0}};
+    while (!todo.empty()) {
+      auto [item, copy] = todo.back();
+      todo.pop_back();
+      if (!seen_.insert(item * (copies_.size() + 1) + copy).second) continue;
+      std::size_t pos = bounds_[item] + copied(copy);
+      if (item == items && copy == copies_.size()) {
+        if (pos == with_.size()) return true;
+        continue;
+      }
+      if (item < items) {
+        std::string_view text = without_.substr(bounds_[item], bounds_[item + 1] - bounds_[item]);
+        if (with_.substr(pos, text.size()) == text) todo.emplace_back(item + 1, copy);
+      }
+      if (copy < copies_.size() && with_.substr(pos, copies_[copy].size()) == copies_[copy])
+        todo.emplace_back(item, copy + 1);
+    }
+    return false;
+  }
+
+ private:
+  // The length of the first n copies.
+  std::size_t copied(std::size_t n) {
+    while (prefix_.size() <= n) prefix_.push_back(prefix_.back() + copies_[prefix_.size() - 1].size());
+    return prefix_[n];
+  }
+
+  std::string_view with_, without_;
+  const std::vector<std::size_t>& bounds_;
+  const std::vector<std::string>& copies_;
+  std::unordered_set<std::size_t> seen_;
+  std::vector<std::size_t> prefix_{0};
+};
+
+// Prefixes that leave values of every kind on the stack, deep and shallow,
+// accepted or abandoned at their ";", and one long identifier.
+const std::vector<std::string>& prefixes() {
+  static const std::vector<std::string> all = {
+      "((A,B,C): R DIVIDEBY (C): S) x JOIN ((A): T) y WHERE a=1 AND b<>'c' WHERE d>=e;\n",
+      "(S#,CITY): REST(S) WHERE CITY='LONDON' UNION (a,b): R TIMES (b,c): S INTERSECT [(x) y] MINUS Q;\n",
+      "(S.S# N,CITY C): ((A,B): R JOIN (Q) WHERE x=y);\n",
+      "((S#,CITY):) z;\n",
+      "((a,b): R TIMES ((c): S) DIVIDEBY;\n",
+      std::string(70000, 'x') + " y;\n",
+  };
+  return all;
+}
+
+void check_independence(const std::string& without_comments, std::string_view script) {
+  static std::vector<std::string> prefix_scripts;
+  if (prefix_scripts.empty())
+    for (const std::string& p : prefixes()) prefix_scripts.push_back(run(p).sql);
+  std::size_t k = without_comments.size() % prefixes().size();
+  std::string_view alone = prefix_scripts[k];
+  check(alone.size() >= end_report.size() && alone.substr(alone.size() - end_report.size()) == end_report,
+        "prefix does not end with the report at the end of input", alone);
+  run_result r = run(prefixes()[k] + without_comments);
+  check(r.status == 0 && r.diagnostics.empty(), "input after a prefix failed");
+  std::string_view after = r.sql;
+  std::string_view want_head = alone.substr(0, alone.size() - end_report.size()), want_tail = script.substr(header.size());
+  check(after.size() == want_head.size() + want_tail.size() && after.substr(0, want_head.size()) == want_head &&
+            after.substr(want_head.size()) == want_tail,
+        "a statement's script depends on the statements before it", after.substr(std::min(after.size(), want_head.size())));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  stripped_input plain = strip_comments(input);
+
+  run_result a = run(input);
+  check(a.status == 0, "exit status is not 0 for a memory input");
+  check(a.diagnostics.empty(), "diagnostics written for a memory input", a.diagnostics);
+  check(std::string_view(a.sql).substr(0, header.size()) == header, "script does not start with the header", a.sql);
+
+  run_result stripped;
+  if (!plain.copies.empty()) {
+    stripped = run(plain.text);
+    check(stripped.status == 0 && stripped.diagnostics.empty(), "input without comments failed");
+  }
+  const run_result& b = plain.copies.empty() ? a : stripped;
+
+  std::vector<std::size_t> boundaries;
+  item_counts n = check_items(b.sql, boundaries);
+  if (!copy_matcher(a.sql, b.sql, boundaries, plain.copies).match())
+    fail("script is not that of the input without comments with the comment copies inserted", a.sql);
+
+  check_independence(plain.text, b.sql);
+
+  // Every parse but the last consumes at least one byte.
+  std::size_t parses = plain.text.size() + 1, terminators = 1;
+  std::size_t brackets = 0;
+  for (char ch : plain.text) {
+    if (ch == ';' || ch == '\0') ++terminators;
+    if (ch == '(' || ch == '[') ++brackets;
+  }
+  check(n.statements <= terminators, "more statements printed than ended");
+  check(n.reports <= parses, "more error reports than parses");
+  check(n.messages <= brackets, "more production-39 messages than brackets");
+  return 0;
+}
