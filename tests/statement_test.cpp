@@ -42,6 +42,37 @@ TEST(WordWrap, KeepsTheTextsLength) {
     EXPECT_LT(nl - start, 80u);
 }
 
+// The wrapping of blank-only text, which generated SQL is, must be the
+// segment-by-segment wrapping: segments placed while they fit, a break at
+// the first white space of the segment that does not.
+std::string wrapped_by_segments(std::string text) {
+  std::size_t start = 0, placed = 0;
+  for (std::size_t w; (w = get_word(text, start + placed)) != 0;) {
+    if (placed + w < 80 || placed == 0) {
+      placed += w;
+    } else {
+      text[start + placed] = '\n';
+      start += placed + 1;
+      placed = 0;
+    }
+  }
+  return text;
+}
+
+TEST(WordWrap, BlankOnlyTextWrapsAsSegmentBySegment) {
+  unsigned seed = 12345;
+  auto random = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random(3), ' ');
+    for (unsigned words = random(30); words > 0; --words) {
+      text += std::string(random(4) == 0 ? random(120) : random(12), 'w');
+      text += std::string(1 + random(3), ' ');
+    }
+    if (!text.empty() && random(2)) text.pop_back();
+    ASSERT_EQ(wrapped(text), wrapped_by_segments(text)) << '[' << text << ']';
+  }
+}
+
 TEST(GetWord, MeasuresWhiteSpaceAndWordAndTurnsTabsIntoBlanks) {
   std::string text = "ab\t\ncd ef";
   EXPECT_EQ(get_word(text, 0), 2u);

@@ -36,11 +36,37 @@ std::size_t get_word(std::string& text, std::size_t pos) {
   return static_cast<std::size_t>(p - start);
 }
 
+namespace {
+
+bool has_white_other_than_blank(const std::string& text) {
+  for (char c : {'\t', '\n', '\v', '\f', '\r'})
+    if (text.find(c) != std::string::npos) return true;
+  return false;
+}
+
+// word_wrap for a text whose only white space is blanks, which is what
+// generated SQL holds: each line breaks at the first blank of the last blank
+// run that starts within the width, or, when the first segment alone is too
+// wide, at the first blank run after it.
+std::string& wrap_at_blanks(std::string& text, std::size_t width) {
+  for (std::size_t start = 0; text.size() - start >= width;) {
+    std::size_t at = start + width - 1;
+    while (at > start && !(text[at] == ' ' && text[at - 1] != ' ')) --at;
+    if (at == start) {  // no segment but the first fits: break after it
+      at = text.find_first_not_of(' ', start);
+      at = at == std::string::npos ? at : text.find(' ', at);
+      if (at == std::string::npos) break;
+    }
+    text[at] = '\n';
+    start = at + 1;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string& word_wrap(std::string& text, std::size_t width) {
-  // Most statements fit on one line; then only tabs and line feeds change.
-  if (text.size() < width && text.find('\t') == std::string::npos &&
-      text.find('\n') == std::string::npos)
-    return text;
+  if (!has_white_other_than_blank(text)) return wrap_at_blanks(text, width);
   std::size_t line_start = 0, placed = 0;
   for (;;) {
     std::size_t w = get_word(text, line_start + placed);
