@@ -62,7 +62,7 @@ void join_chain_12(rel_expr& out, const rel_expr& operand);
 void join_chain_13(rel_expr& out, const rel_expr& operand);
 
 // projection.cpp
-void bracketed_39(rel_expr& out, rel_expr& spec, Output& sql);
+void bracketed_39(rel_expr& out, rel_expr& proj_spec, Output& sql);
 void proj_spec_40(rel_expr& out, rel_expr& field_list);
 void projection_41(rel_expr& out, const rel_expr& relation);
 void projection_42(rel_expr& out, const rel_expr& restriction);

@@ -44,8 +44,8 @@ void as_query(rel_expr& out) {
 }  // namespace
 
 // 39  bracketed : LBR proj_spec RBR
-void bracketed_39(rel_expr& out, rel_expr& spec, Output& sql) {
-  out = std::move(spec);
+void bracketed_39(rel_expr& out, rel_expr& proj_spec, Output& sql) {
+  out = std::move(proj_spec);
   out.kind = 2;
   sql.write("**encapsulated projection spec detected**");
   enclose(out.text, "( ", " )");
