@@ -13,12 +13,12 @@ std::string_view subquery_opening(const rel_expr& operand, bool is_rel) {
 
 bool flattenable(const rel_expr& operand) { return operand.opaque == 0 && operand.field_count() > 0; }
 
-// Both operands' select lists and relation names form one query.
-void flattened(rel_expr& out, std::string_view left_names, const rel_expr& right) {
+// Both operands' select lists and relation names form one query; out's
+// cross_from holds the left operand's relation names.
+void flattened(rel_expr& out, const rel_expr& right) {
   mergefields(out, right);
   out.no_merge = 0;
   append(out.select_list, ",", right.select_list);
-  if (left_names.data() != out.cross_from.data()) out.cross_from.assign(left_names);
   append(out.cross_from, " cross join ", right.from_part);
   assign(out.text, "Select distinct ", out.select_list, " from ", out.cross_from);
   out.set_operator = {};
@@ -27,8 +27,7 @@ void flattened(rel_expr& out, std::string_view left_names, const rel_expr& right
 void generic(rel_expr& out, bool left_is_rel, const rel_expr& right, bool right_is_rel) {
   mergefields(out, right);
   out.no_merge = 1;
-  enclose(out.text, subquery_opening(out, left_is_rel), ")");
-  enclose(out.text, "Select distinct * from ", " cross join ");
+  enclose(out.text, cat("Select distinct * from ", subquery_opening(out, left_is_rel)), ") cross join ");
   append(out.text, subquery_opening(right, right_is_rel), right.text, ")");
   out.set_operator = {};
 }
@@ -37,10 +36,12 @@ void generic(rel_expr& out, bool left_is_rel, const rel_expr& right, bool right_
 
 // 28  setexpr : rel TIMES rel
 void setexpr_28(rel_expr& out, const rel_expr& right) {
-  if (flattenable(out) && flattenable(right))
-    flattened(out, out.from_part, right);
-  else
+  if (flattenable(out) && flattenable(right)) {
+    out.cross_from = out.from_part;
+    flattened(out, right);
+  } else {
     generic(out, true, right, true);
+  }
 }
 
 // 29  setexpr : rel TIMES setexpr  (the right operand is always a division)
@@ -49,7 +50,7 @@ void setexpr_29(rel_expr& out, const rel_expr& right) { generic(out, true, right
 // 30  setexpr : setexpr TIMES rel
 void setexpr_30(rel_expr& out, const rel_expr& right) {
   if (out.no_merge == 0 && flattenable(right))
-    flattened(out, out.cross_from, right);
+    flattened(out, right);
   else
     generic(out, false, right, true);
 }
