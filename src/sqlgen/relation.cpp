@@ -24,17 +24,11 @@ void rel_6(rel_expr& out) {
 }
 
 // 10  relation_ref : IDENT IDENT
-void relation_ref_10(rel_expr& out, const rel_expr& alias) {
-  out.text += ' ';
-  out.text += alias.text;
-}
+void relation_ref_10(rel_expr& out, const rel_expr& alias) { append(out.text, " ", alias.text); }
 
 // 35  bracketed : bracketed IDENT
 // The alias joins the text only; from_part stays without it.
-void bracketed_35(rel_expr& out, const rel_expr& alias) {
-  out.text += ' ';
-  out.text += alias.text;
-}
+void bracketed_35(rel_expr& out, const rel_expr& alias) { append(out.text, " ", alias.text); }
 
 // 36  bracketed : LBR rel RBR
 void bracketed_36(rel_expr& out, rel_expr& inner) {
