@@ -23,7 +23,7 @@ std::string tokens(std::string_view input) {
   for (int t; (t = scanner.yylex()) != YYEOF;) {
     if (!result.empty()) result += ' ';
     switch (t) {
-      case IDENT: result += "IDENT:" + scanner.yylval.text; break;
+      case IDENT: result.append("IDENT:").append(scanner.yylval.text); break;
       case REST: result += "REST"; break;
       case WHERE: result += "WHERE"; break;
       case AND: result += "AND"; break;

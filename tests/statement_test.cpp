@@ -5,7 +5,10 @@
 namespace relsql {
 namespace {
 
-std::string wrapped(std::string text) { return word_wrap(text, 80); }
+std::string wrapped(std::string text) {
+  word_wrap(text, 80);
+  return text;
+}
 
 TEST(WordWrap, BreaksBeforeTheFirstWordThatDoesNotFit) {
   std::string text =

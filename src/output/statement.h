@@ -2,16 +2,16 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <span>
 
 namespace relsql {
 
 // The width of the segment at pos: a run of white space, then a run of other
 // characters. Tabs and line feeds in the leading white space become blanks.
-std::size_t get_word(std::string& text, std::size_t pos);
+std::size_t get_word(std::span<char> text, std::size_t pos);
 
 // Wraps text in place by turning the white space before a segment that does
 // not fit into a line feed; a segment alone on a line is never broken.
-std::string& word_wrap(std::string& text, std::size_t width);
+void word_wrap(std::span<char> text, std::size_t width);
 
 }  // namespace relsql

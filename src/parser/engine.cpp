@@ -1,5 +1,6 @@
 #include "parser/engine.h"
 
+#include <algorithm>
 #include <new>
 
 #include "parser/grammar_tables.h"
@@ -79,8 +80,8 @@ constexpr direct_tables tables = unpack();
 int symbol_of(int token) { return token <= maxutok ? yytranslate[token] : int{YYUNDEF}; }
 
 bool too_long(const rel_expr& v) {
-  return v.text.size() > Parser::max_text || v.from_part.size() > Parser::max_text ||
-         v.select_list.size() > Parser::max_text || v.cross_from.size() > Parser::max_text;
+  constexpr std::size_t max = Parser::max_text;
+  return text_size(v) > max || from_part_size(v) > max || v.select_list.size() > max || v.cross_from.size() > max;
 }
 
 }  // namespace
@@ -108,35 +109,54 @@ bool Parser::grow() {
 bool Parser::push(int state) {
   if (depth_ == capacity_ && !grow()) return false;
   states_[depth_++] = state;
+  reached_ = std::max(reached_, depth_);
   return true;
 }
 
 namespace {
 
-// Empties a text, giving back an unusually large buffer rather than keeping it.
-inline void empty_text(std::string& t) {
-  if (t.capacity() > Parser::kept_capacity) t = std::string();
-  t.clear();
+template <class Buffer>
+void give_back_if_large(Buffer& b) {
+  if (b.capacity() > Parser::kept_capacity) b = Buffer();
+}
+
+// Gives back a value's unusually large buffers rather than keeping them
+// with its stack entry for later statements.
+inline void give_back_large_buffers(rel_expr& v) {
+  constexpr std::size_t kept = Parser::kept_capacity;
+  if (v.text.capacity() <= kept && v.cross_from.capacity() <= kept && v.select_list.capacity() <= kept &&
+      v.fields.capacity() <= kept)
+    return;
+  give_back_if_large(v.text);
+  give_back_if_large(v.cross_from);
+  give_back_if_large(v.select_list);
+  give_back_if_large(v.fields);
 }
 
 }  // namespace
 
 // Makes v the value of an identifier token: its text and nothing else.
 void Parser::set_token_value(rel_expr& v) {
-  empty_text(v.text);
-  v.text.append(scanner_.yylval.text);
-  empty_text(v.from_part);
-  empty_text(v.cross_from);
-  empty_text(v.select_list);
+  v.text.assign(scanner_.yylval.text);
+  v.text_pending = false;
+  v.from_part = {};
+  v.cross_from.clear();
+  v.select_list.clear();
   v.is_query = v.opaque = v.no_merge = v.kind = 0;
-  if (v.fields.capacity() > kept_capacity) v.fields = {};
   v.fields.clear();
   v.set_operator = {};
 }
 
+// Every entry the last statement reached gives back its large buffers, so
+// that what the stack keeps between statements stays small.
+void Parser::empty_stack() {
+  for (std::size_t k = 0; k < reached_; ++k) give_back_large_buffers(values_[k]);
+  depth_ = reached_ = 0;
+}
+
 int Parser::abandon(std::string_view message) {
   yyerror(message);
-  depth_ = 0;
+  empty_stack();
   return 1;
 }
 
@@ -144,7 +164,7 @@ int Parser::abandon(std::string_view message) {
 // entry becomes the result and only the entries above it are popped; the
 // goto state then replaces the rule's n states (n >= 1, so this never needs
 // room). Returns why the statement must be abandoned, or nullptr.
-const char* Parser::reduce(int rule) {
+inline const char* Parser::reduce(int rule) {
   std::size_t n = static_cast<std::size_t>(yyr2[rule]);
   rel_expr* v = values_.data() + depth_ - n - 1;  // v[1] is $1
   generate(production_of[rule], v[1], v);
@@ -156,7 +176,7 @@ const char* Parser::reduce(int rule) {
 
 int Parser::yyparse() {
   int lookahead = empty_lookahead;
-  depth_ = 0;
+  empty_stack();  // what the last statement left
   if (!push(0)) return abandon("yacc stack overflow");
 
   for (;;) {

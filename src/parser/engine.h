@@ -34,6 +34,7 @@ class Parser {
   bool grow();
   const char* reduce(int rule);
   void generate(int production, rel_expr& out, rel_expr* v);
+  void empty_stack();
   int abandon(std::string_view message);
   void yyerror(std::string_view message);
 
@@ -44,6 +45,7 @@ class Parser {
   std::vector<int> states_;
   std::vector<rel_expr> values_;
   std::size_t depth_ = 0;
+  std::size_t reached_ = 0;  // the greatest depth_ of this statement
   std::size_t capacity_ = 0;
 };
 

@@ -117,7 +117,7 @@ int Scanner::identifier() {
   yytext.assign(yyin.take_while(continues_identifier));
   while (continues_identifier(peek())) yytext.append(yyin.take_while(continues_identifier));
   int token = keyword_or_identifier(yytext);
-  if (token == IDENT) yylval.text = yytext;
+  if (token == IDENT) yylval.text.assign(yytext);
   return token;
 }
 

@@ -13,9 +13,9 @@ namespace {
 // a query (a restriction's or a join's); it is made a derived table so that
 // its WHERE clause is kept.
 std::string source_of(const rel_expr& operand) {
-  if (!operand.from_part.empty() && operand.from_part.front() == ' ')
-    return cat("(Select distinct *", operand.from_part, ")");
-  return operand.from_part;
+  std::string from = from_part_text(operand);
+  if (!from.empty() && from.front() == ' ') return cat("(Select distinct *", from, ")");
+  return from;
 }
 
 // Appends item to a separated list; the first item stands alone. (An item
@@ -29,6 +29,10 @@ void append_equality(std::string& list, bool first, std::string_view left, std::
                      std::string_view right) {
   append_item(list, first, " AND ", cat(left, ".", field, "=", right, ".", field));
 }
+
+// Two field lists whose sizes multiply to at most this are compared by a
+// plain search; longer ones through a hash set.
+constexpr std::size_t short_lists = 256;
 
 // The unqualified names of the divisor's fields, indexed when the lists are
 // long so that the field scan stays linear.
@@ -66,7 +70,7 @@ void setexpr_32(rel_expr& out, const rel_expr& divisor) {
   std::string_view alias1 = "R1x", alias2 = "R1y";
   std::string aliasd = divisor.is_query != 0 ? "R2x" : cat(r2, "x");
 
-  std::vector<std::string> dividend_fields = std::move(out.fields);
+  field_list dividend_fields = std::move(out.fields);
   out.fields.clear();
   std::string r1_field_list, numerators, outer_join, inner_join, denominators;
   bool firstfield = true, firstfield2 = true;
@@ -81,7 +85,7 @@ void setexpr_32(rel_expr& out, const rel_expr& divisor) {
       append_item(numerators, firstfield, ",", u);
       append_equality(outer_join, firstfield, alias2, u, alias1);
       firstfield = false;
-      out.fields.push_back(std::move(dividend_fields[i]));  // u is not read after this
+      out.fields.push_back(dividend_fields[i]);
     }
   }
   for (std::size_t j = 0; j < divisor.fields.size(); ++j)

@@ -5,30 +5,30 @@
 namespace relsql {
 
 // 8  rel : join_expr
-// from_part keeps the query's tail after "*", which a projection over the
-// bracketed join reuses.
+// from_part is the query's tail after "*" with a blank more, which a
+// projection over the bracketed join reuses.
 void rel_8(rel_expr& out) {
   out.is_query = 1;
   out.opaque = 1;
-  assign(out.from_part, " ", out.text, " ");
-  enclose(out.text, "Select distinct * ", "");
+  constexpr std::string_view select_all = "Select distinct *";
+  out.text.prepend(select_all, " ");
+  out.from_part = {.begin = select_all.size(), .end = out.text.size(), .after = " "};
   out.kind = 1;
 }
 
 // 11  join_expr : join_chain where_clause
 void join_expr_11(rel_expr& out, const rel_expr& where_clause) {
-  enclose(out.text, "from ", " ");
-  out.text.append(where_clause.text);
+  out.text.prepend("from ");
+  out.text.append(" ", where_clause.text);
 }
 
 // 12  join_chain : join_operand JOIN join_operand
-void join_chain_12(rel_expr& out, const rel_expr& operand) {
+void join_chain_12(rel_expr& out, rel_expr& operand) {
   mergefields(out, operand);
-  out.text += ',';
-  out.text += operand.text;
+  join_texts(out.text, operand.text, ",");
 }
 
 // 13  join_chain : join_chain JOIN join_operand
-void join_chain_13(rel_expr& out, const rel_expr& operand) { join_chain_12(out, operand); }
+void join_chain_13(rel_expr& out, rel_expr& operand) { join_chain_12(out, operand); }
 
 }  // namespace relsql

@@ -14,30 +14,35 @@ std::string_view subquery_opening(const rel_expr& operand, bool is_rel) {
 bool flattenable(const rel_expr& operand) { return operand.opaque == 0 && operand.field_count() > 0; }
 
 // Both operands' select lists and relation names form one query; out's
-// cross_from holds the left operand's relation names.
+// cross_from holds the left operand's relation names. Its text is written
+// when read (write_product_text).
 void flattened(rel_expr& out, const rel_expr& right) {
   mergefields(out, right);
   out.no_merge = 0;
   append(out.select_list, ",", right.select_list);
-  append(out.cross_from, " cross join ", right.from_part);
-  assign(out.text, "Select distinct ", out.select_list, " from ", out.cross_from);
+  append(out.cross_from, " cross join ", from_part_text(right));
+  out.text.clear();
+  out.text_pending = true;
   out.set_operator = {};
 }
 
-void generic(rel_expr& out, bool left_is_rel, const rel_expr& right, bool right_is_rel) {
+void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel) {
+  write_product_text(out);
+  write_product_text(right);
   mergefields(out, right);
   out.no_merge = 1;
-  enclose(out.text, cat("Select distinct * from ", subquery_opening(out, left_is_rel)), ") cross join ");
-  append(out.text, subquery_opening(right, right_is_rel), right.text, ")");
+  out.text.prepend("Select distinct * from ", subquery_opening(out, left_is_rel));
+  right.text.enclose(subquery_opening(right, right_is_rel), ")");
+  join_texts(out.text, right.text, ") cross join ");
   out.set_operator = {};
 }
 
 }  // namespace
 
 // 28  setexpr : rel TIMES rel
-void setexpr_28(rel_expr& out, const rel_expr& right) {
+void setexpr_28(rel_expr& out, rel_expr& right) {
   if (flattenable(out) && flattenable(right)) {
-    out.cross_from = out.from_part;
+    out.cross_from = from_part_text(out);
     flattened(out, right);
   } else {
     generic(out, true, right, true);
@@ -45,10 +50,10 @@ void setexpr_28(rel_expr& out, const rel_expr& right) {
 }
 
 // 29  setexpr : rel TIMES setexpr  (the right operand is always a division)
-void setexpr_29(rel_expr& out, const rel_expr& right) { generic(out, true, right, false); }
+void setexpr_29(rel_expr& out, rel_expr& right) { generic(out, true, right, false); }
 
 // 30  setexpr : setexpr TIMES rel
-void setexpr_30(rel_expr& out, const rel_expr& right) {
+void setexpr_30(rel_expr& out, rel_expr& right) {
   if (out.no_merge == 0 && flattenable(right))
     flattened(out, right);
   else
@@ -56,6 +61,6 @@ void setexpr_30(rel_expr& out, const rel_expr& right) {
 }
 
 // 31  setexpr : setexpr TIMES setexpr
-void setexpr_31(rel_expr& out, const rel_expr& right) { generic(out, false, right, false); }
+void setexpr_31(rel_expr& out, rel_expr& right) { generic(out, false, right, false); }
 
 }  // namespace relsql

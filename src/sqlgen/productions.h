@@ -33,24 +33,24 @@ void comparison_54(rel_expr& out, const rel_expr& operand);
 void operand_55(rel_expr& out, const rel_expr& value);
 
 // setops.cpp: UNION, INTERSECT, MINUS
-void setexpr_16(rel_expr& out, const rel_expr& right);
-void setexpr_17(rel_expr& out, const rel_expr& right);
-void setexpr_18(rel_expr& out, const rel_expr& right);
-void setexpr_19(rel_expr& out, const rel_expr& right);
-void setexpr_20(rel_expr& out, const rel_expr& right);
-void setexpr_21(rel_expr& out, const rel_expr& right);
-void setexpr_22(rel_expr& out, const rel_expr& right);
-void setexpr_23(rel_expr& out, const rel_expr& right);
-void setexpr_24(rel_expr& out, const rel_expr& right);
-void setexpr_25(rel_expr& out, const rel_expr& right);
-void setexpr_26(rel_expr& out, const rel_expr& right);
-void setexpr_27(rel_expr& out, const rel_expr& right);
+void setexpr_16(rel_expr& out, rel_expr& right);
+void setexpr_17(rel_expr& out, rel_expr& right);
+void setexpr_18(rel_expr& out, rel_expr& right);
+void setexpr_19(rel_expr& out, rel_expr& right);
+void setexpr_20(rel_expr& out, rel_expr& right);
+void setexpr_21(rel_expr& out, rel_expr& right);
+void setexpr_22(rel_expr& out, rel_expr& right);
+void setexpr_23(rel_expr& out, rel_expr& right);
+void setexpr_24(rel_expr& out, rel_expr& right);
+void setexpr_25(rel_expr& out, rel_expr& right);
+void setexpr_26(rel_expr& out, rel_expr& right);
+void setexpr_27(rel_expr& out, rel_expr& right);
 
 // product.cpp: TIMES
-void setexpr_28(rel_expr& out, const rel_expr& right);
-void setexpr_29(rel_expr& out, const rel_expr& right);
-void setexpr_30(rel_expr& out, const rel_expr& right);
-void setexpr_31(rel_expr& out, const rel_expr& right);
+void setexpr_28(rel_expr& out, rel_expr& right);
+void setexpr_29(rel_expr& out, rel_expr& right);
+void setexpr_30(rel_expr& out, rel_expr& right);
+void setexpr_31(rel_expr& out, rel_expr& right);
 
 // division.cpp: DIVIDEBY
 void setexpr_32(rel_expr& out, const rel_expr& divisor);
@@ -58,16 +58,16 @@ void setexpr_32(rel_expr& out, const rel_expr& divisor);
 // join.cpp
 void rel_8(rel_expr& out);
 void join_expr_11(rel_expr& out, const rel_expr& where_clause);
-void join_chain_12(rel_expr& out, const rel_expr& operand);
-void join_chain_13(rel_expr& out, const rel_expr& operand);
+void join_chain_12(rel_expr& out, rel_expr& operand);
+void join_chain_13(rel_expr& out, rel_expr& operand);
 
 // projection.cpp
 void bracketed_39(rel_expr& out, rel_expr& proj_spec, Output& sql);
 void proj_spec_40(rel_expr& out, rel_expr& field_list);
 void projection_41(rel_expr& out, const rel_expr& relation);
-void projection_42(rel_expr& out, const rel_expr& restriction);
-void projection_43(rel_expr& out, const rel_expr& bracketed);
-void projection_44(rel_expr& out, const rel_expr& join_expr);
+void projection_42(rel_expr& out, rel_expr& restriction);
+void projection_43(rel_expr& out, rel_expr& bracketed);
+void projection_44(rel_expr& out, rel_expr& join_expr);
 void field_list_57(rel_expr& out);
 void field_list_58(rel_expr& out, const rel_expr& alias);
 void field_list_59(rel_expr& out, const rel_expr& name);

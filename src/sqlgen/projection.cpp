@@ -36,10 +36,12 @@ std::string correlated_select_list(std::string_view items) {
 }
 
 void as_query(rel_expr& out) {
-  assign(out.from_part, "(", out.text, ")");
+  out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
   out.is_query = 1;
   out.opaque = 1;
 }
+
+constexpr std::string_view select_distinct = "Select distinct ";
 
 }  // namespace
 
@@ -48,76 +50,79 @@ void bracketed_39(rel_expr& out, rel_expr& proj_spec, Output& sql) {
   out = std::move(proj_spec);
   out.kind = 2;
   sql.write("**encapsulated projection spec detected**");
-  enclose(out.text, "( ", " )");
+  out.text.enclose("( ", " )");
 }
 
 // 40  proj_spec : LBR field_list RBR_COLON
 void proj_spec_40(rel_expr& out, rel_expr& field_list) {
   out = std::move(field_list);
-  out.select_list = out.text;
+  out.select_list = out.text.view();
 }
 
 // 41  projection : proj_spec IDENT
 // The only projection a cross product can flatten: select list and relation
 // name stay available on their own.
 void projection_41(rel_expr& out, const rel_expr& relation) {
-  enclose(out.text, "Select distinct ", " FROM ");
-  out.text.append(relation.text);
-  out.from_part = relation.text;
+  out.text.prepend(select_distinct);
+  out.text.append(" FROM ", relation.text);
+  out.from_part = {.begin = out.text.size() - relation.text.size(), .end = out.text.size()};
   out.is_query = 1;
   out.opaque = 0;
 }
 
 // 42  projection : proj_spec restriction
-void projection_42(rel_expr& out, const rel_expr& restriction) {
-  enclose(out.text, "Select distinct ", " FROM ");
-  append(out.text, restriction.text, " ");
+void projection_42(rel_expr& out, rel_expr& restriction) {
+  out.text.prepend(select_distinct);
+  join_texts(out.text, restriction.text, " FROM ");
+  out.text.append(" ");
   as_query(out);
 }
 
 // 43  projection : proj_spec bracketed
 // A bracketed join or restriction lends its query tail; any other bracketed
 // source becomes a derived table named zt.
-void projection_43(rel_expr& out, const rel_expr& bracketed) {
+void projection_43(rel_expr& out, rel_expr& bracketed) {
   if (bracketed.kind == 1) {
-    enclose(out.text, "Select distinct ", " ");
-    out.text.append(bracketed.from_part);
+    reduce_to_from_part(bracketed);
+    out.text.prepend(select_distinct);
+    join_texts(out.text, bracketed.text, " ");
   } else {
-    std::string select_list = correlated_select_list(out.text);
-    assign(out.text, "Select distinct ", select_list, " FROM ", bracketed.text, " zt");
+    bracketed.text.prepend(select_distinct, correlated_select_list(out.text), " FROM ");
+    bracketed.text.append(" zt");
+    out.text.swap(bracketed.text);
   }
   as_query(out);
 }
 
 // 44  projection : proj_spec join_expr
-void projection_44(rel_expr& out, const rel_expr& join_expr) {
-  enclose(out.text, "Select distinct ", " ");
-  out.text.append(join_expr.text);
+void projection_44(rel_expr& out, rel_expr& join_expr) {
+  out.text.prepend(select_distinct);
+  join_texts(out.text, join_expr.text, " ");
   as_query(out);
 }
 
 // 57  field_list : IDENT
-void field_list_57(rel_expr& out) { out.fields.assign(1, out.text); }
+void field_list_57(rel_expr& out) {
+  out.fields.clear();
+  out.fields.push_back(out.text);
+}
 
 // 58  field_list : IDENT IDENT
 void field_list_58(rel_expr& out, const rel_expr& alias) {
-  out.fields.assign(1, out.text);
-  out.text += ' ';
-  out.text += alias.text;
+  field_list_57(out);
+  out.text.append(" ", alias.text);
 }
 
 // 59  field_list : field_list "," IDENT
 void field_list_59(rel_expr& out, const rel_expr& name) {
   out.fields.push_back(name.text);
-  out.text += ',';
-  out.text += name.text;
+  out.text.append(",", name.text);
 }
 
 // 60  field_list : field_list "," IDENT IDENT
 void field_list_60(rel_expr& out, const rel_expr& name, const rel_expr& alias) {
   field_list_59(out, name);
-  out.text += ' ';
-  out.text += alias.text;
+  out.text.append(" ", alias.text);
 }
 
 }  // namespace relsql

@@ -1,41 +1,54 @@
 #include "sqlgen/rel_expr.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace relsql {
 
-// Short lists, those of real statements, are searched; long ones are
-// indexed, so that merging stays linear however many fields a list has.
-void mergefields(rel_expr& out, const rel_expr& b) {
-  if (out.fields.empty() || b.fields.empty()) return;
-  if (out.fields.size() * b.fields.size() <= short_lists) {
-    for (const std::string& name : b.fields)
-      if (std::find(out.fields.begin(), out.fields.end(), name) == out.fields.end())
-        out.fields.push_back(name);
-    return;
-  }
-  out.fields.reserve(out.fields.size() + b.fields.size());  // keeps the views valid
-  std::unordered_set<std::string_view> present(out.fields.begin(), out.fields.end());
-  for (const std::string& name : b.fields)
-    if (present.insert(name).second) out.fields.push_back(name);
+bool field_list::contains(std::string_view name) const {
+  if (!index_.empty()) return index_.contains(name);
+  return std::find(names_.begin(), names_.end(), name) != names_.end();
 }
 
-void enclose(std::string& text, std::string_view before, std::string_view after) {
-  std::size_t size = before.size() + text.size() + after.size();
-  if (size > text.capacity()) {
-    std::string enclosed;
-    enclosed.reserve(std::max(size, 2 * text.capacity()));
-    append(enclosed, before, text, after);
-    text.swap(enclosed);
-    return;
-  }
-  std::size_t old = text.size();
-  text.resize(size);
-  char* p = text.data();
-  std::char_traits<char>::move(p + before.size(), p, old);
-  std::char_traits<char>::copy(p, before.data(), before.size());
-  std::char_traits<char>::copy(p + before.size() + old, after.data(), after.size());
+// Indexes the name just added, or the whole list when it has just become
+// too long to search.
+void field_list::index_last() {
+  if (!index_.empty())
+    index_.insert(names_.back());
+  else
+    index_.insert(names_.begin(), names_.end());
+}
+
+std::string from_part_text(const rel_expr& v) {
+  const from_item& f = v.from_part;
+  return cat(f.before, v.text.view().substr(f.begin, f.end - f.begin), f.after);
+}
+
+void reduce_to_from_part(rel_expr& v) {
+  const from_item& f = v.from_part;
+  v.text.keep(f.begin, f.end);
+  v.text.enclose(f.before, f.after);
+}
+
+namespace {
+
+constexpr std::string_view product_select = "Select distinct ", product_from = " from ";
+
+}  // namespace
+
+std::size_t pending_text_size(const rel_expr& v) {
+  return product_select.size() + v.select_list.size() + product_from.size() + v.cross_from.size();
+}
+
+void write_product_text(rel_expr& v) {
+  if (!v.text_pending) return;
+  v.text.assign(product_select, v.select_list, product_from, v.cross_from);
+  v.text_pending = false;
+}
+
+void mergefields(rel_expr& out, const rel_expr& b) {
+  if (out.fields.empty() || b.fields.empty()) return;
+  for (const std::string& name : b.fields)
+    if (!out.fields.contains(name)) out.fields.push_back(name);
 }
 
 std::string_view fldonly(std::string_view name) {

@@ -3,20 +3,69 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "sqlgen/sql_text.h"
 
 namespace relsql {
 
+// Field names in order. A long list is also indexed, so that asking whether
+// it holds a name stays constant-time however many names it has.
+class field_list {
+ public:
+  std::size_t size() const { return names_.size(); }
+  bool empty() const { return names_.empty(); }
+  std::size_t capacity() const { return names_.capacity(); }
+  const std::string& operator[](std::size_t i) const { return names_[i]; }
+  auto begin() const { return names_.begin(); }
+  auto end() const { return names_.end(); }
+  const std::vector<std::string>& names() const { return names_; }
+
+  bool contains(std::string_view name) const;
+  void push_back(std::string_view name) {
+    names_.emplace_back(name);
+    if (!index_.empty() || names_.size() > searched) index_last();
+  }
+  void clear() {
+    names_.clear();
+    if (!index_.empty()) index_.clear();
+  }
+
+ private:
+  // Lists up to this long are searched rather than indexed.
+  static constexpr std::size_t searched = 16;
+  void index_last();
+  struct hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  std::vector<std::string> names_;
+  std::unordered_set<std::string, hash, std::equal_to<>> index_;  // empty while searched
+};
+
+// Where an expression's FROM item (or query tail) lies: before, then the
+// characters [begin, end) of the expression's text, then after. A place in
+// the text rather than a copy of it, so that setting it costs nothing; the
+// step that encloses the text (36) moves the place with it.
+struct from_item {
+  std::string_view before = {};
+  std::size_t begin = 0, end = 0;
+  std::string_view after = {};
+};
+
 struct rel_expr {
-  std::string text;         // the SQL of the expression; for IDENT, the identifier
-  std::string from_part;    // the expression as a FROM item, or a query tail
+  sql_text text;            // the SQL of the expression; for IDENT, the identifier
+  bool text_pending = false;  // a flattened product's text, not written yet
+  from_item from_part;      // the expression as a FROM item, or a query tail
   int is_query = 0;         // 1: text is a complete query; 0: a relation reference
   int opaque = 0;           // 0 only for a projection of one named relation
   int no_merge = 0;         // 0 only for a cross product in flattened form
   std::string cross_from;   // FROM list of a flattened cross product
   std::string select_list;  // select list of a projection or flattened product
   int kind = 0;             // 0 reference, 1 join or restriction, 2 other
-  std::vector<std::string> fields;  // field names, as written, without aliases
+  field_list fields;        // field names, as written, without aliases
   // The set operator word that made a set expression (UNION, INTERSECT,
   // MINUS); empty for every other value.
   std::string_view set_operator;
@@ -24,9 +73,26 @@ struct rel_expr {
   int field_count() const { return static_cast<int>(fields.size()); }
 };
 
-// Two field lists whose sizes multiply to at most this are compared by a
-// plain search; longer ones through a hash set.
-inline constexpr std::size_t short_lists = 256;
+// The FROM item written out.
+std::string from_part_text(const rel_expr& v);
+
+// Makes v's text its FROM item, in place.
+void reduce_to_from_part(rel_expr& v);
+
+// Writes a pending product text. A flattened product's text is written only
+// when something reads it: a chain of n products would otherwise write it n
+// times. Every step that reads a set expression's text calls this first.
+void write_product_text(rel_expr& v);
+
+// The length of a pending product text once written.
+std::size_t pending_text_size(const rel_expr& v);
+
+// The lengths of v's text and FROM item as they are or will be written.
+inline std::size_t text_size(const rel_expr& v) { return v.text_pending ? pending_text_size(v) : v.text.size(); }
+inline std::size_t from_part_size(const rel_expr& v) {
+  const from_item& f = v.from_part;
+  return f.before.size() + (f.end - f.begin) + f.after.size();
+}
 
 // Merges b's field list into out, which holds the first list: when both are
 // non-empty, b's names that out does not hold yet are appended in b's order.
@@ -35,16 +101,17 @@ void mergefields(rel_expr& out, const rel_expr& b);
 // The part of a field name after its last ".", or the whole name.
 std::string_view fldonly(std::string_view name);
 
-// Texts are built in place, in the buffers they already have: a statement
-// may build long texts step by step, and a fresh copy per step would cost
-// time and memory traffic in proportion to the whole text each time.
-
-// Makes target the parts joined; no part may be a view of target.
-template <class... Parts>
-void assign(std::string& target, const Parts&... parts) {
-  target.clear();
-  target.reserve((std::string_view(parts).size() + ...));
-  (target.append(parts), ...);
+// Puts right after left with the parts between them, growing the longer of
+// the two texts in place and copying only the shorter: an operand nested n
+// levels deep is then not copied n times. right keeps an unspecified text.
+template <class... Between>
+void join_texts(sql_text& left, sql_text& right, const Between&... between) {
+  if (right.size() > left.size()) {
+    right.prepend(left, between...);
+    left.swap(right);
+  } else {
+    left.append(between..., right);
+  }
 }
 
 // Appends the parts to target; no part may be a view of target.
@@ -53,9 +120,6 @@ void append(std::string& target, const Parts&... parts) {
   target.reserve(target.size() + (std::string_view(parts).size() + ...));
   (target.append(parts), ...);
 }
-
-// Puts text between before and after.
-void enclose(std::string& text, std::string_view before, std::string_view after);
 
 // The parts joined into a new string.
 template <class... Parts>

@@ -9,7 +9,7 @@ void rel_3(rel_expr& out) {
   out.is_query = 0;
   out.opaque = 1;
   out.kind = 0;
-  enclose(out.text, " ", " ");
+  out.text.enclose(" ", " ");
 }
 
 // 5  rel : projection
@@ -24,24 +24,29 @@ void rel_6(rel_expr& out) {
 }
 
 // 10  relation_ref : IDENT IDENT
-void relation_ref_10(rel_expr& out, const rel_expr& alias) { append(out.text, " ", alias.text); }
+void relation_ref_10(rel_expr& out, const rel_expr& alias) { out.text.append(" ", alias.text); }
 
 // 35  bracketed : bracketed IDENT
 // The alias joins the text only; from_part stays without it.
-void bracketed_35(rel_expr& out, const rel_expr& alias) { append(out.text, " ", alias.text); }
+void bracketed_35(rel_expr& out, const rel_expr& alias) { out.text.append(" ", alias.text); }
 
 // 36  bracketed : LBR rel RBR
+// from_part stays the inner expression's.
 void bracketed_36(rel_expr& out, rel_expr& inner) {
   out = std::move(inner);
-  enclose(out.text, "( ", " )");
+  constexpr std::string_view opening = "( ";
+  out.text.enclose(opening, " )");
+  out.from_part.begin += opening.size();
+  out.from_part.end += opening.size();
 }
 
 // 38  bracketed : LBR setexpr RBR
 void bracketed_38(rel_expr& out, rel_expr& inner) {
   out = std::move(inner);
   out.kind = 2;
-  enclose(out.text, "( ", " )");
-  out.from_part = out.text;
+  write_product_text(out);
+  out.text.enclose("( ", " )");
+  out.from_part = {.end = out.text.size()};
 }
 
 }  // namespace relsql

@@ -10,28 +10,32 @@ namespace {
 // restriction: the operand as a FROM item (a query goes in brackets), a
 // blank, the WHERE clause.
 void restrict(rel_expr& operand, const rel_expr& where_clause) {
-  if (operand.is_query != 0) enclose(operand.text, "(", ")");
-  append(operand.text, " ", where_clause.text);
+  if (operand.is_query != 0) operand.text.enclose("(", ")");
+  operand.text.append(" ", where_clause.text);
 }
 
-void select_all_from(std::string& restriction) { enclose(restriction, "Select distinct * from ", " "); }
+constexpr std::string_view select_all = "Select distinct *";
+
+void select_all_from(sql_text& restriction) {
+  restriction.prepend(select_all, " from ");
+  restriction.append(" ");
+}
 
 void compare(rel_expr& out, std::string_view op, const rel_expr& operand) {
-  out.text.append(op);
-  out.text.append(operand.text);
+  out.text.append(op, operand.text);
 }
 
 }  // namespace
 
 // 4  rel : restriction
-// from_part becomes the query's tail after "*", like a join's, so that a
+// from_part is the query's tail after "*", like a join's, so that a
 // projection or division over the restriction keeps its WHERE clause.
 void rel_4(rel_expr& out) {
   out.is_query = 1;
   out.opaque = 1;
   out.kind = 1;
-  assign(out.from_part, " from ", out.text, " ");
   select_all_from(out.text);
+  out.from_part = {.begin = select_all.size(), .end = out.text.size()};
 }
 
 // 7  rel : rel where_clause
@@ -39,7 +43,7 @@ void rel_4(rel_expr& out) {
 void rel_7(rel_expr& out, const rel_expr& where_clause) {
   restrict(out, where_clause);
   select_all_from(out.text);
-  assign(out.from_part, "(", out.text, ")");
+  out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
   out.is_query = 1;
   out.opaque = 1;
   out.kind = 2;
@@ -52,14 +56,11 @@ void restriction_45(rel_expr& out, rel_expr& operand, const rel_expr& where_clau
 }
 
 // 46  where_clause : WHERE condition
-void where_clause_46(rel_expr& out, const rel_expr& condition) {
-  assign(out.text, "WHERE ", condition.text);
-}
+void where_clause_46(rel_expr& out, const rel_expr& condition) { out.text.assign("WHERE ", condition.text); }
 
 // 48  condition : condition AND comparison
 void condition_48(rel_expr& out, const rel_expr& comparison) {
-  out.text.append(" AND ");
-  out.text.append(comparison.text);
+  out.text.append(" AND ", comparison.text);
 }
 
 // 49  comparison : IDENT EQ operand
@@ -76,6 +77,6 @@ void comparison_53(rel_expr& out, const rel_expr& operand) { compare(out, "<", o
 void comparison_54(rel_expr& out, const rel_expr& operand) { compare(out, "<=", operand); }
 
 // 55  operand : "'" IDENT "'"
-void operand_55(rel_expr& out, const rel_expr& value) { assign(out.text, "'", value.text, "'"); }
+void operand_55(rel_expr& out, const rel_expr& value) { out.text.assign("'", value.text, "'"); }
 
 }  // namespace relsql

@@ -1,0 +1,96 @@
+// The text of SQL being built: a string that grows at either end in
+// amortized constant time per character. Left-recursive steps put an opening
+// before everything built so far, once per step; with room kept in front,
+// that costs the opening's length, not the whole text's.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace relsql {
+
+class sql_text {
+ public:
+  sql_text& operator=(std::string s) {
+    buf_ = std::move(s);
+    start_ = 0;
+    return *this;
+  }
+
+  std::size_t size() const { return buf_.size() - start_; }
+  bool empty() const { return buf_.size() == start_; }
+  std::size_t capacity() const { return buf_.capacity(); }
+  std::string_view view() const { return std::string_view(buf_).substr(start_); }
+  operator std::string_view() const { return view(); }
+  char front() const { return buf_[start_]; }
+
+  void clear() {
+    buf_.clear();
+    start_ = 0;
+  }
+  void swap(sql_text& other) noexcept {
+    buf_.swap(other.buf_);
+    std::swap(start_, other.start_);
+  }
+
+  // The parts joined, appended, prepended or in place of the text. No part
+  // may be a view of this text.
+  template <class... Parts>
+  void append(const Parts&... parts) {
+    buf_.reserve(buf_.size() + (std::string_view(parts).size() + ...));
+    (buf_.append(std::string_view(parts)), ...);
+  }
+  template <class... Parts>
+  void prepend(const Parts&... parts) {
+    std::size_t n = (std::string_view(parts).size() + ...);
+    if (n > start_) make_room_in_front(n);
+    start_ -= n;
+    char* at = buf_.data() + start_;
+    ((at = copy(at, parts)), ...);
+  }
+  template <class... Parts>
+  void assign(const Parts&... parts) {
+    start_ = 0;
+    if constexpr (sizeof...(parts) == 1) {
+      buf_.assign(std::string_view(parts)...);
+    } else {
+      buf_.clear();
+      append(parts...);
+    }
+  }
+  sql_text& operator+=(std::string_view s) {
+    buf_.append(s);
+    return *this;
+  }
+  sql_text& operator+=(char c) {
+    buf_.push_back(c);
+    return *this;
+  }
+
+  void enclose(std::string_view before, std::string_view after) {
+    prepend(before);
+    append(after);
+  }
+
+  // Keeps only the characters [begin, end).
+  void keep(std::size_t begin, std::size_t end) {
+    buf_.resize(start_ + end);
+    start_ += begin;
+  }
+
+  // The characters, for edits in place.
+  std::span<char> chars() { return {buf_.data() + start_, size()}; }
+
+ private:
+  static char* copy(char* at, std::string_view part) {
+    return std::char_traits<char>::copy(at, part.data(), part.size()) + part.size();
+  }
+  void make_room_in_front(std::size_t n);
+
+  std::string buf_;  // the text is buf_[start_, buf_.size()); before it, room
+  std::size_t start_ = 0;
+};
+
+}  // namespace relsql
