@@ -119,6 +119,23 @@ expect ident_at_cap
 { printf '%s' "$header"; report 'SQL text too long' ';'; printf '%s' "$eof_report"; } >"$tmp/ident_over_cap.want"
 expect ident_over_cap
 
+# A statement abandoned at the cap leaves nothing behind for the next one.
+# Its FROM item, "(" text ")", is what passes the cap: the projection's text
+# is 1,048,575 characters. The WHERE clause, or the quoted value, of the next
+# statement then starts from the stack entry that held it: entry 2, or entry
+# 5 below three more brackets.
+after_cap() {  # NAME LEAD STATEMENT
+  { printf '%s((a): REST(' "$2"; head -c 1048539 /dev/zero | tr '\0' b; printf ') WHERE x=1)%s;\n' "${2//(/)}"
+    printf '%s;\n' "$3"; } >"$tmp/$1.in"
+  { printf '%s' "$header"; report 'SQL text too long' ')'
+    for _ in $(seq $((${#2} + 1))); do report 'syntax error' ')'; done | sed '$s/)<-/;<-/'
+    printf '\nSelect distinct * from  S  %s ;\n\n%s' "${3#S }" "$eof_report"
+  } >"$tmp/$1.want"
+  expect "$1"
+}
+after_cap after_cap_where '' 'S WHERE x=1'
+after_cap after_cap_quoted '(((' "S WHERE x='y'"
+
 # Divisions nested until the text cap is hit: Y1 is (A,B): R DIVIDEBY (Z): T,
 # and Y(k+1) divides the bracketed Yk by (Z): T again. Z matches no field, so
 # A and B stay the quotient fields, and Yk's text is the division template

@@ -137,14 +137,8 @@ inline void give_back_large_buffers(rel_expr& v) {
 
 // Makes v the value of an identifier token: its text and nothing else.
 void Parser::set_token_value(rel_expr& v) {
+  clear(v);
   v.text.assign(scanner_.yylval.text);
-  v.text_pending = false;
-  v.from_part = {};
-  v.cross_from.clear();
-  v.select_list.clear();
-  v.is_query = v.opaque = v.no_merge = v.kind = 0;
-  v.fields.clear();
-  v.set_operator = {};
 }
 
 // Every entry the last statement reached gives back its large buffers, so
@@ -192,9 +186,9 @@ int Parser::yyparse() {
       if (action > 0) {
         if (!push(action)) return abandon("yacc stack overflow");
         // Of a token's value only an identifier's is ever read; the steps
-        // that start from another token's value (46, 55) write its text
-        // and nothing else of it is read, or replace it whole (36 to 40,
-        // 45). So only an identifier's entry is set.
+        // that start from another token's value empty it first (46, 55)
+        // or replace it whole (36 to 40, 45). So only an identifier's
+        // entry is set.
         if (lookahead == IDENT) set_token_value(values_[depth_ - 1]);
         lookahead = empty_lookahead;
         continue;

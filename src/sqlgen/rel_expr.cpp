@@ -18,6 +18,17 @@ void field_list::index_last() {
     index_.insert(names_.begin(), names_.end());
 }
 
+void clear(rel_expr& v) {
+  v.text.clear();
+  v.text_pending = false;
+  v.from_part = {};
+  v.is_query = v.opaque = v.no_merge = v.kind = 0;
+  v.cross_from.clear();
+  v.select_list.clear();
+  v.fields.clear();
+  v.set_operator = {};
+}
+
 std::string from_part_text(const rel_expr& v) {
   const from_item& f = v.from_part;
   return cat(f.before, v.text.view().substr(f.begin, f.end - f.begin), f.after);

@@ -73,6 +73,10 @@ struct rel_expr {
   int field_count() const { return static_cast<int>(fields.size()); }
 };
 
+// Empties v, keeping its buffers. A step that starts from a token's stack
+// entry calls this first: the entry still holds what an earlier value left.
+void clear(rel_expr& v);
+
 // The FROM item written out.
 std::string from_part_text(const rel_expr& v);
 

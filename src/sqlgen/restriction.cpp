@@ -56,7 +56,10 @@ void restriction_45(rel_expr& out, rel_expr& operand, const rel_expr& where_clau
 }
 
 // 46  where_clause : WHERE condition
-void where_clause_46(rel_expr& out, const rel_expr& condition) { out.text.assign("WHERE ", condition.text); }
+void where_clause_46(rel_expr& out, const rel_expr& condition) {
+  clear(out);
+  out.text.append("WHERE ", condition.text);
+}
 
 // 48  condition : condition AND comparison
 void condition_48(rel_expr& out, const rel_expr& comparison) {
@@ -77,6 +80,9 @@ void comparison_53(rel_expr& out, const rel_expr& operand) { compare(out, "<", o
 void comparison_54(rel_expr& out, const rel_expr& operand) { compare(out, "<=", operand); }
 
 // 55  operand : "'" IDENT "'"
-void operand_55(rel_expr& out, const rel_expr& value) { out.text.assign("'", value.text, "'"); }
+void operand_55(rel_expr& out, const rel_expr& value) {
+  clear(out);
+  out.text.append("'", value.text, "'");
+}
 
 }  // namespace relsql
