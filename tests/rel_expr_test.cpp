@@ -16,47 +16,60 @@ rel_expr with_fields(const std::vector<std::string>& names) {
 
 TEST(Mergefields, AppendsTheSecondListsNewNames) {
   rel_expr out = with_fields({"S#", "SNAME"});
-  mergefields(out, with_fields({"S#", "CITY"}));
+  rel_expr second = with_fields({"S#", "CITY"});
+  mergefields(out, second);
   EXPECT_EQ(out.fields.names(), (std::vector<std::string>{"S#", "SNAME", "CITY"}));
 }
 
 TEST(Mergefields, AnEmptyListOnEitherSideKeepsTheFirst) {
   rel_expr out = with_fields({"A"});
-  mergefields(out, with_fields({}));
+  rel_expr second = with_fields({});
+  mergefields(out, second);
   EXPECT_EQ(out.fields.names(), std::vector<std::string>{"A"});
   rel_expr empty = with_fields({});
-  mergefields(empty, with_fields({"B"}));
+  rel_expr second_of_empty = with_fields({"B"});
+  mergefields(empty, second_of_empty);
   EXPECT_TRUE(empty.fields.empty());
 }
 
 TEST(Mergefields, ComparesWholeNamesAndKeepsDuplicatesOfTheFirst) {
   rel_expr out = with_fields({"S.S#", "A", "A"});
-  mergefields(out, with_fields({"S#", "B", "B", "A"}));
+  rel_expr second = with_fields({"S#", "B", "B", "A"});
+  mergefields(out, second);
   EXPECT_EQ(out.fields.names(), (std::vector<std::string>{"S.S#", "A", "A", "S#", "B"}));
 }
 
-// Lists long enough to be indexed: the result must be what a plain search
-// gives, also for names added during the merge and for duplicates.
-TEST(Mergefields, LongListsMergeAsShortOnesDo) {
-  std::vector<std::string> first, second;
-  for (int i = 0; i < 60; ++i) first.push_back(std::string("f").append(std::to_string(i % 45)));
-  for (int i = 0; i < 80; ++i) second.push_back(std::string("f").append(std::to_string((i * 7) % 100)));
-  std::vector<std::string> expected = first;
-  for (const std::string& name : second)
-    if (std::find(expected.begin(), expected.end(), name) == expected.end()) expected.push_back(name);
-  for (std::size_t head = 0; head <= 20; head += 4) {  // the first list from 0 to 20 names long
-    rel_expr out = with_fields({first.begin(), first.begin() + static_cast<std::ptrdiff_t>(head)});
-    std::vector<std::string> want(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(head));
-    for (const std::string& name : second)
-      if (head > 0 && std::find(want.begin(), want.end(), name) == want.end()) want.push_back(name);
-    mergefields(out, with_fields(second));
-    EXPECT_EQ(out.fields.names(), want) << head;
+// Merges are worked out only when the names are read; chained and nested
+// merges must give what merging at once gives. The reference merges plain
+// lists as each step happens.
+std::vector<std::string> merged(std::vector<std::string> out, const std::vector<std::string>& b) {
+  if (out.empty() || b.empty()) return out;
+  for (const std::string& name : b)
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  return out;
+}
+
+TEST(Mergefields, ChainedAndNestedMergesGiveWhatMergingAtOnceGives) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 300; ++round) {
+    // A random expression tree of merges over short lists of few names.
+    std::vector<rel_expr> values;
+    std::vector<std::vector<std::string>> reference;
+    for (int leaf = 0; leaf < 12; ++leaf) {
+      std::vector<std::string> names;
+      for (std::size_t i = random() % 4; i > 0; --i) names.push_back(std::string(1, static_cast<char>('a' + random() % 6)));
+      values.push_back(with_fields(names));
+      reference.push_back(names);
+    }
+    while (values.size() > 1) {
+      std::size_t i = random() % (values.size() - 1);  // merge values i+1 into i
+      mergefields(values[i], values[i + 1]);
+      reference[i] = merged(reference[i], reference[i + 1]);
+      values.erase(values.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      reference.erase(reference.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+    ASSERT_EQ(values[0].fields.names(), reference[0]) << "round " << round;
   }
-  rel_expr out = with_fields(first);
-  mergefields(out, with_fields(second));
-  EXPECT_EQ(out.fields.names(), expected);
-  EXPECT_TRUE(out.fields.contains("f99"));
-  EXPECT_FALSE(out.fields.contains("f100"));
 }
 
 TEST(Fldonly, KeepsThePartAfterTheLastDot) {

@@ -38,29 +38,30 @@ constexpr std::size_t short_lists = 256;
 // long so that the field scan stays linear.
 class divisor_names {
  public:
-  divisor_names(const rel_expr& divisor, std::size_t dividend_fields) : divisor_(divisor) {
-    if (dividend_fields * divisor.fields.size() <= short_lists) return;
-    for (const std::string& name : divisor.fields) index_.insert(fldonly(name));
+  divisor_names(const std::vector<std::string>& divisor, std::size_t dividend_fields) : divisor_(divisor) {
+    if (dividend_fields * divisor.size() <= short_lists) return;
+    for (const std::string& name : divisor) index_.insert(fldonly(name));
   }
   bool has(std::string_view field) const {
     if (!index_.empty()) return index_.contains(field);
-    for (const std::string& name : divisor_.fields)
+    for (const std::string& name : divisor_)
       if (fldonly(name) == field) return true;
     return false;
   }
 
  private:
-  const rel_expr& divisor_;
+  const std::vector<std::string>& divisor_;
   std::unordered_set<std::string_view> index_;
 };
 
 }  // namespace
 
 // 32  setexpr : rel DIVIDEBY rel
-void setexpr_32(rel_expr& out, const rel_expr& divisor) {
+void setexpr_32(rel_expr& out, rel_expr& divisor) {
   out.no_merge = 1;
   out.set_operator = {};
-  int n = out.field_count(), m = divisor.field_count();
+  const std::vector<std::string>& divisor_fields = divisor.fields.names();
+  int n = static_cast<int>(out.fields.names().size()), m = static_cast<int>(divisor_fields.size());
   if (n <= m) {
     out.text = cat("ERROR: ", std::to_string(n), " !> ", std::to_string(m));
     return;
@@ -70,11 +71,12 @@ void setexpr_32(rel_expr& out, const rel_expr& divisor) {
   std::string_view alias1 = "R1x", alias2 = "R1y";
   std::string aliasd = divisor.is_query != 0 ? "R2x" : cat(r2, "x");
 
-  field_list dividend_fields = std::move(out.fields);
+  field_list dividend = std::move(out.fields);
   out.fields.clear();
+  const std::vector<std::string>& dividend_fields = dividend.names();
   std::string r1_field_list, numerators, outer_join, inner_join, denominators;
   bool firstfield = true, firstfield2 = true;
-  divisor_names common(divisor, dividend_fields.size());
+  divisor_names common(divisor_fields, dividend_fields.size());
   for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
     std::string_view u = fldonly(dividend_fields[i]);
     append_item(r1_field_list, i == 0, ",", u);
@@ -88,8 +90,8 @@ void setexpr_32(rel_expr& out, const rel_expr& divisor) {
       out.fields.push_back(dividend_fields[i]);
     }
   }
-  for (std::size_t j = 0; j < divisor.fields.size(); ++j)
-    append_item(denominators, j == 0, ",", fldonly(divisor.fields[j]));
+  for (std::size_t j = 0; j < divisor_fields.size(); ++j)
+    append_item(denominators, j == 0, ",", fldonly(divisor_fields[j]));
 
   std::string countrel1 = cat("(Select distinct ", r1_field_list, " from ", r1, " ) ", alias2, ",",
                               " (Select distinct ", denominators, " from ", r2, " ) ", aliasd, " where",

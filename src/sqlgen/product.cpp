@@ -11,12 +11,12 @@ std::string_view subquery_opening(const rel_expr& operand, bool is_rel) {
   return is_rel && operand.is_query == 0 ? "(Select distinct * from " : "(";
 }
 
-bool flattenable(const rel_expr& operand) { return operand.opaque == 0 && operand.field_count() > 0; }
+bool flattenable(const rel_expr& operand) { return operand.opaque == 0 && !operand.fields.empty(); }
 
 // Both operands' select lists and relation names form one query; out's
 // cross_from holds the left operand's relation names. Its text is written
 // when read (write_product_text).
-void flattened(rel_expr& out, const rel_expr& right) {
+void flattened(rel_expr& out, rel_expr& right) {
   mergefields(out, right);
   out.no_merge = 0;
   append(out.select_list, ",", right.select_list);

@@ -53,7 +53,7 @@ void setexpr_30(rel_expr& out, rel_expr& right);
 void setexpr_31(rel_expr& out, rel_expr& right);
 
 // division.cpp: DIVIDEBY
-void setexpr_32(rel_expr& out, const rel_expr& divisor);
+void setexpr_32(rel_expr& out, rel_expr& divisor);
 
 // join.cpp
 void rel_8(rel_expr& out);

@@ -1,21 +1,37 @@
 #include "sqlgen/rel_expr.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace relsql {
 
-bool field_list::contains(std::string_view name) const {
-  if (!index_.empty()) return index_.contains(name);
-  return std::find(names_.begin(), names_.end(), name) != names_.end();
+void field_list::merge(field_list&& later) {
+  if (!names_.empty() && !later.names_.empty()) merged_.push_back(std::move(later));
 }
 
-// Indexes the name just added, or the whole list when it has just become
-// too long to search.
-void field_list::index_last() {
-  if (!index_.empty())
-    index_.insert(names_.back());
-  else
-    index_.insert(names_.begin(), names_.end());
+// The merged lists form a tree; its names in pre-order (a list's own names,
+// then those of the lists merged into it) are appended when new. Nested
+// merges make the tree deep, so it is walked with a stack of its own.
+const std::vector<std::string>& field_list::names() {
+  if (merged_.empty()) return names_;
+  std::unordered_set<std::string> held(names_.begin(), names_.end());
+  struct place {
+    field_list* list;
+    std::size_t next;  // the next of its merged lists to visit
+  };
+  std::vector<place> path{{this, 0}};
+  while (!path.empty()) {
+    place& at = path.back();
+    if (at.next == at.list->merged_.size()) {
+      path.pop_back();
+      continue;
+    }
+    field_list& later = at.list->merged_[at.next++];
+    for (std::string& name : later.names_)
+      if (held.insert(name).second) names_.push_back(std::move(name));
+    path.push_back({&later, 0});
+  }
+  merged_.clear();
+  return names_;
 }
 
 void clear(rel_expr& v) {
@@ -54,12 +70,6 @@ void write_product_text(rel_expr& v) {
   if (!v.text_pending) return;
   v.text.assign(product_select, v.select_list, product_from, v.cross_from);
   v.text_pending = false;
-}
-
-void mergefields(rel_expr& out, const rel_expr& b) {
-  if (out.fields.empty() || b.fields.empty()) return;
-  for (const std::string& name : b.fields)
-    if (!out.fields.contains(name)) out.fields.push_back(name);
 }
 
 std::string_view fldonly(std::string_view name) {

@@ -3,46 +3,34 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "sqlgen/sql_text.h"
 
 namespace relsql {
 
-// Field names in order. A long list is also indexed, so that asking whether
-// it holds a name stays constant-time however many names it has.
+// Field names in order. A merge (mergefields) only records the list it
+// merges, moved in; the names are worked out when they are read, which only
+// a division does. A merge then costs the same however long the lists are.
 class field_list {
  public:
-  std::size_t size() const { return names_.size(); }
   bool empty() const { return names_.empty(); }
   std::size_t capacity() const { return names_.capacity(); }
-  const std::string& operator[](std::size_t i) const { return names_[i]; }
-  auto begin() const { return names_.begin(); }
-  auto end() const { return names_.end(); }
-  const std::vector<std::string>& names() const { return names_; }
-
-  bool contains(std::string_view name) const;
-  void push_back(std::string_view name) {
-    names_.emplace_back(name);
-    if (!index_.empty() || names_.size() > searched) index_last();
-  }
+  void push_back(std::string_view name) { names_.emplace_back(name); }
   void clear() {
     names_.clear();
-    if (!index_.empty()) index_.clear();
+    merged_.clear();
   }
 
- private:
-  // Lists up to this long are searched rather than indexed.
-  static constexpr std::size_t searched = 16;
-  void index_last();
-  struct hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+  // Appends later's names that the list does not hold yet, when neither
+  // list is empty.
+  void merge(field_list&& later);
+  // The names, merges worked out (the list then holds them as its own).
+  const std::vector<std::string>& names();
 
+ private:
   std::vector<std::string> names_;
-  std::unordered_set<std::string, hash, std::equal_to<>> index_;  // empty while searched
+  std::vector<field_list> merged_;  // merged after names_, in order
 };
 
 // Where an expression's FROM item (or query tail) lies: before, then the
@@ -69,8 +57,6 @@ struct rel_expr {
   // The set operator word that made a set expression (UNION, INTERSECT,
   // MINUS); empty for every other value.
   std::string_view set_operator;
-
-  int field_count() const { return static_cast<int>(fields.size()); }
 };
 
 // Empties v, keeping its buffers. A step that starts from a token's stack
@@ -100,7 +86,8 @@ inline std::size_t from_part_size(const rel_expr& v) {
 
 // Merges b's field list into out, which holds the first list: when both are
 // non-empty, b's names that out does not hold yet are appended in b's order.
-void mergefields(rel_expr& out, const rel_expr& b);
+// b's list is moved.
+inline void mergefields(rel_expr& out, rel_expr& b) { out.fields.merge(std::move(b.fields)); }
 
 // The part of a field name after its last ".", or the whole name.
 std::string_view fldonly(std::string_view name);
