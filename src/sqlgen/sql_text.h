@@ -24,7 +24,6 @@ class sql_text {
   std::size_t capacity() const { return buf_.capacity(); }
   std::string_view view() const { return std::string_view(buf_).substr(start_); }
   operator std::string_view() const { return view(); }
-  char front() const { return buf_[start_]; }
 
   void clear() {
     buf_.clear();
@@ -59,14 +58,6 @@ class sql_text {
       buf_.clear();
       append(parts...);
     }
-  }
-  sql_text& operator+=(std::string_view s) {
-    buf_.append(s);
-    return *this;
-  }
-  sql_text& operator+=(char c) {
-    buf_.push_back(c);
-    return *this;
   }
 
   void enclose(std::string_view before, std::string_view after) {
