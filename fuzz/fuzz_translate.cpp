@@ -16,7 +16,7 @@
 //     and template text only (no ';', no '/', no control or 8-bit bytes, so
 //     no comment delimiter), never longer than the text cap, and wrapped
 //     greedily into lines below 80 columns;
-//   - the production-39 message, "**encapsulated projection spec detected**";
+//   - the notice production 39 writes for a field list alone in brackets;
 //   - nothing else.
 // Statements are independent: after a statement has been read up to its ";",
 // what it left behind (the stack entries it used, the scanner's state) does
@@ -42,11 +42,11 @@
 #include "output/output.h"
 #include "parser/translate.h"
 #include "scanner/input.h"
+#include "sqlgen/productions.h"
 
 namespace {
 
 constexpr std::string_view header = "\n set echo on\n";
-constexpr std::string_view message39 = "**encapsulated projection spec detected**";
 constexpr std::string_view comment_eof_report = "/* EOF in comment -><- */\n";
 constexpr std::string_view end_report = "/* syntax error -><- */\n";  // the last parse, at the end of input
 constexpr std::size_t text_cap = 1048576;
@@ -198,8 +198,8 @@ item_counts check_items(std::string_view out, std::vector<std::size_t>& boundari
       check(token.find("*/") == std::string_view::npos, "error report closes early", rest);
       pos += end + 6;
       ++n.reports;
-    } else if (rest.substr(0, message39.size()) == message39) {
-      pos += message39.size();
+    } else if (rest.substr(0, relsql::lone_field_list_notice.size()) == relsql::lone_field_list_notice) {
+      pos += relsql::lone_field_list_notice.size();
       ++n.messages;
     } else if (rest[0] == '\n') {
       std::size_t end = rest.find(";\n\n");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sqlgen/productions.h"
 #include "translate_helper.h"
 
 namespace {
@@ -54,10 +55,9 @@ TEST(Engine, TooLongTextAbandonsTheStatementOnly) {
   EXPECT_EQ(translate_text(just + ";"), header + "/* SQL text too long ->;<- */\n/* syntax error -><- */\n");
 }
 
-TEST(Engine, MessageOfABracketedSpecificationPrecedesTheErrorReport) {
+TEST(Engine, NoticeOfALoneFieldListPrecedesTheErrorReport) {
   EXPECT_EQ(translate_text("((A):) UNION;"),
-            header + "**encapsulated projection spec detected**/* syntax error ->;<- */\n"
-                     "/* syntax error -><- */\n");
+            header + std::string(relsql::lone_field_list_notice) + "/* syntax error ->;<- */\n/* syntax error -><- */\n");
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ void join_chain_13(rel_expr& out, rel_expr& operand);
 
 // projection.cpp
 void bracketed_39(rel_expr& out, rel_expr& proj_spec, Output& sql);
+// What 39 writes, with no line feed after it, for a field list alone in
+// brackets.
+inline constexpr std::string_view lone_field_list_notice = "**encapsulated projection spec detected**";
 void proj_spec_40(rel_expr& out, rel_expr& field_list);
 void projection_41(rel_expr& out, const rel_expr& relation);
 void projection_42(rel_expr& out, rel_expr& restriction);

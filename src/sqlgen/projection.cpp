@@ -49,7 +49,7 @@ constexpr std::string_view select_distinct = "Select distinct ";
 void bracketed_39(rel_expr& out, rel_expr& proj_spec, Output& sql) {
   out = std::move(proj_spec);
   out.kind = 2;
-  sql.write("**encapsulated projection spec detected**");
+  sql.write(lone_field_list_notice);
   out.text.enclose("( ", " )");
 }
 
