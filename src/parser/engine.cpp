@@ -135,10 +135,12 @@ inline void give_back_large_buffers(rel_expr& v) {
 
 }  // namespace
 
-// Makes v the value of an identifier token: its text and nothing else.
+// Makes v the value of an identifier token: its text and nothing else. The
+// text is taken from the scanner's token value, which is not read again
+// before the next identifier is written there.
 void Parser::set_token_value(rel_expr& v) {
   clear(v);
-  v.text.assign(scanner_.yylval.text);
+  v.text.swap(scanner_.yylval.text);
 }
 
 // Every entry the last statement reached gives back its large buffers, so

@@ -14,7 +14,7 @@ namespace {
 // its WHERE clause is kept.
 std::string source_of(const rel_expr& operand) {
   std::string from = from_part_text(operand);
-  if (!from.empty() && from.front() == ' ') return cat("(Select distinct *", from, ")");
+  if (!from.empty() && from.front() == ' ') return cat("(", select_all, from, ")");
   return from;
 }
 

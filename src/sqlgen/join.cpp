@@ -10,7 +10,6 @@ namespace relsql {
 void rel_8(rel_expr& out) {
   out.is_query = 1;
   out.opaque = 1;
-  constexpr std::string_view select_all = "Select distinct *";
   out.text.prepend(select_all, " ");
   out.from_part = {.begin = select_all.size(), .end = out.text.size(), .after = " "};
   out.kind = 1;

@@ -34,6 +34,11 @@ class field_list {
   std::vector<field_list> merged_;  // merged after names_, in order
 };
 
+// How a restriction's or a join's query starts. What follows it is the
+// query's tail, which is that expression's from_part (it starts with a
+// blank).
+inline constexpr std::string_view select_all = "Select distinct *";
+
 // Where an expression's FROM item (or query tail) lies: before, then the
 // characters [begin, end) of the expression's text, then after. A place in
 // the text rather than a copy of it, so that setting it costs nothing; the

@@ -14,8 +14,6 @@ void restrict(rel_expr& operand, const rel_expr& where_clause) {
   operand.text.append(" ", where_clause.text);
 }
 
-constexpr std::string_view select_all = "Select distinct *";
-
 void select_all_from(sql_text& restriction) {
   restriction.prepend(select_all, " from ");
   restriction.append(" ");
