@@ -40,16 +40,29 @@
 #include <vector>
 
 #include "output/output.h"
+#include "parser/engine.h"
 #include "parser/translate.h"
+#include "report/messages.h"
+#include "report/report.h"
 #include "scanner/input.h"
-#include "sqlgen/productions.h"
 
 namespace {
 
+namespace message = relsql::message;
+
+// An error report as the script holds it.
+std::string report(std::string_view what, std::string_view token = {}) {
+  std::string s;
+  relsql::Output out(s);
+  relsql::yyerror(out, what, token);
+  out.flush();
+  return s;
+}
+
 constexpr std::string_view header = "\n set echo on\n";
-constexpr std::string_view comment_eof_report = "/* EOF in comment -><- */\n";
-constexpr std::string_view end_report = "/* syntax error -><- */\n";  // the last parse, at the end of input
-constexpr std::size_t text_cap = 1048576;
+const std::string comment_eof_report = report(message::eof_in_comment);
+const std::string end_report = report(message::syntax_error);  // the last parse, at the end of input
+constexpr std::size_t text_cap = relsql::Parser::max_text;
 constexpr std::size_t width = 80;
 
 [[noreturn]] void fail(const char* what, std::string_view context = {}) {
@@ -186,20 +199,20 @@ item_counts check_items(std::string_view out, std::vector<std::size_t>& boundari
       std::string_view body = rest.substr(3, end - 3);
       std::size_t arrow = body.find(" ->");
       check(arrow != std::string_view::npos, "error report without its token", rest);
-      std::string_view message = body.substr(0, arrow), token = body.substr(arrow + 3);
-      check(message == "syntax error" || message == "yacc stack overflow" || message == "SQL text too long",
+      std::string_view what = body.substr(0, arrow), token = body.substr(arrow + 3);
+      check(what == message::syntax_error || what == message::stack_overflow || what == message::text_too_long,
             "unknown error message", rest);
       check(is_token_text(token), "error report shows no single token", rest);
       // A character that no production uses is never shifted and never
       // decides a reduction, so only a syntax error can show it.
       if (token.size() == 1 && !is_ident_start(static_cast<unsigned char>(token[0])) &&
           std::string_view("()[]=<>',").find(token[0]) == std::string_view::npos)
-        check(message == "syntax error", "a character no production uses was not a syntax error", rest);
+        check(what == message::syntax_error, "a character no production uses was not a syntax error", rest);
       check(token.find("*/") == std::string_view::npos, "error report closes early", rest);
       pos += end + 6;
       ++n.reports;
-    } else if (rest.substr(0, relsql::lone_field_list_notice.size()) == relsql::lone_field_list_notice) {
-      pos += relsql::lone_field_list_notice.size();
+    } else if (rest.substr(0, message::lone_field_list.size()) == message::lone_field_list) {
+      pos += message::lone_field_list.size();
       ++n.messages;
     } else if (rest[0] == '\n') {
       std::size_t end = rest.find(";\n\n");

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sqlgen/productions.h"
+#include "report/messages.h"
 #include "translate_helper.h"
 
 namespace {
@@ -57,7 +57,7 @@ TEST(Engine, TooLongTextAbandonsTheStatementOnly) {
 
 TEST(Engine, NoticeOfALoneFieldListPrecedesTheErrorReport) {
   EXPECT_EQ(translate_text("((A):) UNION;"),
-            header + std::string(relsql::lone_field_list_notice) + "/* syntax error ->;<- */\n/* syntax error -><- */\n");
+            header + std::string(relsql::message::lone_field_list) + "/* syntax error ->;<- */\n/* syntax error -><- */\n");
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <new>
 
 #include "parser/grammar_tables.h"
-#include "parser/yyerror.h"
+#include "report/messages.h"
+#include "report/report.h"
 #include "sqlgen/productions.h"
 
 namespace relsql {
@@ -14,13 +15,38 @@ using namespace grammar;
 namespace {
 
 // bison numbers its rules from 1 (its own start rule) in the order of
-// grammar.y; this maps them to the production numbers written there.
+// grammar.y; this maps them to the production numbers of the list.
 constexpr int production_of[] = {
-    0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
-    19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 36, 38, 39, 40, 41,
-    42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60,
+    0, 0,
+#define PRODUCTION(n, lhs, name, ...) n,
+#include "sqlgen/productions.def"
+#undef PRODUCTION
 };
-static_assert(std::size(production_of) == std::size(yyr1));
+static_assert(std::size(production_of) == std::size(yyr1), "one list entry per rule of grammar.y");
+
+// The list entries against bison's rules, in order: each names the rule's
+// left-hand symbol and reads no value beyond the rule's right-hand side.
+struct list_entry {
+  std::string_view lhs;
+  int last_input;  // the last right-hand value the step reads, or 0
+};
+template <class... Inputs>
+constexpr int last_input(Inputs... inputs) {
+  return std::max({0, static_cast<int>(inputs)...});
+}
+constexpr list_entry list[] = {
+#define PRODUCTION(n, lhs, name, ...) {#lhs, last_input(__VA_ARGS__)},
+#include "sqlgen/productions.def"
+#undef PRODUCTION
+};
+constexpr bool list_matches_rules() {
+  for (std::size_t k = 0; k < std::size(list); ++k) {
+    int rule = static_cast<int>(k) + 2;
+    if (list[k].lhs != yytname[yyr1[rule]] || list[k].last_input > yyr2[rule]) return false;
+  }
+  return true;
+}
+static_assert(list_matches_rules(), "productions.def and grammar.y disagree");
 
 constexpr int empty_lookahead = -2;
 
@@ -159,21 +185,21 @@ int Parser::abandon(std::string_view message) {
 // Reduces by bison rule `rule` in place: the result starts as $1, so $1's
 // entry becomes the result and only the entries above it are popped; the
 // goto state then replaces the rule's n states (n >= 1, so this never needs
-// room). Returns why the statement must be abandoned, or nullptr.
-inline const char* Parser::reduce(int rule) {
+// room). Returns why the statement must be abandoned, or nothing.
+inline std::string_view Parser::reduce(int rule) {
   std::size_t n = static_cast<std::size_t>(yyr2[rule]);
   rel_expr* v = values_.data() + depth_ - n - 1;  // v[1] is $1
-  generate(production_of[rule], v[1], v);
-  if (too_long(v[1])) return "SQL text too long";
+  generate(production_of[rule], v);
+  if (too_long(v[1])) return message::text_too_long;
   depth_ -= n - 1;
   states_[depth_ - 1] = tables.next[states_[depth_ - 2]][yyr1[rule] - ntokens];
-  return nullptr;
+  return {};
 }
 
 int Parser::yyparse() {
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
-  if (!push(0)) return abandon("yacc stack overflow");
+  if (!push(0)) return abandon(message::stack_overflow);
 
   for (;;) {
     int state = states_[depth_ - 1];
@@ -186,7 +212,7 @@ int Parser::yyparse() {
       if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
       int action = tables.action[state][symbol_of(lookahead)];
       if (action > 0) {
-        if (!push(action)) return abandon("yacc stack overflow");
+        if (!push(action)) return abandon(message::stack_overflow);
         // Of a token's value only an identifier's is ever read; the steps
         // that start from another token's value empty it first (46, 55)
         // or replace it whole (36 to 40, 45). So only an identifier's
@@ -195,68 +221,40 @@ int Parser::yyparse() {
         lookahead = empty_lookahead;
         continue;
       }
-      if (action == 0) return abandon("syntax error");
+      if (action == 0) return abandon(message::syntax_error);
       rule = -action;
     }
-    if (const char* failure = reduce(rule)) return abandon(failure);
+    if (std::string_view failure = reduce(rule); !failure.empty()) return abandon(failure);
   }
 }
 
-void Parser::generate(int production, rel_expr& out, rel_expr* v) {
+namespace {
+
+// The value a step receives for one of its inputs.
+template <step_input input>
+decltype(auto) step_argument([[maybe_unused]] int production, rel_expr* v, Output& sql) {
+  if constexpr (input == script)
+    return (sql);
+  else if constexpr (input == number)
+    return production;
+  else
+    return (v[input]);
+}
+
+template <step_input... inputs>
+void run(step<inputs...>& generation_step, [[maybe_unused]] int production, rel_expr* v,
+         [[maybe_unused]] Output& sql) {
+  generation_step(v[1], step_argument<inputs>(production, v, sql)...);
+}
+
+}  // namespace
+
+void Parser::generate(int production, rel_expr* v) {
   switch (production) {
-    case 1: statement_1(out, sql_); break;
-    case 2: statement_2(out, sql_); break;
-    case 3: rel_3(out); break;
-    case 4: rel_4(out); break;
-    case 5: rel_5(out); break;
-    case 6: rel_6(out); break;
-    case 7: rel_7(out, v[2]); break;
-    case 8: rel_8(out); break;
-    case 10: relation_ref_10(out, v[2]); break;
-    case 11: join_expr_11(out, v[2]); break;
-    case 12: join_chain_12(out, v[3]); break;
-    case 13: join_chain_13(out, v[3]); break;
-    case 16: setexpr_16(out, v[3]); break;
-    case 17: setexpr_17(out, v[3]); break;
-    case 18: setexpr_18(out, v[3]); break;
-    case 19: setexpr_19(out, v[3]); break;
-    case 20: setexpr_20(out, v[3]); break;
-    case 21: setexpr_21(out, v[3]); break;
-    case 22: setexpr_22(out, v[3]); break;
-    case 23: setexpr_23(out, v[3]); break;
-    case 24: setexpr_24(out, v[3]); break;
-    case 25: setexpr_25(out, v[3]); break;
-    case 26: setexpr_26(out, v[3]); break;
-    case 27: setexpr_27(out, v[3]); break;
-    case 28: setexpr_28(out, v[3]); break;
-    case 29: setexpr_29(out, v[3]); break;
-    case 30: setexpr_30(out, v[3]); break;
-    case 31: setexpr_31(out, v[3]); break;
-    case 32: setexpr_32(out, v[3]); break;
-    case 35: bracketed_35(out, v[2]); break;
-    case 36: bracketed_36(out, v[2]); break;
-    case 38: bracketed_38(out, v[2]); break;
-    case 39: bracketed_39(out, v[2], sql_); break;
-    case 40: proj_spec_40(out, v[2]); break;
-    case 41: projection_41(out, v[2]); break;
-    case 42: projection_42(out, v[2]); break;
-    case 43: projection_43(out, v[2]); break;
-    case 44: projection_44(out, v[2]); break;
-    case 45: restriction_45(out, v[3], v[5]); break;
-    case 46: where_clause_46(out, v[2]); break;
-    case 48: condition_48(out, v[3]); break;
-    case 49: comparison_49(out, v[3]); break;
-    case 50: comparison_50(out, v[3]); break;
-    case 51: comparison_51(out, v[3]); break;
-    case 52: comparison_52(out, v[3]); break;
-    case 53: comparison_53(out, v[3]); break;
-    case 54: comparison_54(out, v[3]); break;
-    case 55: operand_55(out, v[2]); break;
-    case 57: field_list_57(out); break;
-    case 58: field_list_58(out, v[2]); break;
-    case 59: field_list_59(out, v[3]); break;
-    case 60: field_list_60(out, v[3], v[4]); break;
-    default: break;  // 9, 14, 15, 47, 56: the result is $1 as it is
+#define PRODUCTION(n, lhs, name, ...) \
+  case n: run<__VA_ARGS__>(name, n, v, sql_); break;
+#include "sqlgen/productions.def"
+#undef PRODUCTION
   }
 }
 

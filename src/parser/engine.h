@@ -32,8 +32,8 @@ class Parser {
   bool push(int state);
   void set_token_value(rel_expr& v);
   bool grow();
-  const char* reduce(int rule);
-  void generate(int production, rel_expr& out, rel_expr* v);
+  std::string_view reduce(int rule);
+  void generate(int production, rel_expr* v);
   void empty_stack();
   int abandon(std::string_view message);
   void yyerror(std::string_view message);

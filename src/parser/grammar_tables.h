@@ -247,4 +247,16 @@ inline constexpr signed char yytranslate[] =
       15,    16,    17,    18,    19,    20,    21
 };
 
+/* YYTNAME[SYMBOL-NUM] -- Name of the symbol SYMBOL-NUM. */
+inline constexpr const char* yytname[] =
+{
+  "\"end of file\"", "error", "\"invalid token\"", "IDENT", "REST",
+  "WHERE", "AND", "LBR", "RBR", "RBR_COLON", "DIVIDEBY", "UNION",
+  "INTERSECT", "MINUS", "TIMES", "JOIN", "EQ", "NE", "LT", "LE", "GT",
+  "GE", "'\\''", "','", "$accept", "statement", "rel", "relation_ref",
+  "join_expr", "join_chain", "join_operand", "setexpr", "bracketed",
+  "proj_spec", "projection", "restriction", "where_clause", "condition",
+  "comparison", "operand", "field_list", nullptr
+};
+
 }  // namespace relsql::grammar

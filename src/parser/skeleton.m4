@@ -33,5 +33,11 @@ inline constexpr int table_ninf = ]b4_table_ninf[;
 ]b4_integral_parser_table_define([translate], [b4_translate],
   [[YYTRANSLATE[TOKEN-NUM] -- Symbol number of the token code TOKEN-NUM.]])[
 
+/* YYTNAME[SYMBOL-NUM] -- Name of the symbol SYMBOL-NUM. */
+inline constexpr const char* yytname[] =
+{
+  ]m4_bpatsubst(b4_tname, [YY_NULLPTR], [nullptr])[
+};
+
 }  // namespace relsql::grammar
 ]b4_output_end

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "parser/engine.h"
+#include "report/report.h"
 
 namespace relsql {
 

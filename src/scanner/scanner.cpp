@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "parser/grammar_tables.h"
-#include "parser/yyerror.h"
+#include "report/messages.h"
+#include "report/report.h"
 
 namespace relsql {
 
@@ -51,7 +52,7 @@ int keyword_or_identifier(std::string_view w) {
   }
 }
 
-[[noreturn]] void read_failed() { throw fatal_error("input in flex scanner failed"); }
+[[noreturn]] void read_failed() { throw fatal_error(std::string(message::read_failed)); }
 
 }  // namespace
 
@@ -130,7 +131,7 @@ void Scanner::comment() {
     int c = next();
     if (c == Input::end_of_input) {
       yytext.clear();
-      yyerror(out_, "EOF in comment", yytext);
+      yyerror(out_, message::eof_in_comment, yytext);
       break;
     }
     if (c == '*' && peek() == '/') {

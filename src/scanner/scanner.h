@@ -2,7 +2,6 @@
 // copies comments to the output as it meets them.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "output/output.h"
@@ -10,11 +9,6 @@
 #include "sqlgen/rel_expr.h"
 
 namespace relsql {
-
-// A failure that ends the program with exit status 2.
-struct fatal_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 class Scanner {
  public:

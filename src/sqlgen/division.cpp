@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "report/messages.h"
 #include "sqlgen/productions.h"
 
 namespace relsql {
@@ -63,7 +64,7 @@ void setexpr_32(rel_expr& out, rel_expr& divisor) {
   const std::vector<std::string>& divisor_fields = divisor.fields.names();
   int n = static_cast<int>(out.fields.names().size()), m = static_cast<int>(divisor_fields.size());
   if (n <= m) {
-    out.text = cat("ERROR: ", std::to_string(n), " !> ", std::to_string(m));
+    out.text = message::too_few_dividend_fields(n, m);
     return;
   }
 

@@ -16,18 +16,16 @@ void rel_8(rel_expr& out) {
 }
 
 // 11  join_expr : join_chain where_clause
-void join_expr_11(rel_expr& out, const rel_expr& where_clause) {
+void join_expr_11(rel_expr& out, rel_expr& where_clause) {
   out.text.prepend("from ");
   out.text.append(" ", where_clause.text);
 }
 
 // 12  join_chain : join_operand JOIN join_operand
-void join_chain_12(rel_expr& out, rel_expr& operand) {
+// 13  join_chain : join_chain JOIN join_operand
+void add_join_operand(rel_expr& out, rel_expr& operand) {
   mergefields(out, operand);
   join_texts(out.text, operand.text, ",");
 }
-
-// 13  join_chain : join_chain JOIN join_operand
-void join_chain_13(rel_expr& out, rel_expr& operand) { join_chain_12(out, operand); }
 
 }  // namespace relsql

@@ -1,5 +1,6 @@
 // Projection: a field list in "(" and "):" applied to a relation name, a
 // restriction, a bracketed expression or a join.
+#include "report/messages.h"
 #include "sqlgen/productions.h"
 
 namespace relsql {
@@ -49,7 +50,7 @@ constexpr std::string_view select_distinct = "Select distinct ";
 void bracketed_39(rel_expr& out, rel_expr& proj_spec, Output& sql) {
   out = std::move(proj_spec);
   out.kind = 2;
-  sql.write(lone_field_list_notice);
+  sql.write(message::lone_field_list);
   out.text.enclose("( ", " )");
 }
 
@@ -62,7 +63,7 @@ void proj_spec_40(rel_expr& out, rel_expr& field_list) {
 // 41  projection : proj_spec IDENT
 // The only projection a cross product can flatten: select list and relation
 // name stay available on their own.
-void projection_41(rel_expr& out, const rel_expr& relation) {
+void projection_41(rel_expr& out, rel_expr& relation) {
   out.text.prepend(select_distinct);
   out.text.append(" FROM ", relation.text);
   out.from_part = {.begin = out.text.size() - relation.text.size(), .end = out.text.size()};
@@ -108,19 +109,19 @@ void field_list_57(rel_expr& out) {
 }
 
 // 58  field_list : IDENT IDENT
-void field_list_58(rel_expr& out, const rel_expr& alias) {
+void field_list_58(rel_expr& out, rel_expr& alias) {
   field_list_57(out);
   out.text.append(" ", alias.text);
 }
 
 // 59  field_list : field_list "," IDENT
-void field_list_59(rel_expr& out, const rel_expr& name) {
+void field_list_59(rel_expr& out, rel_expr& name) {
   out.fields.push_back(name.text);
   out.text.append(",", name.text);
 }
 
 // 60  field_list : field_list "," IDENT IDENT
-void field_list_60(rel_expr& out, const rel_expr& name, const rel_expr& alias) {
+void field_list_60(rel_expr& out, rel_expr& name, rel_expr& alias) {
   field_list_59(out, name);
   out.text.append(" ", alias.text);
 }

@@ -24,11 +24,11 @@ void rel_6(rel_expr& out) {
 }
 
 // 10  relation_ref : IDENT IDENT
-void relation_ref_10(rel_expr& out, const rel_expr& alias) { out.text.append(" ", alias.text); }
+void relation_ref_10(rel_expr& out, rel_expr& alias) { out.text.append(" ", alias.text); }
 
 // 35  bracketed : bracketed IDENT
 // The alias joins the text only; from_part stays without it.
-void bracketed_35(rel_expr& out, const rel_expr& alias) { out.text.append(" ", alias.text); }
+void bracketed_35(rel_expr& out, rel_expr& alias) { out.text.append(" ", alias.text); }
 
 // 36  bracketed : LBR rel RBR
 // from_part stays the inner expression's.

@@ -19,10 +19,6 @@ void select_all_from(sql_text& restriction) {
   restriction.append(" ");
 }
 
-void compare(rel_expr& out, std::string_view op, const rel_expr& operand) {
-  out.text.append(op, operand.text);
-}
-
 }  // namespace
 
 // 4  rel : restriction
@@ -38,7 +34,7 @@ void rel_4(rel_expr& out) {
 
 // 7  rel : rel where_clause
 // The same query as REST ( rel ) WHERE ... gives.
-void rel_7(rel_expr& out, const rel_expr& where_clause) {
+void rel_7(rel_expr& out, rel_expr& where_clause) {
   restrict(out, where_clause);
   select_all_from(out.text);
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
@@ -48,37 +44,35 @@ void rel_7(rel_expr& out, const rel_expr& where_clause) {
 }
 
 // 45  restriction : REST LBR rel RBR where_clause
-void restriction_45(rel_expr& out, rel_expr& operand, const rel_expr& where_clause) {
+void restriction_45(rel_expr& out, rel_expr& operand, rel_expr& where_clause) {
   out = std::move(operand);
   restrict(out, where_clause);
 }
 
 // 46  where_clause : WHERE condition
-void where_clause_46(rel_expr& out, const rel_expr& condition) {
+void where_clause_46(rel_expr& out, rel_expr& condition) {
   clear(out);
   out.text.append("WHERE ", condition.text);
 }
 
 // 48  condition : condition AND comparison
-void condition_48(rel_expr& out, const rel_expr& comparison) {
+void condition_48(rel_expr& out, rel_expr& comparison) {
   out.text.append(" AND ", comparison.text);
 }
 
 // 49  comparison : IDENT EQ operand
-void comparison_49(rel_expr& out, const rel_expr& operand) { compare(out, "=", operand); }
 // 50  comparison : IDENT NE operand
-void comparison_50(rel_expr& out, const rel_expr& operand) { compare(out, "<>", operand); }
 // 51  comparison : IDENT GT operand
-void comparison_51(rel_expr& out, const rel_expr& operand) { compare(out, ">", operand); }
 // 52  comparison : IDENT GE operand
-void comparison_52(rel_expr& out, const rel_expr& operand) { compare(out, ">=", operand); }
 // 53  comparison : IDENT LT operand
-void comparison_53(rel_expr& out, const rel_expr& operand) { compare(out, "<", operand); }
 // 54  comparison : IDENT LE operand
-void comparison_54(rel_expr& out, const rel_expr& operand) { compare(out, "<=", operand); }
+void compare(rel_expr& out, int production, rel_expr& operand) {
+  constexpr std::string_view operators[] = {"=", "<>", ">", ">=", "<", "<="};  // 49 to 54
+  out.text.append(operators[production - 49], operand.text);
+}
 
 // 55  operand : "'" IDENT "'"
-void operand_55(rel_expr& out, const rel_expr& value) {
+void operand_55(rel_expr& out, rel_expr& value) {
   clear(out);
   out.text.append("'", value.text, "'");
 }

@@ -25,45 +25,44 @@ std::string_view opening(const rel_expr& operand, operand_symbol symbol, const s
   return {};
 }
 
-void set_operation(rel_expr& out, operand_symbol left, const set_operator& op,
-                   rel_expr& right, operand_symbol right_symbol) {
-  write_product_text(out);
-  write_product_text(right);
-  std::string_view left_open = opening(out, left, op), right_open = opening(right, right_symbol, op);
-  if (!left_open.empty()) out.text.enclose(left_open, ")");
-  if (!right_open.empty()) right.text.enclose(right_open, ")");
-  join_texts(out.text, right.text, " ", op.word, " ");
-  out.no_merge = 1;
-  out.set_operator = op.word;
+// The set-operator productions: the operand symbols and the operator.
+struct set_production {
+  int number;
+  operand_symbol left;
+  const set_operator& op;
+  operand_symbol right;
+};
+constexpr set_production set_productions[] = {
+    {16, rel, union_op, rel},     {17, rel, union_op, setexpr},
+    {18, setexpr, union_op, rel}, {19, setexpr, union_op, setexpr},
+    {20, rel, intersect_op, rel}, {21, rel, intersect_op, setexpr},
+    {22, setexpr, intersect_op, rel}, {23, setexpr, intersect_op, setexpr},
+    {24, rel, minus_op, rel},     {25, rel, minus_op, setexpr},
+    {26, setexpr, minus_op, rel}, {27, setexpr, minus_op, setexpr},
+};
+constexpr int first_set_production = set_productions[0].number;
+
+constexpr bool numbered_in_order() {
+  for (std::size_t k = 0; k < std::size(set_productions); ++k)
+    if (set_productions[k].number != first_set_production + static_cast<int>(k)) return false;
+  return true;
 }
+static_assert(numbered_in_order());
 
 }  // namespace
 
-// 16  setexpr : rel UNION rel
-void setexpr_16(rel_expr& out, rel_expr& right) { set_operation(out, rel, union_op, right, rel); }
-// 17  setexpr : rel UNION setexpr
-void setexpr_17(rel_expr& out, rel_expr& right) { set_operation(out, rel, union_op, right, setexpr); }
-// 18  setexpr : setexpr UNION rel
-void setexpr_18(rel_expr& out, rel_expr& right) { set_operation(out, setexpr, union_op, right, rel); }
-// 19  setexpr : setexpr UNION setexpr
-void setexpr_19(rel_expr& out, rel_expr& right) { set_operation(out, setexpr, union_op, right, setexpr); }
-
-// 20  setexpr : rel INTERSECT rel
-void setexpr_20(rel_expr& out, rel_expr& right) { set_operation(out, rel, intersect_op, right, rel); }
-// 21  setexpr : rel INTERSECT setexpr
-void setexpr_21(rel_expr& out, rel_expr& right) { set_operation(out, rel, intersect_op, right, setexpr); }
-// 22  setexpr : setexpr INTERSECT rel
-void setexpr_22(rel_expr& out, rel_expr& right) { set_operation(out, setexpr, intersect_op, right, rel); }
-// 23  setexpr : setexpr INTERSECT setexpr
-void setexpr_23(rel_expr& out, rel_expr& right) { set_operation(out, setexpr, intersect_op, right, setexpr); }
-
-// 24  setexpr : rel MINUS rel
-void setexpr_24(rel_expr& out, rel_expr& right) { set_operation(out, rel, minus_op, right, rel); }
-// 25  setexpr : rel MINUS setexpr
-void setexpr_25(rel_expr& out, rel_expr& right) { set_operation(out, rel, minus_op, right, setexpr); }
-// 26  setexpr : setexpr MINUS rel
-void setexpr_26(rel_expr& out, rel_expr& right) { set_operation(out, setexpr, minus_op, right, rel); }
-// 27  setexpr : setexpr MINUS setexpr
-void setexpr_27(rel_expr& out, rel_expr& right) { set_operation(out, setexpr, minus_op, right, setexpr); }
+// 16-27  setexpr : rel|setexpr UNION|INTERSECT|MINUS rel|setexpr
+// (set_productions gives each production's operand symbols and operator)
+void set_operation(rel_expr& out, int production, rel_expr& right) {
+  const set_production& p = set_productions[production - first_set_production];
+  write_product_text(out);
+  write_product_text(right);
+  std::string_view left_open = opening(out, p.left, p.op), right_open = opening(right, p.right, p.op);
+  if (!left_open.empty()) out.text.enclose(left_open, ")");
+  if (!right_open.empty()) right.text.enclose(right_open, ")");
+  join_texts(out.text, right.text, " ", p.op.word, " ");
+  out.no_merge = 1;
+  out.set_operator = p.op.word;
+}
 
 }  // namespace relsql

@@ -1,6 +1,8 @@
-// The one error report of the program.
+// What the scanner and the parse engine both report through: the error
+// report written into the script, and the failure that ends the run.
 #pragma once
 
+#include <stdexcept>
 #include <string_view>
 
 #include "output/output.h"
@@ -16,5 +18,11 @@ inline void yyerror(Output& out, std::string_view message, std::string_view toke
   out.write(token);
   out.write("<- */\n");
 }
+
+// A failure that ends the run with exit status 2; what() is the message for
+// standard error.
+struct fatal_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace relsql

@@ -1,0 +1,29 @@
+// The messages relsql writes into the script and on standard error, named
+// once so that the code, the tests and the fuzz target agree on them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace relsql::message {
+
+// Error reports, written into the script by yyerror.
+inline constexpr std::string_view syntax_error = "syntax error";
+inline constexpr std::string_view stack_overflow = "yacc stack overflow";
+inline constexpr std::string_view text_too_long = "SQL text too long";
+inline constexpr std::string_view eof_in_comment = "EOF in comment";
+
+// The fatal message of a failed read of standard input.
+inline constexpr std::string_view read_failed = "input in flex scanner failed";
+
+// What production 39 writes, with no line feed after it, for a field list
+// alone in brackets.
+inline constexpr std::string_view lone_field_list = "**encapsulated projection spec detected**";
+
+// The text a division gets in place of its SQL when its dividend has n
+// fields, not more than the m of its divisor: "ERROR: n !> m".
+inline std::string too_few_dividend_fields(int n, int m) {
+  return "ERROR: " + std::to_string(n) + " !> " + std::to_string(m);
+}
+
+}  // namespace relsql::message
