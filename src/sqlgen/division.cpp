@@ -59,7 +59,7 @@ class divisor_names {
 
 // 32  setexpr : rel DIVIDEBY rel
 void setexpr_32(rel_expr& out, rel_expr& divisor) {
-  out.no_merge = 1;
+  out.no_merge = true;
   out.set_operator = {};
   const std::vector<std::string>& divisor_fields = divisor.fields.names();
   int n = static_cast<int>(out.fields.names().size()), m = static_cast<int>(divisor_fields.size());
@@ -70,7 +70,7 @@ void setexpr_32(rel_expr& out, rel_expr& divisor) {
 
   std::string r1 = source_of(out), r2 = source_of(divisor);
   std::string_view alias1 = "R1x", alias2 = "R1y";
-  std::string aliasd = divisor.is_query != 0 ? "R2x" : cat(r2, "x");
+  std::string aliasd = divisor.is_query ? "R2x" : cat(r2, "x");
 
   field_list dividend = std::move(out.fields);
   out.fields.clear();

@@ -8,11 +8,11 @@ namespace relsql {
 // from_part is the query's tail after "*" with a blank more, which a
 // projection over the bracketed join reuses.
 void rel_8(rel_expr& out) {
-  out.is_query = 1;
-  out.opaque = 1;
+  out.is_query = true;
+  out.opaque = true;
   out.text.prepend(select_all, " ");
   out.from_part = {.begin = select_all.size(), .end = out.text.size(), .after = " "};
-  out.kind = 1;
+  out.kind = join_or_restriction;
 }
 
 // 11  join_expr : join_chain where_clause

@@ -8,17 +8,17 @@ namespace {
 
 // How an operand's text opens as a subquery; it closes with ")".
 std::string_view subquery_opening(const rel_expr& operand, bool is_rel) {
-  return is_rel && operand.is_query == 0 ? "(Select distinct * from " : "(";
+  return is_rel && !operand.is_query ? "(Select distinct * from " : "(";
 }
 
-bool flattenable(const rel_expr& operand) { return operand.opaque == 0 && !operand.fields.empty(); }
+bool flattenable(const rel_expr& operand) { return !operand.opaque && !operand.fields.empty(); }
 
 // Both operands' select lists and relation names form one query; out's
 // cross_from holds the left operand's relation names. Its text is written
 // when read (write_product_text).
 void flattened(rel_expr& out, rel_expr& right) {
   mergefields(out, right);
-  out.no_merge = 0;
+  out.no_merge = false;
   append(out.select_list, ",", right.select_list);
   append(out.cross_from, " cross join ", from_part_text(right));
   out.text.clear();
@@ -30,7 +30,7 @@ void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel
   write_product_text(out);
   write_product_text(right);
   mergefields(out, right);
-  out.no_merge = 1;
+  out.no_merge = true;
   out.text.prepend("Select distinct * from ", subquery_opening(out, left_is_rel));
   right.text.enclose(subquery_opening(right, right_is_rel), ")");
   join_texts(out.text, right.text, ") cross join ");
@@ -54,7 +54,7 @@ void setexpr_29(rel_expr& out, rel_expr& right) { generic(out, true, right, fals
 
 // 30  setexpr : setexpr TIMES rel
 void setexpr_30(rel_expr& out, rel_expr& right) {
-  if (out.no_merge == 0 && flattenable(right))
+  if (!out.no_merge && flattenable(right))
     flattened(out, right);
   else
     generic(out, false, right, true);

@@ -38,8 +38,8 @@ std::string correlated_select_list(std::string_view items) {
 
 void as_query(rel_expr& out) {
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
-  out.is_query = 1;
-  out.opaque = 1;
+  out.is_query = true;
+  out.opaque = true;
 }
 
 constexpr std::string_view select_distinct = "Select distinct ";
@@ -49,7 +49,7 @@ constexpr std::string_view select_distinct = "Select distinct ";
 // 39  bracketed : LBR proj_spec RBR
 void bracketed_39(rel_expr& out, rel_expr& proj_spec, Output& sql) {
   out = std::move(proj_spec);
-  out.kind = 2;
+  out.kind = other;
   sql.write(message::lone_field_list);
   out.text.enclose("( ", " )");
 }
@@ -67,8 +67,8 @@ void projection_41(rel_expr& out, rel_expr& relation) {
   out.text.prepend(select_distinct);
   out.text.append(" FROM ", relation.text);
   out.from_part = {.begin = out.text.size() - relation.text.size(), .end = out.text.size()};
-  out.is_query = 1;
-  out.opaque = 0;
+  out.is_query = true;
+  out.opaque = false;
 }
 
 // 42  projection : proj_spec restriction
@@ -83,7 +83,7 @@ void projection_42(rel_expr& out, rel_expr& restriction) {
 // A bracketed join or restriction lends its query tail; any other bracketed
 // source becomes a derived table named zt.
 void projection_43(rel_expr& out, rel_expr& bracketed) {
-  if (bracketed.kind == 1) {
+  if (bracketed.kind == join_or_restriction) {
     reduce_to_from_part(bracketed);
     out.text.prepend(select_distinct);
     join_texts(out.text, bracketed.text, " ");

@@ -38,7 +38,8 @@ void clear(rel_expr& v) {
   v.text.clear();
   v.text_pending = false;
   v.from_part = {};
-  v.is_query = v.opaque = v.no_merge = v.kind = 0;
+  v.is_query = v.opaque = v.no_merge = false;
+  v.kind = reference;
   v.cross_from.clear();
   v.select_list.clear();
   v.fields.clear();

@@ -49,16 +49,23 @@ struct from_item {
   std::string_view after = {};
 };
 
+// What an expression is, for the steps that treat them differently.
+enum expr_kind : unsigned char {
+  reference,            // a relation reference
+  join_or_restriction,  // its FROM item is the tail of its query
+  other,
+};
+
 struct rel_expr {
   sql_text text;              // the SQL of the expression; for IDENT, the identifier
   bool text_pending = false;  // a flattened product's text, not written yet
   from_item from_part;        // the expression as a FROM item, or a query tail
-  int is_query = 0;           // 1: text is a complete query; 0: a relation reference
-  int opaque = 0;             // 0 only for a projection of one named relation
-  int no_merge = 0;           // 0 only for a cross product in flattened form
+  bool is_query = false;      // text is a complete query, not a relation reference
+  bool opaque = false;        // false only for a projection of one named relation
+  bool no_merge = false;      // false only for a cross product in flattened form
   std::string cross_from;     // FROM list of a flattened cross product
   std::string select_list;    // select list of a projection or flattened product
-  int kind = 0;               // 0 reference, 1 join or restriction, 2 other
+  expr_kind kind = reference;
   field_list fields;          // field names, as written, without aliases
   // The set operator word that made a set expression (UNION, INTERSECT,
   // MINUS); empty for every other value.

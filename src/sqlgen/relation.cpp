@@ -6,21 +6,21 @@ namespace relsql {
 // 3  rel : relation_ref
 // A bare reference is a FROM item, not yet a query.
 void rel_3(rel_expr& out) {
-  out.is_query = 0;
-  out.opaque = 1;
-  out.kind = 0;
+  out.is_query = false;
+  out.opaque = true;
+  out.kind = reference;
   out.text.enclose(" ", " ");
 }
 
 // 5  rel : projection
-void rel_5(rel_expr& out) { out.kind = 2; }
+void rel_5(rel_expr& out) { out.kind = other; }
 
 // 6  rel : bracketed
 // Whatever the brackets hold, even a bare name, counts as a query from here on.
 void rel_6(rel_expr& out) {
-  out.is_query = 1;
-  out.opaque = 1;
-  out.kind = 2;
+  out.is_query = true;
+  out.opaque = true;
+  out.kind = other;
 }
 
 // 10  relation_ref : IDENT IDENT
@@ -43,7 +43,7 @@ void bracketed_36(rel_expr& out, rel_expr& inner) {
 // 38  bracketed : LBR setexpr RBR
 void bracketed_38(rel_expr& out, rel_expr& inner) {
   out = std::move(inner);
-  out.kind = 2;
+  out.kind = other;
   write_product_text(out);
   out.text.enclose("( ", " )");
   out.from_part = {.end = out.text.size()};

@@ -10,7 +10,7 @@ namespace {
 // restriction: the operand as a FROM item (a query goes in brackets), a
 // blank, the WHERE clause.
 void restrict(rel_expr& operand, const rel_expr& where_clause) {
-  if (operand.is_query != 0) operand.text.enclose("(", ")");
+  if (operand.is_query) operand.text.enclose("(", ")");
   operand.text.append(" ", where_clause.text);
 }
 
@@ -25,9 +25,9 @@ void select_all_from(sql_text& restriction) {
 // from_part is the query's tail after "*", like a join's, so that a
 // projection or division over the restriction keeps its WHERE clause.
 void rel_4(rel_expr& out) {
-  out.is_query = 1;
-  out.opaque = 1;
-  out.kind = 1;
+  out.is_query = true;
+  out.opaque = true;
+  out.kind = join_or_restriction;
   select_all_from(out.text);
   out.from_part = {.begin = select_all.size(), .end = out.text.size()};
 }
@@ -38,9 +38,9 @@ void rel_7(rel_expr& out, rel_expr& where_clause) {
   restrict(out, where_clause);
   select_all_from(out.text);
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
-  out.is_query = 1;
-  out.opaque = 1;
-  out.kind = 2;
+  out.is_query = true;
+  out.opaque = true;
+  out.kind = other;
 }
 
 // 45  restriction : REST LBR rel RBR where_clause

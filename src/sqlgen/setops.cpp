@@ -20,7 +20,7 @@ constexpr set_operator minus_op{"MINUS", "(Select distinct * from "};
 // to right, so an operand made by a different set operator is bracketed to
 // keep the grouping the grammar chose.
 std::string_view opening(const rel_expr& operand, operand_symbol symbol, const set_operator& op) {
-  if (symbol == rel && operand.is_query == 0) return op.wrap;
+  if (symbol == rel && !operand.is_query) return op.wrap;
   if (symbol == setexpr && !operand.set_operator.empty() && operand.set_operator != op.word) return "(";
   return {};
 }
@@ -61,7 +61,7 @@ void set_operation(rel_expr& out, int production, rel_expr& right) {
   if (!left_open.empty()) out.text.enclose(left_open, ")");
   if (!right_open.empty()) right.text.enclose(right_open, ")");
   join_texts(out.text, right.text, " ", p.op.word, " ");
-  out.no_merge = 1;
+  out.no_merge = true;
   out.set_operator = p.op.word;
 }
 
