@@ -7,7 +7,8 @@
 // X and the one without comments X' (X' is X when X has none); the scanner
 // treats both alike, since a comment separates tokens just as a blank does.
 // The script of X must be the script of X' with the comment copies inserted,
-// in input order, between the items of that script. The script of X' is then
+// in input order, between the items of that script (see strip_comments for
+// the ";" in comments and the copies that may be left out). The script of X' is then
 // checked item by item:
 //   - it starts with the header "\n set echo on\n";
 //   - an error report is "/* MESSAGE ->TOKEN<- */\n" with one of the known
@@ -101,26 +102,38 @@ run_result run(std::string_view bytes) {
 // The input with its comments taken out, and the copy the scanner writes for
 // each one. Outside a comment "/*" always opens one, since no token has a
 // '/' or '*' inside it; comments do not nest.
+//
+// A ";" inside a comment ends a refill of the input as any ";" does, so it
+// can make the end of the input be met one parse later than without the
+// comment. The comparison is therefore made for the input with the ";" of
+// its comments turned into blanks (with_comments), which the comment copies
+// are taken from.
+//
+// When the last statement has no ";" and its parse is abandoned, the run
+// stops there, and the comments after that place are never read: copies of
+// the comments after the last ";" may be left out, from the end.
 struct stripped_input {
-  std::string text;
+  std::string with_comments, text;
   std::vector<std::string> copies;
+  std::size_t after_last_semicolon = 0;  // how many comments start after the last ";"
 };
 
 stripped_input strip_comments(std::string_view in) {
   stripped_input s;
-  std::size_t i = 0;
-  while (i < in.size()) {
+  s.with_comments = in;
+  for (std::size_t i = 0; i < in.size();) {
     if (in[i] == '/' && i + 1 < in.size() && in[i + 1] == '*') {
-      std::size_t close = in.find("*/", i + 2);
-      if (close == std::string_view::npos) {
-        s.copies.push_back(std::string(in.substr(i)) + std::string(comment_eof_report) + "*/\n");
-        s.text.push_back(' ');
-        break;
-      }
-      s.copies.push_back(std::string(in.substr(i, close + 2 - i)) + "\n");
+      std::size_t close = std::min(in.find("*/", i + 2), in.size());
+      std::replace(s.with_comments.begin() + static_cast<std::ptrdiff_t>(i),
+                   s.with_comments.begin() + static_cast<std::ptrdiff_t>(close), ';', ' ');
+      std::string_view comment = std::string_view(s.with_comments).substr(i, close + 2 - i);
+      s.copies.push_back(close == in.size() ? std::string(comment) + comment_eof_report + "*/\n"
+                                            : std::string(comment) + "\n");
       s.text.push_back(' ');
+      ++s.after_last_semicolon;
       i = close + 2;
     } else {
+      if (in[i] == ';') s.after_last_semicolon = 0;
       s.text.push_back(in[i++]);
     }
   }
@@ -233,14 +246,14 @@ item_counts check_items(std::string_view out, std::vector<std::size_t>& boundari
 }
 
 // The script of X is the script of X' with the comment copies, in order, at
-// item boundaries. A copy can equal an item (a comment whose text is that of
+// item boundaries, save for the last ones that may be left out. A copy can equal an item (a comment whose text is that of
 // an error report), so the matching searches: a state is the number of items
 // and of copies matched so far, which fixes the position in X's script.
 class copy_matcher {
  public:
   copy_matcher(std::string_view with, std::string_view without, const std::vector<std::size_t>& boundaries,
-               const std::vector<std::string>& copies)
-      : with_(with), without_(without), bounds_(boundaries), copies_(copies) {}
+               const std::vector<std::string>& copies, std::size_t may_be_left_out)
+      : with_(with), without_(without), bounds_(boundaries), copies_(copies), may_be_left_out_(may_be_left_out) {}
 
   // Depth-first over the states, with an explicit stack (a script can have
   // thousands of items); every state is expanded once.
@@ -252,10 +265,7 @@ class copy_matcher {
       todo.pop_back();
       if (!seen_.insert(item * (copies_.size() + 1) + copy).second) continue;
       std::size_t pos = bounds_[item] + copied(copy);
-      if (item == items && copy == copies_.size()) {
-        if (pos == with_.size()) return true;
-        continue;
-      }
+      if (item == items && copies_.size() - copy <= may_be_left_out_ && pos == with_.size()) return true;
       if (item < items) {
         std::string_view text = without_.substr(bounds_[item], bounds_[item + 1] - bounds_[item]);
         if (with_.substr(pos, text.size()) == text) todo.emplace_back(item + 1, copy);
@@ -276,6 +286,7 @@ class copy_matcher {
   std::string_view with_, without_;
   const std::vector<std::size_t>& bounds_;
   const std::vector<std::string>& copies_;
+  std::size_t may_be_left_out_;
   std::unordered_set<std::size_t> seen_;
   std::vector<std::size_t> prefix_{0};
 };
@@ -315,23 +326,29 @@ void check_independence(const std::string& without_comments, std::string_view sc
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  stripped_input plain = strip_comments(input);
-
   run_result a = run(input);
   check(a.status == 0, "exit status is not 0 for a memory input");
   check(a.diagnostics.empty(), "diagnostics written for a memory input", a.diagnostics);
   check(std::string_view(a.sql).substr(0, header.size()) == header, "script does not start with the header", a.sql);
+  // A refill takes at most 8192 bytes, so in a longer input taking out the
+  // comments, or putting a prefix before it, can move where the end of the
+  // input is met. fuzz/run feeds at most 4096 bytes.
+  if (size >= 8192) return 0;
 
-  run_result stripped;
+  stripped_input plain = strip_comments(input);
+
+  run_result stripped, with_comments;
   if (!plain.copies.empty()) {
     stripped = run(plain.text);
     check(stripped.status == 0 && stripped.diagnostics.empty(), "input without comments failed");
+    if (plain.with_comments != input) with_comments = run(plain.with_comments);
   }
   const run_result& b = plain.copies.empty() ? a : stripped;
+  const run_result& c = plain.with_comments != input ? with_comments : a;
 
   std::vector<std::size_t> boundaries;
   item_counts n = check_items(b.sql, boundaries);
-  if (!copy_matcher(a.sql, b.sql, boundaries, plain.copies).match())
+  if (!copy_matcher(c.sql, b.sql, boundaries, plain.copies, plain.after_last_semicolon).match())
     fail("script is not that of the input without comments with the comment copies inserted", a.sql);
 
   check_independence(plain.text, b.sql);

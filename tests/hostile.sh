@@ -53,7 +53,7 @@ no_final_line_feed|S;|\n S ;\n\n/* syntax error -><- */\n
 no_final_semicolon|S|\n S ;\n\n
 no_final_semicolon_crlf|A UNION B\r\n|\n(Select * from  A ) UNION (Select * from  B );\n\n
 nul_ends_statement|S\000T;|\n S ;\n\n\n T ;\n\n/* syntax error -><- */\n
-nul_alone|\000|/* syntax error -><- */\n/* syntax error -><- */\n
+nul_alone|\000|/* syntax error -><- */\n
 nul_in_comment|/*a\000;b*/S;|/*a\000;b*/\n\n S ;\n\n/* syntax error -><- */\n
 star_token|S * T;|/* syntax error ->*<- */\n\n T ;\n\n/* syntax error -><- */\n
 slash_token|S / T;|/* syntax error ->/<- */\n\n T ;\n\n/* syntax error -><- */\n
@@ -67,6 +67,32 @@ comment_ends_at_star|S; /* a *|\n S ;\n\n/* a */* EOF in comment -><- */\n*/\n/*
 comment_inside_statement|REST(S /* x */) WHERE a=1;|/* x */\n\nSelect distinct * from  S  WHERE a=1 ;\n\n/* syntax error -><- */\n
 unterminated_comment_mid_statement|S WHERE /* x|/* x/* EOF in comment -><- */\n*/\n/* syntax error -><- */\n
 EOF
+
+# The end of the input sets the end-of-file indicator in the refill that
+# meets it; a refill takes at most 8192 characters, fewer when the token
+# being matched fills the scanner's 16384-character buffer. When the last
+# statement, without ";", is abandoned, the run stops if its refill met the
+# end; otherwise the rest is read as a new statement.
+last_statement() {  # NAME FILLER-LENGTH WANT: "A B C", FILLER-LENGTH blanks, "D"
+  { printf 'A B C'; head -c "$2" /dev/zero | tr '\0' ' '; printf D; } >"$tmp/$1.in"
+  { printf '%s' "$header"; report 'syntax error' C; printf "$3"; } >"$tmp/$1.want"
+  expect "$1"
+}
+last_statement last_statement_in_one_refill 8185 ''
+last_statement last_statement_in_two_refills 8186 '\n D ;\n\n'
+# An identifier of 8192 characters fills the first refill and stays in the
+# buffer while it is matched, so the second refill takes 8191 characters:
+# here exactly the rest of the input, so it does not meet the end.
+{ head -c 16377 /dev/zero | tr '\0' i; printf ' B C D'; } >"$tmp/refill_room.in"
+{ printf '%s' "$header"; report 'syntax error' C; printf '\n D ;\n\n'; } >"$tmp/refill_room.want"
+expect refill_room
+
+# A comment stays in the buffer from its "/*" on while it is copied, so the
+# same holds for a comment that fills the first refill.
+{ printf '/*'; head -c 16372 /dev/zero | tr '\0' x; printf '*/A B C D'; } >"$tmp/comment_refill_room.in"
+{ printf '%s/*' "$header"; head -c 16372 /dev/zero | tr '\0' x; printf '*/\n'
+  report 'syntax error' C; printf '\n D ;\n\n'; } >"$tmp/comment_refill_room.want"
+expect comment_refill_room
 
 # Every byte value alone before ";": its token, as the scanner makes it.
 for b in $(seq 0 255); do

@@ -1,5 +1,6 @@
 #include "scanner/input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,19 +10,23 @@ namespace relsql {
 
 namespace {
 constexpr std::size_t block_size = 1 << 16;
-}
+// The most one refill takes.
+constexpr std::size_t max_refill = 8192;
+}  // namespace
 
 Input::Input(int fd) : fd_(fd), block_(block_size, '\0'), terminal_(isatty(fd) == 1) {
-  next_ = end_ = block_.data();
+  next_ = end_ = data_end_ = token_start_ = block_.data();
 }
 
 Input::Input(std::vector<std::string> paths, Output& diagnostics)
     : paths_(std::move(paths)), diagnostics_(&diagnostics), block_(block_size, '\0') {
-  next_ = end_ = block_.data();
-  open_next();
+  next_ = end_ = data_end_ = token_start_ = block_.data();
+  source_done_ = !open_next();
 }
 
-Input::Input(std::string_view bytes) : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+Input::Input(std::string_view bytes)
+    : next_(bytes.data()), end_(bytes.data()), data_end_(bytes.data() + bytes.size()), source_done_(true),
+      token_start_(bytes.data()) {}
 
 Input::~Input() { close_current(); }
 
@@ -58,13 +63,57 @@ bool Input::open_next() {
   return false;
 }
 
+// The size of the next refill, as a classic generated scanner computes it.
+// Its buffer, 16384 characters at first, keeps the token being matched (for
+// a comment, everything from "/*"); a refill reads as much as the buffer has
+// room for after that token, less one character for its end mark, and never
+// more than 8192. When there is no room, the buffer doubles.
+std::size_t Input::refill_room() {
+  std::size_t pending = token_carried_ + static_cast<std::size_t>(next_ - token_start_);
+  while (pending + 1 >= scanner_buffer_) scanner_buffer_ *= 2;
+  return std::min(scanner_buffer_ - pending - 1, max_refill);
+}
+
+// Starts the refill at next_: it ends after the next ";" (line feed from a
+// terminal) within its room, or when the room is full, or at the end of the
+// input, which sets the end-of-file indicator. False when it has no byte.
 bool Input::refill() {
-  if (eof_ || error_) return false;
+  std::size_t room = refill_room();
+  for (;;) {
+    std::size_t available = static_cast<std::size_t>(data_end_ - next_);
+    if (available > 0) {
+      const void* stop = std::memchr(next_, terminal_ ? '\n' : ';', std::min(room, available));
+      if (stop) {
+        end_ = static_cast<const char*>(stop) + 1;
+        return true;
+      }
+      if (available >= room) {
+        end_ = next_ + room;
+        return true;
+      }
+    }
+    if (!read_more()) {
+      if (error_) return false;
+      eof_ = true;
+      end_ = data_end_;
+      return available > 0;
+    }
+  }
+}
+
+// Reads the next block of the input after the bytes not yet consumed, which
+// move to the front of the block first; false when nothing more can be read.
+bool Input::read_more() {
+  if (source_done_) return false;
+  std::size_t kept = static_cast<std::size_t>(data_end_ - next_);
+  token_carried_ += static_cast<std::size_t>(next_ - token_start_);
+  std::memmove(block_.data(), next_, kept);
+  next_ = end_ = token_start_ = block_.data();
+  data_end_ = next_ + kept;
   while (fd_ >= 0) {
-    ssize_t n = ::read(fd_, block_.data(), block_.size());
+    ssize_t n = ::read(fd_, block_.data() + kept, block_.size() - kept);
     if (n > 0) {
-      next_ = block_.data();
-      end_ = next_ + n;
+      data_end_ += n;
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -75,7 +124,7 @@ bool Input::refill() {
     if (n < 0) report(current_path_, errno);
     if (!open_next()) break;
   }
-  eof_ = true;
+  source_done_ = true;
   return false;
 }
 

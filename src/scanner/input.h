@@ -1,7 +1,10 @@
 // The byte source of the scanner: standard input, files read one after the
-// other as if concatenated, or a memory buffer, read in large blocks. End of
-// input and read errors are sticky, like a stdio stream's indicators: once
-// set, get() keeps returning end_of_input.
+// other as if concatenated, or a memory buffer. It reads in large blocks but
+// hands the bytes out refill by refill, as a statement-sized reader would
+// take them: up to and including the next ";" (the next line feed from a
+// terminal), so that the end-of-file indicator is set when such a refill
+// meets the end of the input. A read error is sticky: once set, get() keeps
+// returning end_of_input.
 #pragma once
 
 #include <string>
@@ -36,7 +39,7 @@ class Input {
     return static_cast<unsigned char>(*next_);
   }
   // Consumes the bytes from the current position on while keep(byte) holds,
-  // up to the end of the current block, and returns them.
+  // up to the end of the current refill, and returns them.
   template <class Keep>
   std::string_view take_while(Keep keep) {
     if (next_ == end_ && !refill()) return {};
@@ -44,7 +47,14 @@ class Input {
     while (next_ != end_ && keep(static_cast<unsigned char>(*next_))) ++next_;
     return {start, static_cast<std::size_t>(next_ - start)};
   }
-  // The end-of-file indicator: set once a read found no more bytes.
+  // The scanner begins a token here: the bytes from here on are the token
+  // being matched, which decides the room of a refill (see refill_room).
+  void start_token() {
+    token_start_ = next_;
+    token_carried_ = 0;
+  }
+  // The end-of-file indicator: set by the refill that meets the end of the
+  // input, even when it read bytes before it.
   bool eof() const { return eof_; }
   // The error indicator: set once a read of standard input failed.
   bool error() const { return error_ != 0; }
@@ -54,6 +64,8 @@ class Input {
 
  private:
   bool refill();
+  std::size_t refill_room();
+  bool read_more();
   bool open_next();
   void close_current();
   void report(const std::string& path, int error);
@@ -64,9 +76,18 @@ class Input {
   std::string current_path_;
   int fd_ = -1;
   bool owns_fd_ = false;
+  // The bytes read and not yet consumed are [next_, data_end_) of block_;
+  // the current refill ends at end_.
   std::string block_;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
+  const char* data_end_ = nullptr;
+  bool source_done_ = false;  // nothing more can be read
+  // The token being matched started at token_start_, after token_carried_
+  // of its bytes that were read into an earlier block.
+  const char* token_start_ = nullptr;
+  std::size_t token_carried_ = 0;
+  std::size_t scanner_buffer_ = 16384;  // see refill_room
   bool eof_ = false;
   int error_ = 0;
   bool terminal_ = false;

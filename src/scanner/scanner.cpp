@@ -70,6 +70,7 @@ inline int Scanner::peek() {
 
 int Scanner::yylex() {
   for (;;) {
+    yyin.start_token();
     int c = peek();
     if (c == Input::end_of_input) {  // there is never a further input to switch to
       yytext.clear();
