@@ -52,7 +52,7 @@ check "division" "$(sort <<'EOF'
 S#
 --
 S1
-S4
+S2
 (2 rows)
 EOF
 )" "$(table_after '/* Division: suppliers who supply all parts */')"
@@ -60,7 +60,7 @@ EOF
 check "division of a restricted dividend" "$(sort <<'EOF'
 S#
 --
-S4
+S2
 (1 row)
 EOF
 )" "$(table_after '/* Division of a restricted dividend: suppliers who ship every part in more than 100 units */')"

@@ -1,7 +1,10 @@
 // Runs relsql's SQL on H2 and compares every statement's rows with those of a
 // hand-written query.
 //
-//   java -cp h2.jar:CLASSES Acceptance RELSQL SETUP.sql CASES.txt
+//   java -cp h2.jar:CLASSES Acceptance RELSQL SETUP.sql... CASES.txt
+//
+// The SETUP.sql scripts make the tables; they run in the order given, on one
+// database.
 //
 // (CLASSES also holds RelsqlScript, from examples/h2, which runs relsql and
 // splits its script into statements and comments.)
@@ -55,32 +58,36 @@ public final class Acceptance {
   }
 
   public static void main(String[] args) throws Exception {
-    if (args.length != 3) {
-      System.err.println("usage: Acceptance RELSQL SETUP.sql CASES.txt");
+    if (args.length < 3) {
+      System.err.println("usage: Acceptance RELSQL SETUP.sql... CASES.txt");
       System.exit(2);
     }
+    List<String> setups = List.of(args).subList(1, args.length - 1);
+    String casesFile = args[args.length - 1];
     List<Case> cases;
     try {
-      cases = readCases(Path.of(args[2]));
+      cases = readCases(Path.of(casesFile));
     } catch (IllegalArgumentException e) {
       System.err.println(e.getMessage());
       System.exit(2);
       return;
     }
     if (cases.isEmpty()) {
-      System.err.println(args[2] + ": no cases");
+      System.err.println(casesFile + ": no cases");
       System.exit(2);
     }
     translate(args[0], cases);
 
     int passed = 0, failed = 0;
     try (Connection db = DriverManager.getConnection("jdbc:h2:mem:acc;MODE=Oracle")) {
-      try (Statement st = db.createStatement()) {
-        st.execute("RUNSCRIPT FROM '" + Path.of(args[1]).toAbsolutePath().toString().replace("'", "''") + "'");
-      } catch (SQLException e) {
-        System.out.println("setting up the database failed: " + e.getMessage());
-        System.out.println("0 passed, " + cases.size() + " failed");
-        System.exit(1);
+      for (String setup : setups) {
+        try (Statement st = db.createStatement()) {
+          st.execute("RUNSCRIPT FROM '" + Path.of(setup).toAbsolutePath().toString().replace("'", "''") + "'");
+        } catch (SQLException e) {
+          System.out.println("setting up the database from " + setup + " failed: " + e.getMessage());
+          System.out.println("0 passed, " + cases.size() + " failed");
+          System.exit(1);
+        }
       }
       for (Case c : cases) {
         if (c.problems.isEmpty()) check(db, c);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the acceptance cases: relsql's SQL on an in-memory H2 database,
-# compared with hand-written queries.
+# Runs the acceptance cases: relsql's SQL on an in-memory H2 database that
+# holds the suppliers-and-parts database of the examples and the small tables
+# of product_and_set_tables.sql, compared with hand-written queries.
 #   run.sh RELSQL
 set -euo pipefail
 
@@ -18,4 +19,5 @@ h2=$here/../../examples/h2
 
 source "$h2/java.sh"
 h2_compile "$h2/RelsqlScript.java" "$here/Acceptance.java"
-java -cp "$h2_classpath" Acceptance "$relsql" "$here/suppliers.sql" "$here/cases.txt"
+java -cp "$h2_classpath" Acceptance "$relsql" \
+  "$here/../../examples/suppliers.sql" "$here/product_and_set_tables.sql" "$here/cases.txt"
