@@ -50,10 +50,31 @@ help=$("$relsql" --help)
 
 stdin=/
 expect "standard input that cannot be read" 2 "$header" "input in flex scanner failed" -- "$relsql"
+
+# Messages and script in one stream: each message stands where it happened.
+printf 'S;\n' >c.ra
+stdin=/
+expect "the read failure follows the header" 2 "$header"$'\ninput in flex scanner failed' "" -- \
+  sh -c '"$0" 2>&1' "$relsql"
+stdin=/dev/null
+missing='relsql: missing.ra: No such file or directory'
+expect "a missing first file is reported before the script" 1 \
+  "$missing"$'\n'"$header"$'\n\n X ;\n\n/* syntax error -><- */' "" -- sh -c '"$0" missing.ra b.ra 2>&1' "$relsql"
+expect "a missing file is reported between the scripts of the files around it" 1 \
+  "$header"$'\n\n S ;\n\n'"$missing"$'\n\n X ;\n\n/* syntax error -><- */' "" -- \
+  sh -c '"$0" c.ra missing.ra b.ra 2>&1' "$relsql"
+
 if [[ -w /dev/full ]]; then
   stdin=b.ra
   expect "standard output that cannot be written" 2 "" \
     "relsql: write error: No space left on device" -- sh -c "\"$relsql\" >/dev/full"
+  expect "a missing file, then standard output that cannot be written" 2 "" \
+    "$missing"$'\nrelsql: write error: No space left on device' -- sh -c '"$0" missing.ra b.ra >/dev/full' "$relsql"
+  # The run ends at the first failed write, not at the end of the input.
+  start=$SECONDS
+  status=$(timeout 20 sh -c 'yes "S;" | "$0" >/dev/full 2>/dev/null; echo $?' "$relsql")
+  [[ $status == 2 && $((SECONDS - start)) -lt 10 ]] ||
+    { echo "FAIL an endless input into a full device: status $status after $((SECONDS - start)) s"; failures=$((failures + 1)); }
 fi
 # A reader that goes away ends the run at once, not after the whole input.
 yes 'S;' | head -n 3000000 >many.ra

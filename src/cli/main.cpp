@@ -55,6 +55,7 @@ int unrecognized(std::string_view option, relsql::Output& diagnostics) {
 int main(int argc, char** argv) {
   relsql::Output sql(STDOUT_FILENO);
   relsql::Output diagnostics(STDERR_FILENO);
+  diagnostics.tie(sql);
   std::vector<std::string> files;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {

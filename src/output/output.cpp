@@ -6,6 +6,7 @@
 namespace relsql {
 
 void Output::flush() {
+  if (tied_) tied_->flush();
   if (sink_) {
     sink_->append(buffer_);
   } else {

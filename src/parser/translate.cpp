@@ -30,7 +30,6 @@ int translate(Input& in, Output& sql, Output& diagnostics) {
     } while (!in.eof() && !sql.failed());
     sql.flush();
   } catch (const fatal_error& e) {
-    sql.flush();
     return fail(diagnostics, e.what());
   } catch (const std::bad_alloc&) {
     return fail(diagnostics, "relsql: out of memory");
