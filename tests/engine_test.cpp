@@ -55,6 +55,17 @@ TEST(Engine, TooLongTextAbandonsTheStatementOnly) {
   EXPECT_EQ(translate_text(just + ";"), header + "/* SQL text too long ->;<- */\n/* syntax error -><- */\n");
 }
 
+// A flattened product's text is written only when read; the cap counts it
+// as it will be: "Select distinct a,b from " N " cross join S" has 38
+// characters besides the name N.
+TEST(Engine, TheCapCountsAFlattenedProductsText) {
+  std::string name(relsql::Parser::max_text - 38, 'n');
+  EXPECT_EQ(translate_text("(a): " + name + " TIMES (b): S;"),
+            header + "\nSelect distinct a,b from\n" + name + "\ncross join S;\n\n/* syntax error -><- */\n");
+  EXPECT_EQ(translate_text("(a): " + name + "n TIMES (b): S;"),
+            header + "/* SQL text too long ->;<- */\n/* syntax error -><- */\n");
+}
+
 TEST(Engine, NoticeOfALoneFieldListPrecedesTheErrorReport) {
   EXPECT_EQ(translate_text("((A):) UNION;"),
             header + std::string(relsql::message::lone_field_list) + "/* syntax error ->;<- */\n/* syntax error -><- */\n");
