@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "report/messages.h"
 #include "translate_helper.h"
 
 namespace {
+
+namespace message = relsql::message;
 
 const std::string header = "\n set echo on\n";
 
@@ -32,27 +33,28 @@ TEST(Engine, DeepestNestingThatFitsTranslates) {
 TEST(Engine, OneLevelMoreOverflowsAtTheFirstClosingBracket) {
   std::size_t depth = relsql::Parser::max_depth - 2;
   std::string out = translate_text(nested(depth));
-  ASSERT_EQ(out.rfind(header + "/* yacc stack overflow ->)<- */\n", 0), 0u);
+  ASSERT_EQ(out.rfind(header + report(message::stack_overflow, ")"), 0), 0u);
   // The parses after it meet the remaining brackets one by one.
-  EXPECT_EQ(count(out, "/* syntax error ->)<- */\n"), depth - 1);
-  EXPECT_EQ(count(out, "yacc stack overflow"), 1u);
-  EXPECT_TRUE(out.ends_with(")<- */\n/* syntax error ->;<- */\n/* syntax error -><- */\n"));
+  EXPECT_EQ(count(out, report(message::syntax_error, ")")), depth - 1);
+  EXPECT_EQ(count(out, std::string(message::stack_overflow)), 1u);
+  EXPECT_TRUE(out.ends_with(")<- */\n" + report(message::syntax_error, ";") + report(message::syntax_error, "")));
 }
 
 TEST(Engine, StacksKeepTheirSizeFromStatementToStatement) {
   std::string deep = nested(relsql::Parser::max_depth - 3);
   std::string out = translate_text(deep + deep + "S;");
   EXPECT_EQ(count(out, "overflow"), 0u);
-  EXPECT_TRUE(out.ends_with("\n S ;\n\n/* syntax error -><- */\n"));
+  EXPECT_TRUE(out.ends_with("\n S ;\n\n" + report(message::syntax_error, "")));
 }
 
 TEST(Engine, TooLongTextAbandonsTheStatementOnly) {
   std::string name(relsql::Parser::max_text + 1, 'n');
-  EXPECT_EQ(translate_text(name + " x; T;"),
-            header + "/* SQL text too long ->x<- */\n/* syntax error ->;<- */\n\n T ;\n\n/* syntax error -><- */\n");
+  EXPECT_EQ(translate_text(name + " x; T;"), header + report(message::text_too_long, "x") +
+                                                report(message::syntax_error, ";") + "\n T ;\n\n" +
+                                                report(message::syntax_error, ""));
   // A name whose rel text (two blanks more) passes the cap is refused too.
   std::string just(relsql::Parser::max_text - 1, 'n');
-  EXPECT_EQ(translate_text(just + ";"), header + "/* SQL text too long ->;<- */\n/* syntax error -><- */\n");
+  EXPECT_EQ(translate_text(just + ";"), header + report(message::text_too_long, ";") + report(message::syntax_error, ""));
 }
 
 // A flattened product's text is written only when read; the cap counts it
@@ -61,14 +63,15 @@ TEST(Engine, TooLongTextAbandonsTheStatementOnly) {
 TEST(Engine, TheCapCountsAFlattenedProductsText) {
   std::string name(relsql::Parser::max_text - 38, 'n');
   EXPECT_EQ(translate_text("(a): " + name + " TIMES (b): S;"),
-            header + "\nSelect distinct a,b from\n" + name + "\ncross join S;\n\n/* syntax error -><- */\n");
+            header + "\nSelect distinct a,b from\n" + name + "\ncross join S;\n\n" + report(message::syntax_error, ""));
   EXPECT_EQ(translate_text("(a): " + name + "n TIMES (b): S;"),
-            header + "/* SQL text too long ->;<- */\n/* syntax error -><- */\n");
+            header + report(message::text_too_long, ";") + report(message::syntax_error, ""));
 }
 
 TEST(Engine, NoticeOfALoneFieldListPrecedesTheErrorReport) {
   EXPECT_EQ(translate_text("((A):) UNION;"),
-            header + std::string(relsql::message::lone_field_list) + "/* syntax error ->;<- */\n/* syntax error -><- */\n");
+            header + std::string(message::lone_field_list) + report(message::syntax_error, ";") +
+                report(message::syntax_error, ""));
 }
 
 }  // namespace

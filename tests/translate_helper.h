@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "parser/translate.h"
+#include "report/messages.h"
 
 inline std::string translate_text(std::string_view input, int* status = nullptr) {
   std::string sql, diagnostics;
@@ -16,4 +17,9 @@ inline std::string translate_text(std::string_view input, int* status = nullptr)
   }
   if (status) *status = result;
   return sql;
+}
+
+// An error report as the script holds it.
+inline std::string report(std::string_view message, std::string_view token) {
+  return "/* " + std::string(message) + " ->" + std::string(token) + "<- */\n";
 }
