@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parser/translate.h"
+#include "sqlgen/dialect.h"
 
 namespace {
 
@@ -19,9 +20,26 @@ With no FILE, or when FILE is -, read standard input. Several FILEs are read
 in order as one input, as if concatenated. The script goes to standard output.
 
 Options:
-  --help     display this help and exit
-  --version  output version information and exit
-  --         end of options; every argument after it is a FILE
+  --dialect=NAME  write SQL for NAME (also --dialect NAME):
+      oracle      the default: a script for a line-oriented client that knows
+                  "set echo on" and MINUS, names as written
+      standard    ISO SQL; postgresql, sqlite, mysql (MariaDB 10.3+, MySQL
+                  8.0.31+), duckdb: SQL for that engine
+                  All but oracle write plain SQL with no client command:
+                    names that are no plain identifier are quoted:
+                      SP.S#  becomes  SP."S#"  (SP.`S#` in mysql)
+                    MINUS becomes EXCEPT, count (*) becomes count(*)
+                    every derived table gets an alias ending in _:
+                      REST((A): R) WHERE A=1  reads  ... from (...) t_ WHERE
+                    a bare relation is a query:  S;  gives  Select distinct *
+                      from S;
+                    a division that cannot be made, and a field list alone
+                      in brackets, give a comment instead of a statement
+                  sqlite also makes a set operand in brackets a derived table:
+                    (A UNION B) MINUS C  gives  Select * from (...) u_ EXCEPT
+  --help          display this help and exit
+  --version       output version information and exit
+  --              end of options; every argument after it is a FILE
 
 The language at a glance (each statement ends with ";"):
   R;  R r;                           a relation, with an alias
@@ -43,11 +61,16 @@ Exit status:
   2  usage error, read error or write error
 )";
 
-int unrecognized(std::string_view option, relsql::Output& diagnostics) {
-  diagnostics.write("relsql: unrecognized option '");
-  diagnostics.write(option);
-  diagnostics.write("'\nTry 'relsql --help' for more information.\n");
+int usage_error(relsql::Output& diagnostics, std::string_view what, std::string_view detail = {}) {
+  diagnostics.write("relsql: ");
+  diagnostics.write(what);
+  diagnostics.write(detail);
+  diagnostics.write("\nTry 'relsql --help' for more information.\n");
   return 2;
+}
+
+int unrecognized(std::string_view option, relsql::Output& diagnostics) {
+  return usage_error(diagnostics, std::string("unrecognized option '").append(option).append("'"));
 }
 
 }  // namespace
@@ -57,6 +80,7 @@ int main(int argc, char** argv) {
   relsql::Output diagnostics(STDERR_FILENO);
   diagnostics.tie(sql);
   std::vector<std::string> files;
+  const relsql::sql_dialect* dialect = &relsql::default_dialect();
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -64,6 +88,18 @@ int main(int argc, char** argv) {
       files.emplace_back(arg);
     } else if (arg == "--") {
       options_done = true;
+    } else if (arg == "--dialect" || arg.starts_with("--dialect=")) {
+      std::string_view name;
+      if (arg != "--dialect")
+        name = arg.substr(std::string_view("--dialect=").size());
+      else if (i + 1 < argc)
+        name = argv[++i];
+      else
+        return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
+      dialect = relsql::find_dialect(name);
+      if (!dialect)
+        return usage_error(diagnostics, std::string("unknown dialect '").append(name).append("'; the dialects are: "),
+                           relsql::dialect_names());
     } else if (arg == "--help") {
       sql.write(usage);
       return 0;
@@ -76,9 +112,9 @@ int main(int argc, char** argv) {
   }
   if (files.empty()) {
     relsql::Input in(STDIN_FILENO);
-    return relsql::translate(in, sql, diagnostics);
+    return relsql::translate(in, sql, diagnostics, *dialect);
   }
   relsql::Input in(std::move(files), diagnostics);
-  int status = relsql::translate(in, sql, diagnostics);
+  int status = relsql::translate(in, sql, diagnostics, *dialect);
   return status == 0 && in.failed_files() ? 1 : status;
 }

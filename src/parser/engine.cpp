@@ -112,7 +112,7 @@ bool too_long(const rel_expr& v) {
 
 }  // namespace
 
-void Parser::yyerror(std::string_view message) { relsql::yyerror(sql_, message, scanner_.yytext); }
+void Parser::yyerror(std::string_view message) { relsql::yyerror(script_.out, message, scanner_.yytext); }
 
 // Capacity 200 at first, then doubling up to max_depth entries; beyond that,
 // or when memory runs out, growth is refused.
@@ -161,12 +161,20 @@ inline void give_back_large_buffers(rel_expr& v) {
 
 }  // namespace
 
-// Makes v the value of an identifier token: its text and nothing else. The
-// text is taken from the scanner's token value, which is not read again
-// before the next identifier is written there.
+// Whether the identifier just shifted is a quoted value: the state it was
+// shifted from is reached by the quote, which only a quoted value has.
+bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yytranslate['\'']; }
+
+// Makes v the value of an identifier token: its text, as the dialect writes
+// a name unless it is a quoted value, and nothing else. The text is taken
+// from the scanner's token value, which is not read again before the next
+// identifier is written there.
 void Parser::set_token_value(rel_expr& v) {
   clear(v);
-  v.text.swap(scanner_.yylval.text);
+  if (script_.dialect.open_quote != 0 && !in_quoted_value())
+    v.text = sql_identifier(scanner_.yylval.text.view(), script_.dialect);
+  else
+    v.text.swap(scanner_.yylval.text);
 }
 
 // Every entry the last statement reached gives back its large buffers, so
@@ -199,6 +207,7 @@ inline std::string_view Parser::reduce(int rule) {
 int Parser::yyparse() {
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
+  script_.failure.clear();
   if (!push(0)) return abandon(message::stack_overflow);
 
   for (;;) {
@@ -232,7 +241,7 @@ namespace {
 
 // The value a step receives for one of its inputs.
 template <step_input input>
-decltype(auto) step_argument([[maybe_unused]] int production, rel_expr* v, Output& sql) {
+decltype(auto) step_argument([[maybe_unused]] int production, rel_expr* v, sql_script& sql) {
   if constexpr (input == script)
     return (sql);
   else if constexpr (input == number)
@@ -243,7 +252,7 @@ decltype(auto) step_argument([[maybe_unused]] int production, rel_expr* v, Outpu
 
 template <step_input... inputs>
 void run(step<inputs...>& generation_step, [[maybe_unused]] int production, rel_expr* v,
-         [[maybe_unused]] Output& sql) {
+         [[maybe_unused]] sql_script& sql) {
   generation_step(v[1], step_argument<inputs>(production, v, sql)...);
 }
 
@@ -252,7 +261,7 @@ void run(step<inputs...>& generation_step, [[maybe_unused]] int production, rel_
 void Parser::generate(int production, rel_expr* v) {
   switch (production) {
 #define PRODUCTION(n, lhs, name, ...) \
-  case n: run<__VA_ARGS__>(name, n, v, sql_); break;
+  case n: run<__VA_ARGS__>(name, n, v, script_); break;
 #include "sqlgen/productions.def"
 #undef PRODUCTION
   }

@@ -9,12 +9,13 @@
 #include "output/output.h"
 #include "scanner/scanner.h"
 #include "sqlgen/rel_expr.h"
+#include "sqlgen/script.h"
 
 namespace relsql {
 
 class Parser {
  public:
-  Parser(Input& in, Output& sql) : scanner_(in, sql), sql_(sql) {}
+  Parser(Input& in, Output& sql, const sql_dialect& dialect) : scanner_(in, sql), script_{sql, dialect, {}} {}
 
   // Parses one statement and prints it; 0 when it was accepted, 1 when it
   // was abandoned (syntax error, full stack, or SQL text too long).
@@ -38,8 +39,10 @@ class Parser {
   int abandon(std::string_view message);
   void yyerror(std::string_view message);
 
+  bool in_quoted_value() const;
+
   Scanner scanner_;
-  Output& sql_;
+  sql_script script_;
   // The two stacks, allocated with their capacity; depth_ entries are in use
   // and the entries beyond are spare.
   std::vector<int> states_;

@@ -20,10 +20,10 @@ int fail(Output& diagnostics, std::string_view message) {
 
 }  // namespace
 
-int translate(Input& in, Output& sql, Output& diagnostics) {
+int translate(Input& in, Output& sql, Output& diagnostics, const sql_dialect& dialect) {
   try {
-    sql.write("\n set echo on\n");
-    Parser parser(in, sql);
+    sql.write(dialect.header);
+    Parser parser(in, sql, dialect);
     do {
       parser.yyparse();
       if (in.is_terminal()) sql.flush();  // a user at a terminal sees each statement at once

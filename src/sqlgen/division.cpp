@@ -55,22 +55,33 @@ class divisor_names {
   std::unordered_set<std::string_view> index_;
 };
 
+// A source as a FROM item of a subquery: in plain SQL a derived table is
+// named.
+std::string inner_source(const std::string& source, const sql_dialect& d) {
+  if (!d.plain_sql || !source.starts_with('(')) return source;
+  return cat(source, " s", d.alias_mark);
+}
+
 }  // namespace
 
 // 32  setexpr : rel DIVIDEBY rel
-void setexpr_32(rel_expr& out, rel_expr& divisor) {
+void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
+  const sql_dialect& d = script.dialect;
   out.no_merge = true;
   out.set_operator = {};
   const std::vector<std::string>& divisor_fields = divisor.fields.names();
   int n = static_cast<int>(out.fields.names().size()), m = static_cast<int>(divisor_fields.size());
   if (n <= m) {
     out.text = message::too_few_dividend_fields(n, m);
+    if (d.plain_sql && script.failure.empty()) script.failure = out.text.view();
     return;
   }
 
   std::string r1 = source_of(out), r2 = source_of(divisor);
-  std::string_view alias1 = "R1x", alias2 = "R1y";
-  std::string aliasd = divisor.is_query ? "R2x" : cat(r2, "x");
+  std::string r1_inner = inner_source(r1, d), r2_inner = inner_source(r2, d);
+  std::string alias1 = cat("R1x", d.alias_mark), alias2 = cat("R1y", d.alias_mark);
+  std::string aliasd = divisor.is_query || d.plain_sql ? cat("R2x", d.alias_mark) : cat(r2, "x");
+  std::string count = cat("(select ", d.count_all, " from ");
 
   field_list dividend = std::move(out.fields);
   out.fields.clear();
@@ -94,13 +105,13 @@ void setexpr_32(rel_expr& out, rel_expr& divisor) {
   for (std::size_t j = 0; j < divisor_fields.size(); ++j)
     append_item(denominators, j == 0, ",", fldonly(divisor_fields[j]));
 
-  std::string countrel1 = cat("(Select distinct ", r1_field_list, " from ", r1, " ) ", alias2, ",",
-                              " (Select distinct ", denominators, " from ", r2, " ) ", aliasd, " where",
+  std::string countrel1 = cat("(Select distinct ", r1_field_list, " from ", r1_inner, " ) ", alias2, ",",
+                              " (Select distinct ", denominators, " from ", r2_inner, " ) ", aliasd, " where",
                               " ", outer_join, " AND ", inner_join);
-  std::string countrel2 = cat("(Select distinct ", denominators, " from ", r2, "  ) ");
-  out.text = cat("Select distinct ", numerators, " from ", r1, " ", alias1, " where",
-                 " (select count (*) from ", countrel1, ") =",
-                 " (select count (*) from ", countrel2, ")");
+  std::string countrel2 =
+      cat("(Select distinct ", denominators, " from ", r2_inner, "  ) ", d.plain_sql ? cat("c", d.alias_mark) : "");
+  out.text = cat("Select distinct ", numerators, " from ", r1, " ", alias1, " where", " ", count, countrel1, ") =",
+                 " ", count, countrel2, ")");
 }
 
 }  // namespace relsql

@@ -1,5 +1,7 @@
 // Join: operands separated by JOIN under one WHERE clause, written as one
 // query over a FROM list.
+#include <string>
+
 #include "sqlgen/productions.h"
 
 namespace relsql {
@@ -21,9 +23,24 @@ void join_expr_11(rel_expr& out, rel_expr& where_clause) {
   out.text.append(" ", where_clause.text);
 }
 
+namespace {
+
+// In plain SQL a bracketed operand without an alias is named by its place.
+void name_operand(rel_expr& operand, int place, const sql_dialect& d) {
+  if (d.plain_sql && operand.text.view().starts_with('(') && alias_of(operand).empty())
+    operand.text.append(" j", std::to_string(place), d.alias_mark);
+}
+
+}  // namespace
+
 // 12  join_chain : join_operand JOIN join_operand
 // 13  join_chain : join_chain JOIN join_operand
-void add_join_operand(rel_expr& out, rel_expr& operand) {
+void join_operands(rel_expr& out, int production, rel_expr& operand, sql_script& script) {
+  if (production == 12) {
+    name_operand(out, 1, script.dialect);
+    out.join_operands = 1;
+  }
+  name_operand(operand, ++out.join_operands, script.dialect);
   mergefields(out, operand);
   join_texts(out.text, operand.text, ",");
 }

@@ -26,41 +26,54 @@ void flattened(rel_expr& out, rel_expr& right) {
   out.set_operator = {};
 }
 
-void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel) {
+// Makes an operand's text a subquery in brackets; in plain SQL it is named
+// alias, and a bracketed rel needs no more brackets (one with an alias is a
+// FROM item as it stands).
+void make_subquery(rel_expr& operand, bool is_rel, std::string_view alias, const sql_dialect& d) {
+  if (d.plain_sql && is_rel && in_brackets(operand)) {
+    if (alias_of(operand).empty()) operand.text.append(" ", alias, d.alias_mark);
+    return;
+  }
+  operand.text.enclose(subquery_opening(operand, is_rel), ")");
+  if (d.plain_sql) operand.text.append(" ", alias, d.alias_mark);
+}
+
+void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel, const sql_dialect& d) {
   write_product_text(out);
   write_product_text(right);
   mergefields(out, right);
   out.no_merge = true;
-  out.text.prepend("Select distinct * from ", subquery_opening(out, left_is_rel));
-  right.text.enclose(subquery_opening(right, right_is_rel), ")");
-  join_texts(out.text, right.text, ") cross join ");
+  make_subquery(out, left_is_rel, "l", d);
+  make_subquery(right, right_is_rel, "r", d);
+  join_texts(out.text, right.text, " cross join ");
+  out.text.prepend("Select distinct * from ");
   out.set_operator = {};
 }
 
 }  // namespace
 
 // 28  setexpr : rel TIMES rel
-void setexpr_28(rel_expr& out, rel_expr& right) {
+void setexpr_28(rel_expr& out, rel_expr& right, sql_script& script) {
   if (flattenable(out) && flattenable(right)) {
     out.cross_from = from_part_text(out);
     flattened(out, right);
   } else {
-    generic(out, true, right, true);
+    generic(out, true, right, true, script.dialect);
   }
 }
 
 // 29  setexpr : rel TIMES setexpr  (the right operand is always a division)
-void setexpr_29(rel_expr& out, rel_expr& right) { generic(out, true, right, false); }
+void setexpr_29(rel_expr& out, rel_expr& right, sql_script& script) { generic(out, true, right, false, script.dialect); }
 
 // 30  setexpr : setexpr TIMES rel
-void setexpr_30(rel_expr& out, rel_expr& right) {
+void setexpr_30(rel_expr& out, rel_expr& right, sql_script& script) {
   if (!out.no_merge && flattenable(right))
     flattened(out, right);
   else
-    generic(out, false, right, true);
+    generic(out, false, right, true, script.dialect);
 }
 
 // 31  setexpr : setexpr TIMES setexpr
-void setexpr_31(rel_expr& out, rel_expr& right) { generic(out, false, right, false); }
+void setexpr_31(rel_expr& out, rel_expr& right, sql_script& script) { generic(out, false, right, false, script.dialect); }
 
 }  // namespace relsql

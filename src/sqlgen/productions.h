@@ -11,13 +11,14 @@
 //   statement.cpp    1, 2                     printing a finished statement
 #pragma once
 
-#include "output/output.h"
 #include "sqlgen/rel_expr.h"
+#include "sqlgen/script.h"
 
 namespace relsql {
 
 // What a step receives after the result: a right-hand value ($2 to $5), the
-// script, or the number of the production being reduced.
+// script (its output and dialect), or the number of the production being
+// reduced.
 enum step_input { number = -2, script = -1, v2 = 2, v3 = 3, v4 = 4, v5 = 5 };
 
 template <step_input>
@@ -26,7 +27,7 @@ struct step_parameter {
 };
 template <>
 struct step_parameter<script> {
-  using type = Output&;
+  using type = sql_script&;
 };
 template <>
 struct step_parameter<number> {

@@ -7,29 +7,30 @@ namespace relsql {
 
 namespace {
 
-// The item with its qualifier replaced by the correlation name zt.
-void append_correlated(std::string& list, std::string_view item, bool always) {
+// The item with its qualifier replaced by the correlation name.
+void append_correlated(std::string& list, std::string_view item, std::string_view correlation, bool always) {
   std::size_t dot = item.rfind('.');
   if (dot != std::string_view::npos) {
-    list.append("zt");
+    list.append(correlation);
     list.append(item.substr(dot));
   } else {
-    if (always) list.append("zt.");
+    if (always) append(list, correlation, ".");
     list.append(item);
   }
 }
 
-// The select list over a bracketed source named zt. A single unqualified
-// item stays as it is; in a list of several, every item is correlated.
-std::string correlated_select_list(std::string_view items) {
+// The select list over a bracketed source named correlation. A single
+// unqualified item stays as it is; in a list of several, every item is
+// correlated.
+std::string correlated_select_list(std::string_view items, std::string_view correlation) {
   std::string list;
   if (items.find(',') == std::string_view::npos) {
-    append_correlated(list, items, false);
+    append_correlated(list, items, correlation, false);
     return list;
   }
   for (std::size_t start = 0;;) {
     std::size_t comma = items.find(',', start);
-    append_correlated(list, items.substr(start, comma - start), true);
+    append_correlated(list, items.substr(start, comma - start), correlation, true);
     if (comma == std::string_view::npos) return list;
     list.push_back(',');
     start = comma + 1;
@@ -47,10 +48,14 @@ constexpr std::string_view select_distinct = "Select distinct ";
 }  // namespace
 
 // 39  bracketed : LBR proj_spec RBR
-void bracketed_39(rel_expr& out, rel_expr& proj_spec, Output& sql) {
+// In plain SQL the notice becomes the comment the statement is printed as.
+void bracketed_39(rel_expr& out, rel_expr& proj_spec, sql_script& script) {
   out = std::move(proj_spec);
   out.kind = other;
-  sql.write(message::lone_field_list);
+  if (!script.dialect.plain_sql)
+    script.out.write(message::lone_field_list);
+  else if (script.failure.empty())
+    script.failure = message::lone_field_list;
   out.text.enclose("( ", " )");
 }
 
@@ -81,15 +86,20 @@ void projection_42(rel_expr& out, rel_expr& restriction) {
 
 // 43  projection : proj_spec bracketed
 // A bracketed join or restriction lends its query tail; any other bracketed
-// source becomes a derived table named zt.
-void projection_43(rel_expr& out, rel_expr& bracketed) {
+// source becomes a derived table named zt. In plain SQL one with an alias is
+// named by it, and a bare relation name (which has lost its brackets) is a
+// table named zt or by its alias.
+void projection_43(rel_expr& out, rel_expr& bracketed, sql_script& script) {
+  const sql_dialect& d = script.dialect;
   if (bracketed.kind == join_or_restriction) {
     reduce_to_from_part(bracketed);
     out.text.prepend(select_distinct);
     join_texts(out.text, bracketed.text, " ");
   } else {
-    bracketed.text.prepend(select_distinct, correlated_select_list(out.text), " FROM ");
-    bracketed.text.append(" zt");
+    std::string_view alias = d.plain_sql ? alias_of(bracketed) : std::string_view();
+    std::string correlation = alias.empty() ? cat("zt", d.alias_mark) : std::string(alias);
+    bracketed.text.prepend(select_distinct, correlated_select_list(out.text, correlation), " FROM ");
+    if (alias.empty()) bracketed.text.append(" ", correlation);
     out.text.swap(bracketed.text);
   }
   as_query(out);

@@ -40,10 +40,20 @@ void clear(rel_expr& v) {
   v.from_part = {};
   v.is_query = v.opaque = v.no_merge = false;
   v.kind = reference;
+  v.join_operands = 0;
   v.cross_from.clear();
   v.select_list.clear();
   v.fields.clear();
   v.set_operator = {};
+}
+
+std::string_view alias_of(const rel_expr& v) {
+  std::string_view text = v.text.view();
+  std::size_t end = text.find_last_not_of(' ');
+  if (end == std::string_view::npos || text[end] == ')') return {};
+  std::size_t start = text.find_last_of(' ', end);
+  if (start == std::string_view::npos || text.find_first_not_of(' ') >= start) return {};  // a name alone
+  return text.substr(start + 1, end - start);
 }
 
 std::string from_part_text(const rel_expr& v) {

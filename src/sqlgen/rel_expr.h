@@ -66,11 +66,20 @@ struct rel_expr {
   std::string cross_from;     // FROM list of a flattened cross product
   std::string select_list;    // select list of a projection or flattened product
   expr_kind kind = reference;
+  int join_operands = 0;      // of a join chain: how many it has
   field_list fields;          // field names, as written, without aliases
   // The set operator word that made a set expression (UNION, INTERSECT,
   // MINUS); empty for every other value.
   std::string_view set_operator;
 };
+
+// Of a rel: whether its text is an expression in brackets, which may be
+// followed by an alias.
+inline bool in_brackets(const rel_expr& rel) { return rel.text.view().starts_with('('); }
+
+// The alias at the end of a bracketed expression or a relation reference
+// (" S x "), or nothing.
+std::string_view alias_of(const rel_expr& v);
 
 // Empties v, keeping its buffers. A step that starts from a token's stack
 // entry calls this first: the entry still holds what an earlier value left.

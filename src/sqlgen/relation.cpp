@@ -16,8 +16,10 @@ void rel_3(rel_expr& out) {
 void rel_5(rel_expr& out) { out.kind = other; }
 
 // 6  rel : bracketed
-// Whatever the brackets hold, even a bare name, counts as a query from here on.
-void rel_6(rel_expr& out) {
+// Whatever the brackets hold, even a bare name, counts as a query from here
+// on; but in plain SQL a bare name loses its brackets (36) and stays a name.
+void rel_6(rel_expr& out, sql_script& script) {
+  if (script.dialect.plain_sql && out.kind == reference) return;
   out.is_query = true;
   out.opaque = true;
   out.kind = other;
@@ -32,8 +34,9 @@ void bracketed_35(rel_expr& out, rel_expr& alias) { out.text.append(" ", alias.t
 
 // 36  bracketed : LBR rel RBR
 // from_part stays the inner expression's.
-void bracketed_36(rel_expr& out, rel_expr& inner) {
+void bracketed_36(rel_expr& out, rel_expr& inner, sql_script& script) {
   out = std::move(inner);
+  if (script.dialect.plain_sql && out.kind == reference) return;  // (S) is S
   constexpr std::string_view opening = "( ";
   out.text.enclose(opening, " )");
   out.from_part.begin += opening.size();

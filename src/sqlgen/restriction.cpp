@@ -7,10 +7,15 @@ namespace relsql {
 namespace {
 
 // Makes the operand's text what REST ( operand ) WHERE ... gives as a
-// restriction: the operand as a FROM item (a query goes in brackets), a
-// blank, the WHERE clause.
-void restrict(rel_expr& operand, const rel_expr& where_clause) {
-  if (operand.is_query) operand.text.enclose("(", ")");
+// restriction: the operand as a FROM item (a query goes in brackets, and in
+// plain SQL it is named), a blank, the WHERE clause.
+void restrict(rel_expr& operand, const rel_expr& where_clause, const sql_dialect& d) {
+  if (operand.is_query && !d.plain_sql) {
+    operand.text.enclose("(", ")");
+  } else if (operand.is_query) {
+    if (!in_brackets(operand)) operand.text.enclose("(", ")");
+    if (alias_of(operand).empty()) operand.text.append(" t", d.alias_mark);
+  }
   operand.text.append(" ", where_clause.text);
 }
 
@@ -34,8 +39,8 @@ void rel_4(rel_expr& out) {
 
 // 7  rel : rel where_clause
 // The same query as REST ( rel ) WHERE ... gives.
-void rel_7(rel_expr& out, rel_expr& where_clause) {
-  restrict(out, where_clause);
+void rel_7(rel_expr& out, rel_expr& where_clause, sql_script& script) {
+  restrict(out, where_clause, script.dialect);
   select_all_from(out.text);
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
   out.is_query = true;
@@ -44,9 +49,9 @@ void rel_7(rel_expr& out, rel_expr& where_clause) {
 }
 
 // 45  restriction : REST LBR rel RBR where_clause
-void restriction_45(rel_expr& out, rel_expr& operand, rel_expr& where_clause) {
+void restriction_45(rel_expr& out, rel_expr& operand, rel_expr& where_clause, sql_script& script) {
   out = std::move(operand);
-  restrict(out, where_clause);
+  restrict(out, where_clause, script.dialect);
 }
 
 // 46  where_clause : WHERE condition

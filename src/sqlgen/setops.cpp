@@ -9,19 +9,35 @@ namespace {
 enum operand_symbol { rel, setexpr };
 
 struct set_operator {
-  std::string_view word;
-  std::string_view wrap;  // how a bare relation reference becomes a query
+  std::string_view word;  // empty: the dialect's set difference
+  std::string_view wrap;  // how a bare relation reference becomes a query, in brackets
+  std::string_view word_in(const sql_dialect& d) const { return word.empty() ? d.minus : word; }
 };
 constexpr set_operator union_op{"UNION", "(Select * from "};
 constexpr set_operator intersect_op{"INTERSECT", "(Select distinct * from "};
-constexpr set_operator minus_op{"MINUS", "(Select distinct * from "};
+constexpr set_operator minus_op{"", "(Select distinct * from "};
 
-// The target client evaluates all set operators at one precedence from left
-// to right, so an operand made by a different set operator is bracketed to
-// keep the grouping the grammar chose.
-std::string_view opening(const rel_expr& operand, operand_symbol symbol, const set_operator& op) {
-  if (symbol == rel && !operand.is_query) return op.wrap;
-  if (symbol == setexpr && !operand.set_operator.empty() && operand.set_operator != op.word) return "(";
+// What an operand is put between beside the operator.
+struct enclosure {
+  std::string_view before, after;
+};
+
+// Some engines evaluate all set operators at one precedence from left to
+// right, others let INTERSECT bind tighter: an operand made by a different
+// set operator is bracketed to keep the grouping the grammar chose. Where a
+// set operand may not be bracketed (SQLite), it becomes a derived table, and
+// so does an expression already in brackets; one with an alias does so in
+// every plain-SQL dialect.
+enclosure enclosure_of(const rel_expr& operand, operand_symbol symbol, std::string_view word, const set_operator& op,
+                       const sql_dialect& d) {
+  bool brackets = d.bracketed_set_operands;
+  if (symbol == rel && !operand.is_query) return brackets ? enclosure{op.wrap, ")"} : enclosure{op.wrap.substr(1), {}};
+  if (symbol == rel && d.plain_sql && in_brackets(operand)) {
+    bool named = !alias_of(operand).empty();
+    if (named || !brackets) return {"Select * from ", named ? "" : " u_"};
+  }
+  if (symbol == setexpr && !operand.set_operator.empty() && operand.set_operator != word)
+    return brackets ? enclosure{"(", ")"} : enclosure{"Select * from (", ") u_"};
   return {};
 }
 
@@ -53,16 +69,18 @@ static_assert(numbered_in_order());
 
 // 16-27  setexpr : rel|setexpr UNION|INTERSECT|MINUS rel|setexpr
 // (set_productions gives each production's operand symbols and operator)
-void set_operation(rel_expr& out, int production, rel_expr& right) {
+void set_operation(rel_expr& out, int production, rel_expr& right, sql_script& script) {
   const set_production& p = set_productions[production - first_set_production];
+  const sql_dialect& d = script.dialect;
+  std::string_view word = p.op.word_in(d);
   write_product_text(out);
   write_product_text(right);
-  std::string_view left_open = opening(out, p.left, p.op), right_open = opening(right, p.right, p.op);
-  if (!left_open.empty()) out.text.enclose(left_open, ")");
-  if (!right_open.empty()) right.text.enclose(right_open, ")");
-  join_texts(out.text, right.text, " ", p.op.word, " ");
+  enclosure left = enclosure_of(out, p.left, word, p.op, d), right_side = enclosure_of(right, p.right, word, p.op, d);
+  if (!left.before.empty()) out.text.enclose(left.before, left.after);
+  if (!right_side.before.empty()) right.text.enclose(right_side.before, right_side.after);
+  join_texts(out.text, right.text, " ", word, " ");
   out.no_merge = true;
-  out.set_operator = p.op.word;
+  out.set_operator = word;
 }
 
 }  // namespace relsql

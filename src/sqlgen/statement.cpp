@@ -7,22 +7,41 @@ namespace relsql {
 
 namespace {
 
-void print_statement(std::span<char> text, Output& sql) {
+void print_statement(rel_expr& statement, sql_script& script) {
+  if (!script.failure.empty()) {  // a statement that is no query, in plain SQL
+    script.out.write("/* ");
+    script.out.write(script.failure);
+    script.out.write(" */\n");
+    return;
+  }
+  std::span<char> text = statement.text.chars();
   word_wrap(text, 80);
-  sql.put('\n');
-  sql.write(std::string_view(text.data(), text.size()));
-  sql.write(";\n\n");
+  script.out.put('\n');
+  script.out.write(std::string_view(text.data(), text.size()));
+  script.out.write(";\n\n");
 }
 
 }  // namespace
 
 // 1  statement : rel
-void statement_1(rel_expr& out, Output& sql) { print_statement(out.text.chars(), sql); }
+// In plain SQL a bare relation becomes a query of it, and so does an
+// expression in brackets that has an alias or that the dialect cannot
+// take in brackets.
+void statement_1(rel_expr& out, sql_script& script) {
+  const sql_dialect& d = script.dialect;
+  if (d.plain_sql && out.kind == reference) {
+    out.text.prepend(select_all, " from");
+  } else if (d.plain_sql && in_brackets(out)) {
+    bool named = !alias_of(out).empty();
+    if (named || !d.bracketed_set_operands) out.text.enclose("Select * from ", named ? "" : " u_");
+  }
+  print_statement(out, script);
+}
 
 // 2  statement : setexpr
-void statement_2(rel_expr& out, Output& sql) {
+void statement_2(rel_expr& out, sql_script& script) {
   write_product_text(out);
-  print_statement(out.text.chars(), sql);
+  print_statement(out, script);
 }
 
 }  // namespace relsql

@@ -1,0 +1,219 @@
+#include "sqlgen/dialect.h"
+
+#include <algorithm>
+
+namespace relsql {
+
+namespace {
+
+// The reserved words of each engine that a name made of letters and digits
+// can be (names with "_" cannot occur in RA). A quoted name is taken with
+// its case exactly in the standard and in PostgreSQL, so their lists hold
+// only the words that must be quoted; the other engines take a quoted name
+// as they take it unquoted, so a longer list does no harm there.
+
+// SQL:2016 reserved words.
+constexpr std::string_view standard_words[] = {
+    "ABS", "ACOS", "ALL", "ALLOCATE", "ALTER", "AND", "ANY", "ARE", "ARRAY", "AS", "ASENSITIVE",
+    "ASIN", "ASYMMETRIC", "AT", "ATAN", "ATOMIC", "AUTHORIZATION", "AVG", "BEGIN", "BETWEEN",
+    "BIGINT", "BINARY", "BLOB", "BOOLEAN", "BOTH", "BY", "CALL", "CALLED", "CARDINALITY",
+    "CASCADED", "CASE", "CAST", "CEIL", "CEILING", "CHAR", "CHARACTER", "CHECK", "CLASSIFIER",
+    "CLOB", "CLOSE", "COALESCE", "COLLATE", "COLLECT", "COLUMN", "COMMIT", "CONDITION", "CONNECT",
+    "CONSTRAINT", "CONTAINS", "CONVERT", "COPY", "CORR", "CORRESPONDING", "COS", "COSH", "COUNT",
+    "CREATE", "CROSS", "CUBE", "CURRENT", "CURSOR", "CYCLE", "DATE", "DAY", "DEALLOCATE", "DEC",
+    "DECFLOAT", "DECIMAL", "DECLARE", "DEFAULT", "DEFINE", "DELETE", "DEREF", "DESCRIBE",
+    "DETERMINISTIC", "DISCONNECT", "DISTINCT", "DOUBLE", "DROP", "DYNAMIC", "EACH", "ELEMENT",
+    "ELSE", "EMPTY", "END", "EQUALS", "ESCAPE", "EVERY", "EXCEPT", "EXEC", "EXECUTE", "EXISTS",
+    "EXP", "EXTERNAL", "EXTRACT", "FALSE", "FETCH", "FILTER", "FLOAT", "FLOOR", "FOR", "FOREIGN",
+    "FREE", "FROM", "FULL", "FUNCTION", "FUSION", "GET", "GLOBAL", "GRANT", "GROUP", "GROUPING",
+    "GROUPS", "HAVING", "HOLD", "HOUR", "IDENTITY", "IN", "INDICATOR", "INITIAL", "INNER", "INOUT",
+    "INSENSITIVE", "INSERT", "INT", "INTEGER", "INTERSECT", "INTERSECTION", "INTERVAL", "INTO",
+    "IS", "JOIN", "LAG", "LANGUAGE", "LARGE", "LATERAL", "LEAD", "LEADING", "LEFT", "LIKE",
+    "LISTAGG", "LN", "LOCAL", "LOCALTIME", "LOCALTIMESTAMP", "LOG", "LOG10", "LOWER", "MATCH",
+    "MATCHES", "MAX", "MEASURES", "MEMBER", "MERGE", "METHOD", "MIN", "MINUTE", "MOD", "MODIFIES",
+    "MODULE", "MONTH", "MULTISET", "NATIONAL", "NATURAL", "NCHAR", "NCLOB", "NEW", "NO", "NONE",
+    "NORMALIZE", "NOT", "NTILE", "NULL", "NULLIF", "NUMERIC", "OF", "OFFSET", "OLD", "OMIT", "ON",
+    "ONE", "ONLY", "OPEN", "OR", "ORDER", "OUT", "OUTER", "OVER", "OVERLAPS", "OVERLAY",
+    "PARAMETER", "PARTITION", "PATTERN", "PER", "PERCENT", "PERIOD", "PORTION", "POSITION", "POWER",
+    "PRECEDES", "PRECISION", "PREPARE", "PRIMARY", "PROCEDURE", "PTF", "RANGE", "RANK", "READS",
+    "REAL", "RECURSIVE", "REF", "REFERENCES", "REFERENCING", "RELEASE", "RESULT", "RETURN",
+    "RETURNS", "REVOKE", "RIGHT", "ROLLBACK", "ROLLUP", "ROW", "ROWS", "RUNNING", "SAVEPOINT",
+    "SCOPE", "SCROLL", "SEARCH", "SECOND", "SEEK", "SELECT", "SENSITIVE", "SET", "SHOW", "SIMILAR",
+    "SIN", "SINH", "SKIP", "SMALLINT", "SOME", "SPECIFIC", "SPECIFICTYPE", "SQL", "SQLEXCEPTION",
+    "SQLSTATE", "SQLWARNING", "SQRT", "START", "STATIC", "SUBMULTISET", "SUBSET", "SUBSTRING",
+    "SUCCEEDS", "SUM", "SYMMETRIC", "SYSTEM", "TABLE", "TABLESAMPLE", "TAN", "TANH", "THEN", "TIME",
+    "TIMESTAMP", "TO", "TRAILING", "TRANSLATE", "TRANSLATION", "TREAT", "TRIGGER", "TRIM", "TRUE",
+    "TRUNCATE", "UESCAPE", "UNION", "UNIQUE", "UNKNOWN", "UNNEST", "UPDATE", "UPPER", "USER",
+    "USING", "VALUE", "VALUES", "VARBINARY", "VARCHAR", "VARYING", "VERSIONING", "WHEN", "WHENEVER",
+    "WHERE", "WINDOW", "WITH", "WITHIN", "WITHOUT", "YEAR",
+};
+
+// PostgreSQL 15: the reserved words, and those that cannot name a table or a type.
+constexpr std::string_view postgresql_words[] = {
+    "ALL", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC", "AUTHORIZATION",
+    "BINARY", "BOTH", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION", "COLUMN", "CONCURRENTLY",
+    "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DEFERRABLE", "DESC", "DISTINCT", "DO", "ELSE",
+    "END", "EXCEPT", "FALSE", "FETCH", "FOR", "FOREIGN", "FREEZE", "FROM", "FULL", "GRANT", "GROUP",
+    "HAVING", "ILIKE", "IN", "INITIALLY", "INNER", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN",
+    "LATERAL", "LEADING", "LEFT", "LIKE", "LIMIT", "LOCALTIME", "LOCALTIMESTAMP", "NATURAL", "NOT",
+    "NOTNULL", "NULL", "OFFSET", "ON", "ONLY", "OR", "ORDER", "OUTER", "OVERLAPS", "PLACING",
+    "PRIMARY", "REFERENCES", "RETURNING", "RIGHT", "SELECT", "SIMILAR", "SOME", "SYMMETRIC",
+    "TABLE", "TABLESAMPLE", "THEN", "TO", "TRAILING", "TRUE", "UNION", "UNIQUE", "USER", "USING",
+    "VARIADIC", "VERBOSE", "WHEN", "WHERE", "WINDOW", "WITH",
+};
+
+// SQLite 3.40: its keywords.
+constexpr std::string_view sqlite_words[] = {
+    "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC",
+    "ATTACH", "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST",
+    "CHECK", "COLLATE", "COLUMN", "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT",
+    "DATABASE", "DEFAULT", "DEFERRABLE", "DEFERRED", "DELETE", "DESC", "DETACH", "DISTINCT", "DO",
+    "DROP", "EACH", "ELSE", "END", "ESCAPE", "EXCEPT", "EXCLUDE", "EXCLUSIVE", "EXISTS", "EXPLAIN",
+    "FAIL", "FILTER", "FIRST", "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB",
+    "GROUP", "GROUPS", "HAVING", "IF", "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED", "INITIALLY",
+    "INNER", "INSERT", "INSTEAD", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST",
+    "LEFT", "LIKE", "LIMIT", "MATCH", "MATERIALIZED", "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL",
+    "NULL", "NULLS", "OF", "OFFSET", "ON", "OR", "ORDER", "OTHERS", "OUTER", "OVER", "PARTITION",
+    "PLAN", "PRAGMA", "PRECEDING", "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE", "REFERENCES",
+    "REGEXP", "REINDEX", "RELEASE", "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT",
+    "ROLLBACK", "ROW", "ROWS", "SAVEPOINT", "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN",
+    "TIES", "TO", "TRANSACTION", "TRIGGER", "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING",
+    "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN", "WHERE", "WINDOW", "WITH", "WITHOUT",
+};
+
+// MariaDB 10.11 and MySQL 8.0: their reserved words.
+constexpr std::string_view mysql_words[] = {
+    "ACCESSIBLE", "ADD", "ALL", "ALTER", "ANALYZE", "AND", "AS", "ASC", "ASENSITIVE", "BEFORE",
+    "BETWEEN", "BIGINT", "BINARY", "BLOB", "BOTH", "BY", "CALL", "CASCADE", "CASE", "CHANGE",
+    "CHAR", "CHARACTER", "CHECK", "COLLATE", "COLUMN", "CONDITION", "CONSTRAINT", "CONTINUE",
+    "CONVERT", "CREATE", "CROSS", "CUBE", "CURSOR", "DATABASE", "DATABASES", "DEC", "DECIMAL",
+    "DECLARE", "DEFAULT", "DELAYED", "DELETE", "DESC", "DESCRIBE", "DETERMINISTIC", "DISTINCT",
+    "DISTINCTROW", "DIV", "DOUBLE", "DROP", "DUAL", "EACH", "ELSE", "ELSEIF", "EMPTY", "ENCLOSED",
+    "ESCAPED", "EXCEPT", "EXISTS", "EXIT", "EXPLAIN", "FALSE", "FETCH", "FLOAT", "FLOAT4", "FLOAT8",
+    "FOR", "FORCE", "FOREIGN", "FROM", "FULLTEXT", "FUNCTION", "GENERAL", "GENERATED", "GET",
+    "GRANT", "GROUP", "GROUPING", "GROUPS", "HAVING", "IF", "IGNORE", "IN", "INDEX", "INFILE",
+    "INNER", "INOUT", "INSENSITIVE", "INSERT", "INT", "INT1", "INT2", "INT3", "INT4", "INT8",
+    "INTEGER", "INTERSECT", "INTERVAL", "INTO", "IS", "ITERATE", "JOIN", "KEY", "KEYS", "KILL",
+    "LAG", "LATERAL", "LEAD", "LEADING", "LEAVE", "LEFT", "LIKE", "LIMIT", "LINEAR", "LINES",
+    "LOAD", "LOCALTIME", "LOCALTIMESTAMP", "LOCK", "LONG", "LONGBLOB", "LONGTEXT", "LOOP", "MATCH",
+    "MAXVALUE", "MEDIUMBLOB", "MEDIUMINT", "MEDIUMTEXT", "MIDDLEINT", "MOD", "MODIFIES", "NATURAL",
+    "NOT", "NULL", "NUMERIC", "OF", "OFFSET", "ON", "OPTIMIZE", "OPTION", "OPTIONALLY", "OR",
+    "ORDER", "OUT", "OUTER", "OUTFILE", "OVER", "PARTITION", "POSITION", "PRECISION", "PRIMARY",
+    "PROCEDURE", "PURGE", "RANGE", "RANK", "READ", "READS", "REAL", "RECURSIVE", "REFERENCES",
+    "REGEXP", "RELEASE", "RENAME", "REPEAT", "REPLACE", "REQUIRE", "RESIGNAL", "RESTRICT", "RETURN",
+    "RETURNING", "REVOKE", "RIGHT", "RLIKE", "ROW", "ROWS", "SCHEMA", "SCHEMAS", "SELECT",
+    "SENSITIVE", "SEPARATOR", "SET", "SHOW", "SIGNAL", "SLOW", "SMALLINT", "SPATIAL", "SPECIFIC",
+    "SQL", "SQLEXCEPTION", "SQLSTATE", "SQLWARNING", "SSL", "STARTING", "STORED", "SYSTEM", "TABLE",
+    "TERMINATED", "THEN", "TINYBLOB", "TINYINT", "TINYTEXT", "TO", "TRAILING", "TRIGGER", "TRUE",
+    "UNDO", "UNION", "UNIQUE", "UNLOCK", "UNSIGNED", "UPDATE", "USAGE", "USE", "USING", "VALUES",
+    "VARBINARY", "VARCHAR", "VARCHARACTER", "VARYING", "VIRTUAL", "WHEN", "WHERE", "WHILE",
+    "WINDOW", "WITH", "WRITE", "XOR", "ZEROFILL",
+};
+
+// DuckDB 1.x: the reserved words, and those that cannot name a table or a type.
+constexpr std::string_view duckdb_words[] = {
+    "ALL", "ANALYSE", "ANALYZE", "AND", "ANTI", "ANY", "ARRAY", "AS", "ASC", "ASOF", "ASYMMETRIC",
+    "AUTHORIZATION", "BINARY", "BOTH", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION", "COLUMN",
+    "COLUMNS", "CONCURRENTLY", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DEFERRABLE", "DESC",
+    "DESCRIBE", "DISTINCT", "DO", "ELSE", "END", "EXCEPT", "FALSE", "FETCH", "FOR", "FOREIGN",
+    "FREEZE", "FROM", "FULL", "GENERATED", "GLOB", "GRANT", "GROUP", "HAVING", "ILIKE", "IN",
+    "INITIALLY", "INNER", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "LATERAL", "LEADING", "LEFT",
+    "LIKE", "LIMIT", "MAP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "ONLY", "OR",
+    "ORDER", "OUTER", "OVERLAPS", "PIVOT", "PLACING", "POSITIONAL", "PRIMARY", "QUALIFY",
+    "REFERENCES", "RETURNING", "RIGHT", "SELECT", "SEMI", "SHOW", "SIMILAR", "SOME", "STRUCT",
+    "SUMMARIZE", "SYMMETRIC", "TABLE", "TABLESAMPLE", "THEN", "TO", "TRAILING", "TRUE", "UNION",
+    "UNIQUE", "UNPIVOT", "USING", "VARIADIC", "VERBOSE", "WHEN", "WHERE", "WINDOW", "WITH",
+};
+
+constexpr bool sorted(std::span<const std::string_view> words) { return std::is_sorted(words.begin(), words.end()); }
+static_assert(sorted(standard_words) && sorted(postgresql_words) && sorted(sqlite_words) && sorted(mysql_words) &&
+              sorted(duckdb_words));
+
+constexpr sql_dialect oracle{
+    .name = "oracle", .header = "\n set echo on\n", .minus = "MINUS", .count_all = "count (*)"};
+
+// What every dialect but oracle shares.
+constexpr sql_dialect plain(std::string_view name, std::span<const std::string_view> reserved, char open = '"',
+                            char close = '"') {
+  return {.name = name, .open_quote = open, .close_quote = close, .reserved = reserved, .minus = "EXCEPT",
+          .count_all = "count(*)", .plain_sql = true, .alias_mark = "_"};
+}
+
+// Standard SQL allows a set operand in brackets, but a script in it should
+// run on SQLite too, which does not.
+constexpr sql_dialect unbracketed(sql_dialect d) {
+  d.bracketed_set_operands = false;
+  return d;
+}
+
+constexpr sql_dialect dialects[] = {
+    oracle,
+    unbracketed(plain("standard", standard_words)),
+    plain("postgresql", postgresql_words),
+    unbracketed(plain("sqlite", sqlite_words)),
+    plain("mysql", mysql_words, '`', '`'),
+    plain("duckdb", duckdb_words),
+};
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits, with at most one "." among or before them: 100, 1.5, .5.
+bool is_number(std::string_view s) {
+  std::size_t dot = s.find('.');
+  auto digits = [](std::string_view d) { return std::all_of(d.begin(), d.end(), is_digit); };
+  if (dot == std::string_view::npos) return !s.empty() && digits(s);
+  return s.size() > 1 && digits(s.substr(0, dot)) && digits(s.substr(dot + 1));
+}
+
+bool is_reserved(std::string_view part, const sql_dialect& d) {
+  std::string upper(part);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return std::binary_search(d.reserved.begin(), d.reserved.end(), std::string_view(upper));
+}
+
+bool is_plain_identifier(std::string_view part, const sql_dialect& d) {
+  return is_letter(part.front()) && std::all_of(part.begin(), part.end(), [](char c) { return is_letter(c) || is_digit(c); }) &&
+         !is_reserved(part, d);
+}
+
+}  // namespace
+
+const sql_dialect* find_dialect(std::string_view name) {
+  for (const sql_dialect& d : dialects)
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+std::string dialect_names() {
+  std::string names;
+  for (const sql_dialect& d : dialects) {
+    if (!names.empty()) names += ", ";
+    names += d.name;
+  }
+  return names;
+}
+
+const sql_dialect& default_dialect() { return dialects[0]; }
+
+std::string sql_identifier(std::string_view identifier, const sql_dialect& d) {
+  if (d.open_quote == 0 || is_number(identifier)) return std::string(identifier);
+  std::string written;
+  for (std::size_t start = 0;;) {
+    std::size_t dot = identifier.find('.', start);
+    std::string_view part = identifier.substr(start, dot - start);
+    if (part.empty() || is_plain_identifier(part, d)) {
+      written += part;
+    } else {
+      written += d.open_quote;
+      written += part;
+      written += d.close_quote;
+    }
+    if (dot == std::string_view::npos) return written;
+    written += '.';
+    start = dot + 1;
+  }
+}
+
+}  // namespace relsql

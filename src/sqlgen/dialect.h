@@ -1,0 +1,47 @@
+// What the SQL of one kind of engine needs, as data the generation steps and
+// the statement printer consult: the steps are the same for every dialect.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace relsql {
+
+struct sql_dialect {
+  std::string_view name = {};
+  std::string_view header = {};               // the client command the script opens with
+  char open_quote = 0, close_quote = 0;       // around a name that needs it; 0: never
+  std::span<const std::string_view> reserved = {};  // the words a name must not be, upper case, sorted
+  std::string_view minus = {};                // the set difference: MINUS or EXCEPT
+  std::string_view count_all = {};            // count (*) or count(*)
+  // The script is plain SQL that the engines run: every derived table has
+  // an alias, a bare relation becomes a query of it, brackets around a bare
+  // relation name are dropped, the aliases of the templates end in
+  // alias_mark (RA names cannot hold "_", so they never collide), and
+  // what is not SQL (a failed division, the notice of a lone field list)
+  // becomes a comment.
+  bool plain_sql = false;
+  std::string_view alias_mark = {};
+  // Whether a set operand may be a query in brackets; where not (SQLite),
+  // such an operand becomes a derived table.
+  bool bracketed_set_operands = true;
+};
+
+// The dialect of that name, or nullptr.
+const sql_dialect* find_dialect(std::string_view name);
+
+// The names of the dialects, for messages: "oracle, standard, ...".
+std::string dialect_names();
+
+// The oracle dialect: the script for a line-oriented client that knows
+// "set echo on" and MINUS.
+const sql_dialect& default_dialect();
+
+// An identifier as the dialect writes it. A number stays as it is; of any
+// other name, each part between dots that is not a plain identifier of the
+// dialect (it holds "#", starts with a digit, or is a reserved word) is
+// quoted on its own.
+std::string sql_identifier(std::string_view identifier, const sql_dialect& d);
+
+}  // namespace relsql

@@ -1,0 +1,20 @@
+// The script the statements' SQL goes to, as the generation steps see it.
+#pragma once
+
+#include <string>
+
+#include "output/output.h"
+#include "sqlgen/dialect.h"
+
+namespace relsql {
+
+struct sql_script {
+  Output& out;
+  const sql_dialect& dialect;
+  // Set by a step that makes the statement no query (a failed division, a
+  // field list alone in brackets) in a plain-SQL dialect: the statement is
+  // then printed as a comment that says this. Emptied for every statement.
+  std::string failure;
+};
+
+}  // namespace relsql
