@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Runs one golden case: NAME.ra on standard input must give NAME.out on
 # standard output byte for byte, and the exit status in NAME.status (0 when
-# there is none).
-# Usage: golden.sh RELSQL CASES_DIR/NAME.ra
+# there is none); with a DIALECT, relsql --dialect=DIALECT must give
+# NAME.DIALECT.out.
+# Usage: golden.sh RELSQL CASES_DIR/NAME.ra [DIALECT]
 set -uo pipefail
-relsql=$1 case=${2%.ra}
+relsql=$1 case=${2%.ra} dialect=${3:-}
 expected_status=0
 [[ -f $case.status ]] && expected_status=$(<"$case.status")
+expected=$case.out options=()
+if [[ -n $dialect ]]; then
+  expected=$case.$dialect.out options=(--dialect="$dialect")
+fi
 actual=$(mktemp)
 trap 'rm -f "$actual"' EXIT
-"$relsql" <"$case.ra" >"$actual"
+"$relsql" "${options[@]}" <"$case.ra" >"$actual"
 status=$?
-if ! cmp -s "$case.out" "$actual"; then
-  echo "output differs from $case.out (- expected, + actual):"
-  diff -u "$case.out" "$actual" | cat -A | head -200
+if ! cmp -s "$expected" "$actual"; then
+  echo "output differs from $expected (- expected, + actual):"
+  diff -u "$expected" "$actual" | cat -A | head -200
   exit 1
 fi
 if [[ $status != "$expected_status" ]]; then
