@@ -10,7 +10,7 @@
 // in input order, between the items of that script (see strip_comments for
 // the ";" in comments and the copies that may be left out). The script of X' is then
 // checked item by item:
-//   - it starts with the header "\n set echo on\n";
+//   - it starts with the header of its dialect ("\n set echo on\n" or none);
 //   - an error report is "/* MESSAGE ->TOKEN<- */\n" with one of the known
 //     messages and a TOKEN that a single token can have;
 //   - a statement is "\n", its SQL, ";\n\n"; the SQL is made of identifiers
@@ -18,7 +18,11 @@
 //     no comment delimiter), never longer than the text cap, and wrapped
 //     greedily into lines below 80 columns;
 //   - the notice production 39 writes for a field list alone in brackets;
+//   - in the plain-SQL dialects, the comment a statement that is no query
+//     becomes (a division of too few dividend fields, a lone field list);
+//     and their statements hold no unquoted "#";
 //   - nothing else.
+// The dialect is picked by the first byte of the input.
 // Statements are independent: after a statement has been read up to its ";",
 // what it left behind (the stack entries it used, the scanner's state) does
 // not show in the script of the statements after it. So X' translated after
@@ -46,6 +50,7 @@
 #include "report/messages.h"
 #include "report/report.h"
 #include "scanner/input.h"
+#include "sqlgen/dialect.h"
 
 namespace {
 
@@ -60,7 +65,8 @@ std::string report(std::string_view what, std::string_view token = {}) {
   return s;
 }
 
-constexpr std::string_view header = "\n set echo on\n";
+// The dialect of the input being checked.
+const relsql::sql_dialect* dialect = &relsql::default_dialect();
 const std::string comment_eof_report = report(message::eof_in_comment);
 const std::string end_report = report(message::syntax_error);  // the last parse, at the end of input
 constexpr std::size_t text_cap = relsql::Parser::max_text;
@@ -94,7 +100,7 @@ run_result run(std::string_view bytes) {
   relsql::Input in(bytes);
   {
     relsql::Output sql(r.sql), diagnostics(r.diagnostics);
-    r.status = relsql::translate(in, sql, diagnostics);
+    r.status = relsql::translate(in, sql, diagnostics, *dialect);
   }  // the outputs flush into the strings when they go
   return r;
 }
@@ -147,8 +153,41 @@ bool is_ident_start(unsigned char c) {
 bool is_ident_char(unsigned char c) { return is_ident_start(c) || c == '#'; }
 
 // Characters that generated SQL may hold: identifier characters and the
-// characters of the templates, plus the line feeds of wrapping.
-bool is_sql_char(unsigned char c) { return is_ident_char(c) || std::string_view(" \n(),*=<>'!:").find(c) != std::string_view::npos; }
+// characters of the templates, plus the line feeds of wrapping; in the
+// plain-SQL dialects the quotes of names and the "_" of aliases.
+bool is_sql_char(unsigned char c) {
+  if (dialect->plain_sql && (c == '_' || c == dialect->open_quote || c == dialect->close_quote)) return true;
+  return is_ident_char(c) || std::string_view(" \n(),*=<>'!:").find(c) != std::string_view::npos;
+}
+
+// In a plain-SQL dialect every "#" of a statement stands in a quoted name or
+// a quoted value.
+bool hash_only_quoted(std::string_view sql) {
+  char closing = 0;
+  for (char c : sql) {
+    if (closing != 0) {
+      if (c == closing) closing = 0;
+    } else if (c == dialect->open_quote || c == '\'') {
+      closing = c == '\'' ? '\'' : dialect->close_quote;
+    } else if (c == '#') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The comment a statement that is no query becomes in a plain-SQL dialect,
+// at the start of rest: its length, or 0. A failed division's has n <= m.
+std::size_t failure_comment(std::string_view rest) {
+  if (!dialect->plain_sql || !rest.starts_with("/* ")) return 0;
+  std::size_t end = rest.find(" */\n");
+  if (end == std::string_view::npos) return 0;
+  std::string body(rest.substr(3, end - 3));
+  int n = 0, m = 0;
+  bool failed_division = std::sscanf(body.c_str(), "ERROR: %d !> %d", &n, &m) == 2 &&
+                         body == message::too_few_dividend_fields(n, m) && n <= m;
+  return failed_division || body == message::lone_field_list ? end + 4 : 0;
+}
 
 // A token's text as an error report shows it: empty (end marker), one
 // identifier or keyword, a two-character operator, or one character that is
@@ -194,19 +233,23 @@ void check_wrapping(std::string_view sql) {
 }
 
 struct item_counts {
-  std::size_t statements = 0, reports = 0, messages = 0;
+  std::size_t statements = 0, reports = 0, messages = 0, failures = 0;
 };
 
 // Splits the script of a comment-free input into its items and checks each;
 // boundaries receives the offset of every item boundary after the header.
 item_counts check_items(std::string_view out, std::vector<std::size_t>& boundaries) {
   item_counts n;
+  std::string_view header = dialect->header;
   check(out.substr(0, header.size()) == header, "script does not start with the header", out);
   std::size_t pos = header.size();
   boundaries.push_back(pos);
   while (pos < out.size()) {
     std::string_view rest = out.substr(pos);
-    if (rest.substr(0, 3) == "/* ") {
+    if (std::size_t length = failure_comment(rest)) {
+      pos += length;
+      ++n.failures;
+    } else if (rest.substr(0, 3) == "/* ") {
       std::size_t end = rest.find("<- */\n");
       check(end != std::string_view::npos, "unterminated error report", rest);
       std::string_view body = rest.substr(3, end - 3);
@@ -234,6 +277,7 @@ item_counts check_items(std::string_view out, std::vector<std::size_t>& boundari
       check(!sql.empty(), "empty statement printed", rest);
       check(sql.size() <= text_cap, "statement text over the cap");
       for (unsigned char c : sql) check(is_sql_char(c), "statement holds a character no template or identifier has", rest);
+      if (dialect->plain_sql) check(hash_only_quoted(sql), "statement holds an unquoted #", rest);
       check_wrapping(sql);
       pos += end + 3;
       ++n.statements;
@@ -306,17 +350,18 @@ const std::vector<std::string>& prefixes() {
 }
 
 void check_independence(const std::string& without_comments, std::string_view script) {
-  static std::vector<std::string> prefix_scripts;
-  if (prefix_scripts.empty())
-    for (const std::string& p : prefixes()) prefix_scripts.push_back(run(p).sql);
+  static std::vector<std::vector<std::string>> prefix_scripts(relsql::all_dialects().size());
+  std::vector<std::string>& scripts = prefix_scripts[static_cast<std::size_t>(dialect - relsql::all_dialects().data())];
+  if (scripts.empty())
+    for (const std::string& p : prefixes()) scripts.push_back(run(p).sql);
   std::size_t k = without_comments.size() % prefixes().size();
-  std::string_view alone = prefix_scripts[k];
+  std::string_view alone = scripts[k];
   check(alone.size() >= end_report.size() && alone.substr(alone.size() - end_report.size()) == end_report,
         "prefix does not end with the report at the end of input", alone);
   run_result r = run(prefixes()[k] + without_comments);
   check(r.status == 0 && r.diagnostics.empty(), "input after a prefix failed");
   std::string_view after = r.sql;
-  std::string_view want_head = alone.substr(0, alone.size() - end_report.size()), want_tail = script.substr(header.size());
+  std::string_view want_head = alone.substr(0, alone.size() - end_report.size()), want_tail = script.substr(dialect->header.size());
   check(after.size() == want_head.size() + want_tail.size() && after.substr(0, want_head.size()) == want_head &&
             after.substr(want_head.size()) == want_tail,
         "a statement's script depends on the statements before it", after.substr(std::min(after.size(), want_head.size())));
@@ -326,9 +371,12 @@ void check_independence(const std::string& without_comments, std::string_view sc
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::span<const relsql::sql_dialect> dialects = relsql::all_dialects();
+  dialect = input.empty() ? &dialects[0] : &dialects[static_cast<unsigned char>(input[0]) % dialects.size()];
   run_result a = run(input);
   check(a.status == 0, "exit status is not 0 for a memory input");
   check(a.diagnostics.empty(), "diagnostics written for a memory input", a.diagnostics);
+  std::string_view header = dialect->header;
   check(std::string_view(a.sql).substr(0, header.size()) == header, "script does not start with the header", a.sql);
   // A refill takes at most 8192 bytes, so in a longer input taking out the
   // comments, or putting a prefix before it, can move where the end of the
@@ -363,5 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(n.statements <= terminators, "more statements printed than ended");
   check(n.reports <= parses, "more error reports than parses");
   check(n.messages <= brackets, "more production-39 messages than brackets");
+  check(n.statements + n.failures <= terminators, "more statements and failure comments printed than ended");
+  if (dialect->plain_sql) check(n.messages == 0, "a production-39 notice outside a comment");
   return 0;
 }

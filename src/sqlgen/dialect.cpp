@@ -180,6 +180,8 @@ bool is_plain_identifier(std::string_view part, const sql_dialect& d) {
 
 }  // namespace
 
+std::span<const sql_dialect> all_dialects() { return dialects; }
+
 const sql_dialect* find_dialect(std::string_view name) {
   for (const sql_dialect& d : dialects)
     if (d.name == name) return &d;

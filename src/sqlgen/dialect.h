@@ -28,6 +28,9 @@ struct sql_dialect {
   bool bracketed_set_operands = true;
 };
 
+// Every dialect, the default first.
+std::span<const sql_dialect> all_dialects();
+
 // The dialect of that name, or nullptr.
 const sql_dialect* find_dialect(std::string_view name);
 
