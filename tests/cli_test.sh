@@ -44,6 +44,18 @@ expect "--version" 0 "relsql 1.0.0" "" -- "$relsql" --version
 expect "an unknown option" 2 "" \
   $'relsql: unrecognized option \'--frobnicate\'\nTry \'relsql --help\' for more information.' \
   -- "$relsql" --frobnicate a.ra
+dialects='oracle, standard, postgresql, sqlite, mysql, duckdb'
+expect "an unknown dialect" 2 "" \
+  "relsql: unknown dialect 'oracle8'; the dialects are: $dialects"$'\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" --dialect=oracle8 a.ra
+expect "--dialect without a name" 2 "" \
+  "relsql: option '--dialect' needs a NAME: $dialects"$'\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" --dialect
+stdin=b.ra
+expect "--dialect NAME: no header, quoted names" 0 $'\nSelect distinct "S#" FROM S;\n\n/* syntax error -><- */' "" \
+  -- sh -c 'printf "(S#): S;" | "$0" --dialect postgresql' "$relsql"
+expect "--dialect=oracle is the default" 0 "$concatenated" "" -- "$relsql" --dialect=oracle a.ra b.ra
+stdin=/dev/null
 help=$("$relsql" --help)
 [[ $? == 0 && $help == "Usage: relsql [OPTION]... [FILE]..."* && $help == *"Exit status:"* ]] ||
   { echo "FAIL --help: $help"; failures=$((failures + 1)); }

@@ -171,7 +171,8 @@ bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yyt
 // identifier is written there.
 void Parser::set_token_value(rel_expr& v) {
   clear(v);
-  if (script_.dialect.open_quote != 0 && !in_quoted_value())
+  if (script_.dialect.open_quote != 0 && needs_quotes(scanner_.yylval.text.view(), script_.dialect) &&
+      !in_quoted_value())
     v.text = sql_identifier(scanner_.yylval.text.view(), script_.dialect);
   else
     v.text.swap(scanner_.yylval.text);

@@ -1,6 +1,8 @@
 #include "sqlgen/dialect.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace relsql {
 
@@ -110,32 +112,75 @@ constexpr std::string_view mysql_words[] = {
     "WINDOW", "WITH", "WRITE", "XOR", "ZEROFILL",
 };
 
-// DuckDB 1.x: the reserved words, and those that cannot name a table or a type.
+// DuckDB 1.5: the reserved words, and those that cannot name a table or a type.
 constexpr std::string_view duckdb_words[] = {
     "ALL", "ANALYSE", "ANALYZE", "AND", "ANTI", "ANY", "ARRAY", "AS", "ASC", "ASOF", "ASYMMETRIC",
-    "AUTHORIZATION", "BINARY", "BOTH", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION", "COLUMN",
-    "COLUMNS", "CONCURRENTLY", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DEFERRABLE", "DESC",
-    "DESCRIBE", "DISTINCT", "DO", "ELSE", "END", "EXCEPT", "FALSE", "FETCH", "FOR", "FOREIGN",
-    "FREEZE", "FROM", "FULL", "GENERATED", "GLOB", "GRANT", "GROUP", "HAVING", "ILIKE", "IN",
-    "INITIALLY", "INNER", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "LATERAL", "LEADING", "LEFT",
-    "LIKE", "LIMIT", "MAP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "ONLY", "OR",
-    "ORDER", "OUTER", "OVERLAPS", "PIVOT", "PLACING", "POSITIONAL", "PRIMARY", "QUALIFY",
-    "REFERENCES", "RETURNING", "RIGHT", "SELECT", "SEMI", "SHOW", "SIMILAR", "SOME", "STRUCT",
-    "SUMMARIZE", "SYMMETRIC", "TABLE", "TABLESAMPLE", "THEN", "TO", "TRAILING", "TRUE", "UNION",
-    "UNIQUE", "UNPIVOT", "USING", "VARIADIC", "VERBOSE", "WHEN", "WHERE", "WINDOW", "WITH",
+    "AT", "AUTHORIZATION", "BINARY", "BOTH", "BY", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION",
+    "COLUMN", "COLUMNS", "CONCURRENTLY", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DEFERRABLE",
+    "DESC", "DESCRIBE", "DISTINCT", "DO", "ELSE", "END", "EXCEPT", "FALSE", "FETCH", "FOR",
+    "FOREIGN", "FREEZE", "FROM", "FULL", "GENERATED", "GLOB", "GROUP", "HAVING", "ILIKE", "IN",
+    "INITIALLY", "INNER", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "LAMBDA", "LATERAL",
+    "LEADING", "LEFT", "LIKE", "LIMIT", "MAP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON",
+    "ONLY", "OR", "ORDER", "OUTER", "OVERLAPS", "PIVOT", "PLACING", "POSITIONAL", "PRIMARY",
+    "QUALIFY", "REFERENCES", "RETURNING", "RIGHT", "SELECT", "SEMI", "SHOW", "SIMILAR", "SOME",
+    "STRUCT", "SUMMARIZE", "SYMMETRIC", "TABLE", "TABLESAMPLE", "THEN", "TO", "TRAILING", "TRUE",
+    "UNION", "UNIQUE", "UNPACK", "UNPIVOT", "USING", "VARIADIC", "VERBOSE", "WHEN", "WHERE",
+    "WINDOW", "WITH",
 };
 
-constexpr bool sorted(std::span<const std::string_view> words) { return std::is_sorted(words.begin(), words.end()); }
-static_assert(sorted(standard_words) && sorted(postgresql_words) && sorted(sqlite_words) && sorted(mysql_words) &&
-              sorted(duckdb_words));
+// No reserved word is longer than this.
+constexpr std::size_t longest_word = 16;
+
+constexpr bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr char upper_case(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// FNV-1a, one character at a time.
+constexpr std::uint32_t hash_start = 2166136261u;
+constexpr std::uint32_t hash_step(std::uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
+
+constexpr std::uint32_t word_hash(std::string_view upper) {
+  std::uint32_t h = hash_start;
+  for (char c : upper) h = hash_step(h, c);
+  return h;
+}
+
+}  // namespace
+
+// An open-addressing hash table: a name is looked up with one hash and
+// about one comparison, which keeps quoting off the translation's profile.
+struct reserved_words {
+  static constexpr std::size_t slots = 1024;
+  std::array<std::string_view, slots> words{};
+
+  constexpr explicit reserved_words(std::span<const std::string_view> list) {
+    for (std::string_view w : list) {
+      if (w.size() > longest_word) throw "a reserved word longer than longest_word";
+      std::size_t k = word_hash(w) % slots;
+      while (!words[k].empty()) k = (k + 1) % slots;
+      words[k] = w;
+    }
+  }
+
+  // Whether the name, in upper case and with its hash, is one of the words.
+  bool contains(std::string_view upper, std::uint32_t hash) const {
+    for (std::size_t k = hash % slots; !words[k].empty(); k = (k + 1) % slots)
+      if (words[k] == upper) return true;
+    return false;
+  }
+};
+
+namespace {
+
+constexpr reserved_words standard_table(standard_words), postgresql_table(postgresql_words),
+    sqlite_table(sqlite_words), mysql_table(mysql_words), duckdb_table(duckdb_words);
 
 constexpr sql_dialect oracle{
     .name = "oracle", .header = "\n set echo on\n", .minus = "MINUS", .count_all = "count (*)"};
 
 // What every dialect but oracle shares.
-constexpr sql_dialect plain(std::string_view name, std::span<const std::string_view> reserved, char open = '"',
+constexpr sql_dialect plain(std::string_view name, const reserved_words& reserved, char open = '"',
                             char close = '"') {
-  return {.name = name, .open_quote = open, .close_quote = close, .reserved = reserved, .minus = "EXCEPT",
+  return {.name = name, .open_quote = open, .close_quote = close, .reserved = &reserved, .minus = "EXCEPT",
           .count_all = "count(*)", .plain_sql = true, .alias_mark = "_"};
 }
 
@@ -148,11 +193,11 @@ constexpr sql_dialect unbracketed(sql_dialect d) {
 
 constexpr sql_dialect dialects[] = {
     oracle,
-    unbracketed(plain("standard", standard_words)),
-    plain("postgresql", postgresql_words),
-    unbracketed(plain("sqlite", sqlite_words)),
-    plain("mysql", mysql_words, '`', '`'),
-    plain("duckdb", duckdb_words),
+    unbracketed(plain("standard", standard_table)),
+    plain("postgresql", postgresql_table),
+    unbracketed(plain("sqlite", sqlite_table)),
+    plain("mysql", mysql_table, '`', '`'),
+    plain("duckdb", duckdb_table),
 };
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -166,16 +211,19 @@ bool is_number(std::string_view s) {
   return s.size() > 1 && digits(s.substr(0, dot)) && digits(s.substr(dot + 1));
 }
 
-bool is_reserved(std::string_view part, const sql_dialect& d) {
-  std::string upper(part);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return std::binary_search(d.reserved.begin(), d.reserved.end(), std::string_view(upper));
-}
-
-bool is_plain_identifier(std::string_view part, const sql_dialect& d) {
-  return is_letter(part.front()) && std::all_of(part.begin(), part.end(), [](char c) { return is_letter(c) || is_digit(c); }) &&
-         !is_reserved(part, d);
+// Whether a part of a name is no plain identifier: it does not start with a
+// letter, holds a character other than letters and digits, or is reserved.
+// One pass makes the upper-case form and its hash as it checks.
+bool part_needs_quotes(std::string_view part, const reserved_words& reserved) {
+  if (!is_letter(part.front())) return true;
+  char upper[longest_word];
+  std::uint32_t hash = hash_start;
+  for (std::size_t k = 0; k < part.size(); ++k) {
+    char c = part[k];
+    if (!is_letter(c) && !is_digit(c)) return true;
+    if (k < longest_word) hash = hash_step(hash, upper[k] = upper_case(c));
+  }
+  return part.size() <= longest_word && reserved.contains(std::string_view(upper, part.size()), hash);
 }
 
 }  // namespace
@@ -199,13 +247,25 @@ std::string dialect_names() {
 
 const sql_dialect& default_dialect() { return dialects[0]; }
 
+bool needs_quotes(std::string_view identifier, const sql_dialect& d) {
+  if (d.open_quote == 0 || identifier.empty()) return false;
+  if ((is_digit(identifier[0]) || identifier[0] == '.') && is_number(identifier)) return false;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= identifier.size(); ++k) {
+    if (k < identifier.size() && identifier[k] != '.') continue;
+    if (k > start && part_needs_quotes(identifier.substr(start, k - start), *d.reserved)) return true;
+    start = k + 1;
+  }
+  return false;
+}
+
 std::string sql_identifier(std::string_view identifier, const sql_dialect& d) {
-  if (d.open_quote == 0 || is_number(identifier)) return std::string(identifier);
+  if (!needs_quotes(identifier, d)) return std::string(identifier);
   std::string written;
   for (std::size_t start = 0;;) {
     std::size_t dot = identifier.find('.', start);
     std::string_view part = identifier.substr(start, dot - start);
-    if (part.empty() || is_plain_identifier(part, d)) {
+    if (part.empty() || !part_needs_quotes(part, *d.reserved)) {
       written += part;
     } else {
       written += d.open_quote;

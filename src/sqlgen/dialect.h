@@ -8,11 +8,14 @@
 
 namespace relsql {
 
+// The reserved words of an engine, as a table to look names up in.
+struct reserved_words;
+
 struct sql_dialect {
   std::string_view name = {};
   std::string_view header = {};               // the client command the script opens with
   char open_quote = 0, close_quote = 0;       // around a name that needs it; 0: never
-  std::span<const std::string_view> reserved = {};  // the words a name must not be, upper case, sorted
+  const reserved_words* reserved = nullptr;   // the words a name must not be
   std::string_view minus = {};                // the set difference: MINUS or EXCEPT
   std::string_view count_all = {};            // count (*) or count(*)
   // The script is plain SQL that the engines run: every derived table has
@@ -46,5 +49,8 @@ const sql_dialect& default_dialect();
 // dialect (it holds "#", starts with a digit, or is a reserved word) is
 // quoted on its own.
 std::string sql_identifier(std::string_view identifier, const sql_dialect& d);
+
+// Whether sql_identifier changes the identifier.
+bool needs_quotes(std::string_view identifier, const sql_dialect& d);
 
 }  // namespace relsql
