@@ -1,6 +1,6 @@
-# Sourced by the scripts that run relsql's SQL on H2 (examples/run-on-h2 and
-# tests/acceptance/run.sh): finds H2 and the JDK, installing the Debian
-# packages when they are missing and the script runs as root.
+# Sourced by examples/run-on-h2, which runs relsql's SQL on H2: finds H2 and
+# the JDK, installing the Debian packages when they are missing and the
+# script runs as root.
 #
 #   h2_compile SOURCE.java...   compiles the sources into a temporary folder
 #                               (removed on exit) and sets h2_classpath to it
