@@ -186,7 +186,9 @@ std::size_t failure_comment(std::string_view rest) {
   int n = 0, m = 0;
   bool failed_division = std::sscanf(body.c_str(), "ERROR: %d !> %d", &n, &m) == 2 &&
                          body == message::too_few_dividend_fields(n, m) && n <= m;
-  return failed_division || body == message::lone_field_list ? end + 4 : 0;
+  bool known = body == message::lone_field_list || body == message::divisor_without_fields ||
+               body == message::no_common_field || body == message::no_quotient_field;
+  return failed_division || known ? end + 4 : 0;
 }
 
 // A token's text as an error report shows it: empty (end marker), one

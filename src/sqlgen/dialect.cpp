@@ -259,8 +259,9 @@ bool needs_quotes(std::string_view identifier, const sql_dialect& d) {
   return false;
 }
 
-std::string sql_identifier(std::string_view identifier, const sql_dialect& d) {
-  if (!needs_quotes(identifier, d)) return std::string(identifier);
+namespace {
+
+std::string quoted_parts(std::string_view identifier, const sql_dialect& d) {
   std::string written;
   for (std::size_t start = 0;;) {
     std::size_t dot = identifier.find('.', start);
@@ -276,6 +277,16 @@ std::string sql_identifier(std::string_view identifier, const sql_dialect& d) {
     written += '.';
     start = dot + 1;
   }
+}
+
+}  // namespace
+
+std::string sql_identifier(std::string_view identifier, const sql_dialect& d) {
+  return needs_quotes(identifier, d) ? quoted_parts(identifier, d) : std::string(identifier);
+}
+
+std::string number_as_name(std::string_view identifier, const sql_dialect& d) {
+  return d.open_quote != 0 && is_number(identifier) ? quoted_parts(identifier, d) : std::string();
 }
 
 }  // namespace relsql

@@ -50,6 +50,11 @@ const sql_dialect& default_dialect();
 // quoted on its own.
 std::string sql_identifier(std::string_view identifier, const sql_dialect& d);
 
+// An identifier that stands where only a name can (a relation or an alias):
+// there a number is a name too, quoted like any other. The text to write in
+// its place, or nothing when it stays as it is.
+std::string number_as_name(std::string_view identifier, const sql_dialect& d);
+
 // Whether sql_identifier changes the identifier.
 bool needs_quotes(std::string_view identifier, const sql_dialect& d);
 

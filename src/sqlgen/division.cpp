@@ -104,6 +104,14 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
   }
   for (std::size_t j = 0; j < divisor_fields.size(); ++j)
     append_item(denominators, j == 0, ",", fldonly(divisor_fields[j]));
+  if (d.plain_sql && script.failure.empty()) {  // what would leave the SQL incomplete
+    if (m == 0)
+      script.failure = message::divisor_without_fields;
+    else if (firstfield2)
+      script.failure = message::no_common_field;
+    else if (firstfield)
+      script.failure = message::no_quotient_field;
+  }
 
   std::string countrel1 = cat("(Select distinct ", r1_field_list, " from ", r1_inner, " ) ", alias2, ",",
                               " (Select distinct ", denominators, " from ", r2_inner, " ) ", aliasd, " where",

@@ -68,7 +68,8 @@ void proj_spec_40(rel_expr& out, rel_expr& field_list) {
 // 41  projection : proj_spec IDENT
 // The only projection a cross product can flatten: select list and relation
 // name stay available on their own.
-void projection_41(rel_expr& out, rel_expr& relation) {
+void projection_41(rel_expr& out, rel_expr& relation, sql_script& script) {
+  write_as_name(relation.text, script.dialect);
   out.text.prepend(select_distinct);
   out.text.append(" FROM ", relation.text);
   out.from_part = {.begin = out.text.size() - relation.text.size(), .end = out.text.size()};
@@ -119,8 +120,9 @@ void field_list_57(rel_expr& out) {
 }
 
 // 58  field_list : IDENT IDENT
-void field_list_58(rel_expr& out, rel_expr& alias) {
+void field_list_58(rel_expr& out, rel_expr& alias, sql_script& script) {
   field_list_57(out);
+  write_as_name(alias.text, script.dialect);
   out.text.append(" ", alias.text);
 }
 
@@ -131,8 +133,9 @@ void field_list_59(rel_expr& out, rel_expr& name) {
 }
 
 // 60  field_list : field_list "," IDENT IDENT
-void field_list_60(rel_expr& out, rel_expr& name, rel_expr& alias) {
+void field_list_60(rel_expr& out, rel_expr& name, rel_expr& alias, sql_script& script) {
   field_list_59(out, name);
+  write_as_name(alias.text, script.dialect);
   out.text.append(" ", alias.text);
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "sqlgen/dialect.h"
 #include "sqlgen/sql_text.h"
 
 namespace relsql {
@@ -80,6 +81,12 @@ inline bool in_brackets(const rel_expr& rel) { return rel.text.view().starts_wit
 // The alias at the end of a bracketed expression or a relation reference
 // (" S x "), or nothing.
 std::string_view alias_of(const rel_expr& v);
+
+// An identifier's text where only a name can stand (a relation or an
+// alias), as the dialect writes it: a number is quoted there.
+inline void write_as_name(sql_text& identifier, const sql_dialect& d) {
+  if (std::string name = number_as_name(identifier.view(), d); !name.empty()) identifier = std::move(name);
+}
 
 // Empties v, keeping its buffers. A step that starts from a token's stack
 // entry calls this first: the entry still holds what an earlier value left.

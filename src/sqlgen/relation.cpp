@@ -25,12 +25,22 @@ void rel_6(rel_expr& out, sql_script& script) {
   out.kind = other;
 }
 
+// 9  relation_ref : IDENT
+void relation_ref_9(rel_expr& out, sql_script& script) { write_as_name(out.text, script.dialect); }
+
 // 10  relation_ref : IDENT IDENT
-void relation_ref_10(rel_expr& out, rel_expr& alias) { out.text.append(" ", alias.text); }
+void relation_ref_10(rel_expr& out, rel_expr& alias, sql_script& script) {
+  write_as_name(out.text, script.dialect);
+  write_as_name(alias.text, script.dialect);
+  out.text.append(" ", alias.text);
+}
 
 // 35  bracketed : bracketed IDENT
 // The alias joins the text only; from_part stays without it.
-void bracketed_35(rel_expr& out, rel_expr& alias) { out.text.append(" ", alias.text); }
+void bracketed_35(rel_expr& out, rel_expr& alias, sql_script& script) {
+  write_as_name(alias.text, script.dialect);
+  out.text.append(" ", alias.text);
+}
 
 // 36  bracketed : LBR rel RBR
 // from_part stays the inner expression's.
