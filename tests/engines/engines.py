@@ -19,6 +19,7 @@ mariadb, sqlite, duckdb.
 """
 
 import ctypes
+import importlib
 import json
 import os
 import pwd
@@ -225,6 +226,14 @@ def _run(argv, log, user=None, timeout=120):
         raise StartError(f"{' '.join(map(str, argv))} failed with status {p.returncode}\n{_tail(log)}")
 
 
+def _driver(module):
+    """The Python module of a server's driver, which Debian's python3-MODULE holds."""
+    try:
+        return importlib.import_module(module)
+    except ImportError:
+        raise StartError(f"{module} is missing: install Debian's python3-{module}")
+
+
 def _tail(path, lines=15):
     try:
         text = Path(path).read_text(errors="replace").splitlines()
@@ -346,7 +355,28 @@ class _Bridge:
         self.err.close()
 
 
-class H2(Engine):
+class _BridgeEngine(Engine):
+    """An engine in a bridge process of its own (see _Bridge)."""
+
+    def __init__(self):
+        super().__init__()
+        self.bridge = None
+
+    def start_bridge(self, argv, env=None):
+        """Starts the bridge, its errors in bridge.log in our folder."""
+        self.bridge = _Bridge(argv, self.dir / "bridge.log", env=env)
+
+    def stop(self):
+        if self.bridge is not None:
+            self.bridge.close()
+            self.bridge = None
+        self.remove_dir()
+
+    def query(self, sql):
+        return self.bridge.query(sql)
+
+
+class H2(_BridgeEngine):
     """H2 in memory, through H2Bridge.java: in Oracle mode, where names such as
     S# need no quotes, or in H2's own mode."""
 
@@ -355,7 +385,6 @@ class H2(Engine):
         self.oracle_mode = oracle_mode
         self.name = "H2 (Oracle mode)" if oracle_mode else "H2"
         self.quotes = None if oracle_mode else ('"', '"')
-        self.bridge = None
 
     def start(self):
         if not H2_JAR.is_file():
@@ -366,21 +395,11 @@ class H2(Engine):
         d = self.make_dir()
         _run(["javac", "-d", str(d / "classes"), str(HERE / "H2Bridge.java")], d / "javac.log")
         url = "jdbc:h2:mem:" + (";MODE=Oracle" if self.oracle_mode else "")
-        self.bridge = _Bridge(["java", "-cp", f"{H2_JAR}:{d / 'classes'}", "H2Bridge", url],
-                              d / "bridge.log")
+        self.start_bridge(["java", "-cp", f"{H2_JAR}:{d / 'classes'}", "H2Bridge", url])
         self.version = "H2 " + self.bridge.version
 
-    def stop(self):
-        if self.bridge is not None:
-            self.bridge.close()
-            self.bridge = None
-        self.remove_dir()
 
-    def query(self, sql):
-        return self.bridge.query(sql)
-
-
-class DuckDB(Engine):
+class DuckDB(_BridgeEngine):
     """DuckDB in memory, through duckdb_bridge.js on Node.js with the npm
     package @duckdb/node-api from NODE_MODULES."""
 
@@ -390,7 +409,6 @@ class DuckDB(Engine):
     def __init__(self, node_modules):
         super().__init__()
         self.node_modules = Path(node_modules)
-        self.bridge = None
 
     def start(self):
         if not shutil.which("node"):
@@ -398,19 +416,10 @@ class DuckDB(Engine):
         if not (self.node_modules / DUCKDB_NODE_PACKAGE / "package.json").is_file():
             raise StartError(f"{DUCKDB_NODE_PACKAGE} is not in {self.node_modules}: "
                              f"./dev test installs it")
-        d = self.make_dir()
+        self.make_dir()
         env = dict(os.environ, NODE_PATH=str(self.node_modules))
-        self.bridge = _Bridge(["node", str(HERE / "duckdb_bridge.js")], d / "bridge.log", env=env)
+        self.start_bridge(["node", str(HERE / "duckdb_bridge.js")], env=env)
         self.version = self.bridge.version
-
-    def stop(self):
-        if self.bridge is not None:
-            self.bridge.close()
-            self.bridge = None
-        self.remove_dir()
-
-    def query(self, sql):
-        return self.bridge.query(sql)
 
 
 class SQLite(Engine):
@@ -445,23 +454,77 @@ class SQLite(Engine):
             raise EngineError(str(e))
 
 
-class PostgreSQL(Engine):
+class _Server(Engine):
+    """An engine that is a server process of its own, in our folder, reached
+    on its Unix socket through a Python driver (psycopg2, pymysql)."""
+
+    # Set by each server: the signal that asks it to shut down, and how long
+    # it may take to do so before it is killed. The server also gets the
+    # signal when the test's process dies.
+    stop_signal = None
+    stop_seconds = None
+
+    def __init__(self):
+        super().__init__()
+        self.driver = None  # the driver's module
+        self.server = None
+        self.db = None
+
+    def serve(self, argv, user, log, connect):
+        """Starts the server, its output in LOG, and tries CONNECT(), which gives
+        a connection to it, until the server answers: for up to START_SECONDS,
+        and only while the server runs."""
+        program = Path(argv[0]).name
+        self.log = open(log, "ab")
+        self.server = _spawn(argv, user, self.stop_signal, stdin=subprocess.DEVNULL,
+                             stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + START_SECONDS
+        while True:
+            if _exited(self.server):
+                raise StartError(f"{program} stopped\n{_tail(log)}")
+            try:
+                self.db = connect()
+                return
+            except self.driver.OperationalError:
+                if time.monotonic() > deadline:
+                    raise StartError(f"{program} does not answer after {START_SECONDS} s\n{_tail(log)}")
+                time.sleep(0.05)
+
+    def stop(self):
+        if self.db is not None:
+            try:
+                self.db.close()
+            except self.driver.Error:  # the connection was already broken
+                pass
+            self.db = None
+        _end(self.server, self.stop_signal, self.stop_seconds)
+        self.server = None
+        self.close_log()
+        self.remove_dir()
+
+    def query(self, sql):
+        try:
+            with self.db.cursor() as cursor:
+                cursor.execute(sql)
+                return [tuple(row) for row in cursor.fetchall()] if cursor.description else []
+        except self.driver.Error as e:
+            raise EngineError(self.error_text(e))
+
+    def error_text(self, error):
+        """The driver's error as the message of an EngineError."""
+        raise NotImplementedError
+
+
+class PostgreSQL(_Server):
     """A PostgreSQL cluster of its own, made by initdb, on a Unix socket."""
 
     name = "PostgreSQL"
     quotes = ('"', '"')
-
-    def __init__(self):
-        super().__init__()
-        self.server = None
-        self.db = None
+    stop_signal = signal.SIGINT  # a fast shutdown, as pg_ctl -m fast
+    stop_seconds = 30
 
     def start(self):
-        try:
-            import psycopg2
-        except ImportError:
-            raise StartError("psycopg2 is missing: install Debian's python3-psycopg2")
-        self.psycopg2 = psycopg2
+        self.driver = _driver("psycopg2")
         for tool in ("initdb", "postgres"):
             if not (POSTGRESQL_BIN / tool).is_file():
                 raise StartError(f"{POSTGRESQL_BIN / tool} is missing: install Debian's postgresql")
@@ -472,63 +535,31 @@ class PostgreSQL(Engine):
               "-E", "UTF8", "--locale=C", "--no-sync"], log, user)
         # No TCP at all: the socket in our folder is the only way in. The data
         # is thrown away, so nothing needs to reach the disk.
-        self.log = open(log, "ab")
-        self.server = _spawn(
+        self.serve(
             [POSTGRESQL_BIN / "postgres", "-D", d / "data", "-p", "5432", "-k", d,
              "-c", "listen_addresses=", "-c", "fsync=off", "-c", "synchronous_commit=off",
              "-c", "full_page_writes=off", "-c", f"statement_timeout={QUERY_SECONDS}s"],
-            user, signal.SIGINT, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + START_SECONDS
-        while True:
-            if _exited(self.server):
-                raise StartError(f"postgres stopped\n{_tail(log)}")
-            try:
-                self.db = psycopg2.connect(host=str(d), port=5432, user="postgres", dbname="postgres")
-                break
-            except psycopg2.OperationalError:
-                if time.monotonic() > deadline:
-                    raise StartError(f"postgres does not answer after {START_SECONDS} s\n{_tail(log)}")
-                time.sleep(0.05)
+            user, log,
+            lambda: self.driver.connect(host=str(d), port=5432, user="postgres", dbname="postgres"))
         self.db.autocommit = True
         self.version = "PostgreSQL " + self.query("SHOW server_version")[0][0]
 
-    def stop(self):
-        if self.db is not None:
-            self.db.close()
-            self.db = None
-        _end(self.server, signal.SIGINT, 30)  # a fast shutdown, as pg_ctl -m fast
-        self.server = None
-        self.close_log()
-        self.remove_dir()
-
-    def query(self, sql):
-        try:
-            with self.db.cursor() as cursor:
-                cursor.execute(sql)
-                return [tuple(row) for row in cursor.fetchall()] if cursor.description else []
-        except self.psycopg2.Error as e:
-            raise EngineError(str(e).strip())
+    def error_text(self, error):
+        return str(error).strip()
 
 
-class MariaDB(Engine):
+class MariaDB(_Server):
     """A MariaDB server of its own, made by mariadb-install-db, on a Unix
     socket, with a database whose text compares case by case like the other
     engines'."""
 
     name = "MariaDB"
     quotes = ("`", "`")
-
-    def __init__(self):
-        super().__init__()
-        self.server = None
-        self.db = None
+    stop_signal = signal.SIGTERM  # a normal shutdown, as mariadb-admin shutdown
+    stop_seconds = 60
 
     def start(self):
-        try:
-            import pymysql
-        except ImportError:
-            raise StartError("pymysql is missing: install Debian's python3-pymysql")
-        self.pymysql = pymysql
+        self.driver = _driver("pymysql")
         install = shutil.which("mariadb-install-db")
         server = shutil.which("mariadbd", path="/usr/sbin:/usr/bin")
         if not install or not server:
@@ -538,48 +569,20 @@ class MariaDB(Engine):
         log, socket = d / "server.log", d / "mysqld.sock"
         _run([install, "--no-defaults", f"--datadir={d / 'data'}", "--skip-test-db",
               "--auth-root-authentication-method=normal", "--skip-name-resolve"], log, user)
-        self.log = open(log, "ab")
-        self.server = _spawn(
+        self.serve(
             [server, "--no-defaults", f"--datadir={d / 'data'}", f"--tmpdir={d}",
              f"--pid-file={d / 'mysqld.pid'}", f"--socket={socket}", "--skip-networking",
              "--skip-name-resolve", "--character-set-server=utf8mb4", "--collation-server=utf8mb4_bin",
              "--innodb-flush-log-at-trx-commit=0", f"--max-statement-time={QUERY_SECONDS}"],
-            user, signal.SIGTERM, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + START_SECONDS
-        while True:
-            if _exited(self.server):
-                raise StartError(f"mariadbd stopped\n{_tail(log)}")
-            try:
-                self.db = pymysql.connect(unix_socket=str(socket), user="root", charset="utf8mb4",
-                                          autocommit=True)
-                break
-            except pymysql.err.OperationalError:
-                if time.monotonic() > deadline:
-                    raise StartError(f"mariadbd does not answer after {START_SECONDS} s\n{_tail(log)}")
-                time.sleep(0.05)
+            user, log,
+            lambda: self.driver.connect(unix_socket=str(socket), user="root", charset="utf8mb4",
+                                        autocommit=True))
         self.execute("CREATE DATABASE acceptance")
         self.db.select_db("acceptance")
         self.version = "MariaDB " + self.query("SELECT VERSION()")[0][0]
 
-    def stop(self):
-        if self.db is not None:
-            try:
-                self.db.close()
-            except self.pymysql.Error:
-                pass
-            self.db = None
-        _end(self.server, signal.SIGTERM, 60)  # a normal shutdown, as mariadb-admin shutdown
-        self.server = None
-        self.close_log()
-        self.remove_dir()
-
-    def query(self, sql):
-        try:
-            with self.db.cursor() as cursor:
-                cursor.execute(sql)
-                return [tuple(row) for row in cursor.fetchall()] if cursor.description else []
-        except self.pymysql.Error as e:
-            raise EngineError(" ".join(map(str, e.args)))
+    def error_text(self, error):
+        return " ".join(map(str, error.args))
 
 
 ENGINES = ("h2-oracle", "h2", "postgresql", "mariadb", "sqlite", "duckdb")
