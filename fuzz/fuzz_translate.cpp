@@ -95,12 +95,12 @@ struct run_result {
   std::string sql, diagnostics;
 };
 
-run_result run(std::string_view bytes) {
+run_result run(std::string_view bytes, bool quiet = true) {
   run_result r;
   relsql::Input in(bytes);
   {
     relsql::Output sql(r.sql), diagnostics(r.diagnostics);
-    r.status = relsql::translate(in, sql, diagnostics, *dialect);
+    r.status = relsql::translate(in, sql, diagnostics, {.dialect = dialect, .quiet = quiet});
   }  // the outputs flush into the strings when they go
   return r;
 }
@@ -174,6 +174,36 @@ bool hash_only_quoted(std::string_view sql) {
     }
   }
   return true;
+}
+
+// Every line of standard error is a diagnostic at a place inside the input,
+// <stdin>:LINE:COLUMN: KIND: MESSAGE, or the summary; no raw control byte.
+void check_diagnostics(std::string_view err, std::string_view input) {
+  std::vector<std::size_t> line_lengths{0};  // in characters
+  for (unsigned char c : input) {
+    if (c == '\n') line_lengths.push_back(0);
+    else if ((c & 0xc0) != 0x80) ++line_lengths.back();
+  }
+  for (unsigned char c : err)
+    check(c == '\n' || (c >= 0x20 && c != 0x7f), "a raw control byte in a diagnostic", err);
+  for (std::size_t start = 0; start < err.size();) {
+    std::size_t end = err.find('\n', start);
+    check(end != std::string_view::npos, "a diagnostic without its line feed", err.substr(start));
+    std::string line(err.substr(start, end - start));
+    start = end + 1;
+    long l = 0, c = 0;
+    int n = 0;
+    char kind[16] = {};
+    if (std::sscanf(line.c_str(), "<stdin>:%ld:%ld: %15[a-z]: %n", &l, &c, kind, &n) == 3 && n > 0) {
+      std::string_view k = kind;
+      check(k == "error" || k == "warning" || k == "note", "a diagnostic of an unknown kind", line);
+      check(l >= 1 && static_cast<std::size_t>(l) <= line_lengths.size(), "a diagnostic's line outside the input", line);
+      check(c >= 1 && static_cast<std::size_t>(c) <= line_lengths[static_cast<std::size_t>(l) - 1] + 1,
+            "a diagnostic's column outside its line", line);
+    } else {
+      check(line.starts_with("relsql: ") && line.find(" error") != std::string::npos, "a line that is no diagnostic", line);
+    }
+  }
 }
 
 // The comment a statement that is no query becomes in a plain-SQL dialect,
@@ -380,6 +410,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(a.diagnostics.empty(), "diagnostics written for a memory input", a.diagnostics);
   std::string_view header = dialect->header;
   check(std::string_view(a.sql).substr(0, header.size()) == header, "script does not start with the header", a.sql);
+  run_result loud = run(input, false);
+  check(loud.sql == a.sql && loud.status == 0, "diagnostics change the script or the status");
+  check_diagnostics(loud.diagnostics, input);
   // A refill takes at most 8192 bytes, so in a longer input taking out the
   // comments, or putting a prefix before it, can move where the end of the
   // input is met. fuzz/run feeds at most 4096 bytes.

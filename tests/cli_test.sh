@@ -56,6 +56,22 @@ expect "--dialect NAME: no header, quoted names" 0 $'\nSelect distinct "S#" FROM
   -- sh -c 'printf "(S#): S;" | "$0" --dialect postgresql' "$relsql"
 expect "--dialect=oracle is the default" 0 "$concatenated" "" -- "$relsql" --dialect=oracle a.ra b.ra
 stdin=/dev/null
+# Diagnostics name the file a token lies in and count its lines from 1.
+printf 'S;\nA B C\n;\n' >e1.ra
+printf '\n  X Y Z;\n' >e2.ra
+after_c="expected ';', WHERE, ')', DIVIDEBY, UNION, INTERSECT, MINUS, TIMES or JOIN"
+e1_script=$(cat e1.ra e2.ra | "$relsql" 2>/dev/null)
+diagnostics="e1.ra:2:5: error: unexpected 'C'; $after_c (the rest of the statement, up to line 3, was skipped)
+e2.ra:2:7: error: unexpected 'Z'; $after_c (the rest of the statement, up to line 2, was skipped)
+relsql: 2 errors, 0 warnings"
+expect "diagnostics in several files" 0 "$e1_script" "$diagnostics" -- "$relsql" e1.ra e2.ra
+expect "--strict: errors give status 1" 1 "$e1_script" "$diagnostics" -- "$relsql" --strict e1.ra e2.ra
+expect "-q: no diagnostics" 0 "$e1_script" "" -- "$relsql" -q e1.ra e2.ra
+expect "--quiet --strict" 1 "$e1_script" "" -- "$relsql" --quiet --strict e1.ra e2.ra
+expect "--strict: warnings do not count" 0 "$header"$'\n\n S ;\n\n/* syntax error ->;<- */\n/* syntax error -><- */' \
+  "e3.ra:2:1: warning: empty statement"$'\nrelsql: 0 errors, 1 warning' \
+  -- sh -c 'printf "S;\n;\n" >e3.ra; "$0" --strict e3.ra' "$relsql"
+
 help=$("$relsql" --help)
 [[ $? == 0 && $help == "Usage: relsql [OPTION]... [FILE]..."* && $help == *"Exit status:"* ]] ||
   { echo "FAIL --help: $help"; failures=$((failures + 1)); }

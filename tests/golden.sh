@@ -2,7 +2,7 @@
 # Runs one golden case: NAME.ra on standard input must give NAME.out on
 # standard output byte for byte, and the exit status in NAME.status (0 when
 # there is none); with a DIALECT, relsql --dialect=DIALECT must give
-# NAME.DIALECT.out.
+# NAME.DIALECT.out. Where there is a NAME.err, standard error must be it.
 # Usage: golden.sh RELSQL CASES_DIR/NAME.ra [DIALECT]
 set -uo pipefail
 relsql=$1 case=${2%.ra} dialect=${3:-}
@@ -12,13 +12,18 @@ expected=$case.out options=()
 if [[ -n $dialect ]]; then
   expected=$case.$dialect.out options=(--dialect="$dialect")
 fi
-actual=$(mktemp)
-trap 'rm -f "$actual"' EXIT
-"$relsql" "${options[@]}" <"$case.ra" >"$actual"
+actual=$(mktemp) actual_err=$(mktemp)
+trap 'rm -f "$actual" "$actual_err"' EXIT
+"$relsql" "${options[@]}" <"$case.ra" >"$actual" 2>"$actual_err"
 status=$?
 if ! cmp -s "$expected" "$actual"; then
   echo "output differs from $expected (- expected, + actual):"
   diff -u "$expected" "$actual" | cat -A | head -200
+  exit 1
+fi
+if [[ -f $case.err ]] && ! cmp -s "$case.err" "$actual_err"; then
+  echo "standard error differs from $case.err (- expected, + actual):"
+  diff -u "$case.err" "$actual_err" | cat -A | head -100
   exit 1
 fi
 if [[ $status != "$expected_status" ]]; then

@@ -25,12 +25,20 @@ run() {
   status=$?
 }
 
+# Standard error may hold diagnostics only, each line in the form
+# <stdin>:LINE:COLUMN: KIND: MESSAGE or the summary, with no raw control
+# byte (they are shown escaped).
+diagnostics_only() {  # diagnostics_only FILE
+  ! LC_ALL=C grep -qvE '^(<stdin>:[1-9][0-9]*:[1-9][0-9]*: (error|warning|note): .*|relsql: [0-9]+ errors?, [0-9]+ warnings?)$' "$1" &&
+    ! LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$1" && [[ $(tr -d '\000' <"$1" | wc -c) -eq $(wc -c <"$1") ]]
+}
+
 # expect NAME: the script must equal $tmp/NAME.want, with status 0 and
-# nothing on standard error.
+# nothing but diagnostics on standard error.
 expect() {
   run "$1"
   if [[ $status -ne 0 ]]; then fail "$1: exit status $status"; return; fi
-  if [[ -s $tmp/$1.err ]]; then fail "$1: standard error: $(head -c 200 "$tmp/$1.err")"; return; fi
+  if ! diagnostics_only "$tmp/$1.err"; then fail "$1: standard error: $(head -c 200 "$tmp/$1.err" | cat -v)"; return; fi
   if ! cmp -s "$tmp/$1.out" "$tmp/$1.want"; then
     fail "$1: script differs: $(cmp "$tmp/$1.out" "$tmp/$1.want" 2>&1 | head -1)"
     return

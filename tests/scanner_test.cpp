@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,56 @@ TEST(Scanner, ReadsNoFurtherThanTheStatementEnd) {
   EXPECT_FALSE(in.eof());
   EXPECT_EQ(scanner.yylex(), YYEOF);
   EXPECT_TRUE(in.eof());
+}
+
+// Each token of the input up to the first end marker, with its position.
+std::string positions(Input& in) {
+  std::string comments;
+  Output out(comments);
+  Scanner scanner(in, out);
+  std::string result;
+  while (scanner.yylex() != YYEOF) {
+    source_position at = in.token_position();
+    if (!result.empty()) result += ' ';
+    result += scanner.yytext + "@" + std::string(at.file) + ":" + std::to_string(at.line) + ":" +
+              std::to_string(at.column);
+  }
+  return result;
+}
+
+TEST(Scanner, TokensKnowTheirLineAndColumn) {
+  struct {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"S\n  TIMES\n\nR", "S@<stdin>:1:1 TIMES@<stdin>:2:3 R@<stdin>:4:1"},
+      {"a\tb", "a@<stdin>:1:1 b@<stdin>:1:3"},                       // a tab is one column
+      {"S\r\nT", "S@<stdin>:1:1 T@<stdin>:2:1"},                     // CR LF ends a line
+      {"\xc3\xa9 x", "\xc3@<stdin>:1:1 \xa9@<stdin>:1:2 x@<stdin>:1:3"},  // a UTF-8 sequence is one column
+      {"/* a\nbc */ S", "S@<stdin>:2:7"},                            // lines inside comments count
+      {"(A):", "(@<stdin>:1:1 A@<stdin>:1:2 ):@<stdin>:1:3"},
+  };
+  for (const auto& c : cases) {
+    Input in{std::string_view(c.input)};
+    EXPECT_EQ(positions(in), c.expected) << c.input;
+  }
+}
+
+// Several files are one input, but each has lines of its own; a token that
+// starts in a file lies in it, and so does one that begins a large input's
+// later block.
+TEST(Scanner, PositionsRestartInEachFile) {
+  std::string dir = ::testing::TempDir();
+  std::string a = dir + "/positions_a.ra", b = dir + "/positions_b.ra";
+  std::string big = std::string(100000, ' ') + "\nX";
+  {
+    std::ofstream(a) << "S\nT";
+    std::ofstream(b) << "\n  U" + big;
+  }
+  std::string errors;
+  Output diagnostics(errors);
+  Input in(std::vector<std::string>{a, b}, diagnostics);
+  EXPECT_EQ(positions(in), "S@" + a + ":1:1 T@" + a + ":2:1 U@" + b + ":2:3 X@" + b + ":3:1");
 }
 
 }  // namespace

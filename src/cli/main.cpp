@@ -37,6 +37,8 @@ Options:
                       in brackets, give a comment instead of a statement
                   sqlite also makes a set operand in brackets a derived table:
                     (A UNION B) MINUS C  gives  Select * from (...) u_ EXCEPT
+  -q, --quiet     write no diagnostics on standard error (fatal errors still)
+  --strict        exit with status 1 when an error was reported
   --help          display this help and exit
   --version       output version information and exit
   --              end of options; every argument after it is a FILE
@@ -55,9 +57,13 @@ The language at a glance (each statement ends with ";"):
 Operators bind from loosest to tightest: UNION, INTERSECT, MINUS, TIMES,
 DIVIDEBY; all group from the left. Keywords are all upper or all lower case.
 
+Diagnostics: every report in the script is also a line on standard error,
+  FILE:LINE:COLUMN: error: MESSAGE, with what was expected; a last line
+  counts them: relsql: N errors, M warnings.
+
 Exit status:
   0  the input was translated (syntax errors are reported in the script)
-  1  a FILE could not be read
+  1  a FILE could not be read, or with --strict an error was reported
   2  usage error, read error or write error
 )";
 
@@ -80,7 +86,7 @@ int main(int argc, char** argv) {
   relsql::Output diagnostics(STDERR_FILENO);
   diagnostics.tie(sql);
   std::vector<std::string> files;
-  const relsql::sql_dialect* dialect = &relsql::default_dialect();
+  relsql::translation how;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -96,10 +102,14 @@ int main(int argc, char** argv) {
         name = argv[++i];
       else
         return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
-      dialect = relsql::find_dialect(name);
-      if (!dialect)
+      how.dialect = relsql::find_dialect(name);
+      if (!how.dialect)
         return usage_error(diagnostics, std::string("unknown dialect '").append(name).append("'; the dialects are: "),
                            relsql::dialect_names());
+    } else if (arg == "-q" || arg == "--quiet") {
+      how.quiet = true;
+    } else if (arg == "--strict") {
+      how.strict = true;
     } else if (arg == "--help") {
       sql.write(usage);
       return 0;
@@ -112,9 +122,9 @@ int main(int argc, char** argv) {
   }
   if (files.empty()) {
     relsql::Input in(STDIN_FILENO);
-    return relsql::translate(in, sql, diagnostics, *dialect);
+    return relsql::translate(in, sql, diagnostics, how);
   }
   relsql::Input in(std::move(files), diagnostics);
-  int status = relsql::translate(in, sql, diagnostics, *dialect);
+  int status = relsql::translate(in, sql, diagnostics, how);
   return status == 0 && in.failed_files() ? 1 : status;
 }

@@ -185,10 +185,19 @@ void Parser::empty_stack() {
   depth_ = reached_ = 0;
 }
 
-int Parser::abandon(std::string_view message) {
+int Parser::abandon(std::string_view message, int lookahead) {
   yyerror(message);
+  diagnose(message, lookahead);
+  if (lookahead == YYEOF) end_statement();
   empty_stack();
   return 1;
+}
+
+// The next token; the first of a parse is where its statement starts.
+int Parser::next_token() {
+  int token = scanner_.yylex();
+  if (tokens_read_++ == 0) scanner_.yyin.mark_statement_start();
+  return token;
 }
 
 // Reduces by bison rule `rule` in place: the result starts as $1, so $1's
@@ -209,20 +218,24 @@ int Parser::yyparse() {
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
   script_.failure.clear();
-  if (!push(0)) return abandon(message::stack_overflow);
+  tokens_read_ = 0;
+  if (!push(0)) return abandon(message::stack_overflow, lookahead);
 
   for (;;) {
     int state = states_[depth_ - 1];
     if (state == statement_state) {  // accepted when the end marker follows
-      if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
-      if (lookahead == YYEOF) return 0;
+      if (lookahead == empty_lookahead) lookahead = next_token();
+      if (lookahead == YYEOF) {
+        end_statement();
+        return 0;
+      }
     }
     int rule = tables.default_rule[state];
     if (rule == 0) {  // not a consistent state: the lookahead decides
-      if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
+      if (lookahead == empty_lookahead) lookahead = next_token();
       int action = tables.action[state][symbol_of(lookahead)];
       if (action > 0) {
-        if (!push(action)) return abandon(message::stack_overflow);
+        if (!push(action)) return abandon(message::stack_overflow, lookahead);
         // Of a token's value only an identifier's is ever read; the steps
         // that start from another token's value empty it first (46, 55)
         // or replace it whole (36 to 40, 45). So only an identifier's
@@ -231,10 +244,13 @@ int Parser::yyparse() {
         lookahead = empty_lookahead;
         continue;
       }
-      if (action == 0) return abandon(message::syntax_error);
+      if (action == 0) {
+        error_state_ = state;
+        return abandon(message::syntax_error, lookahead);
+      }
       rule = -action;
     }
-    if (std::string_view failure = reduce(rule); !failure.empty()) return abandon(failure);
+    if (std::string_view failure = reduce(rule); !failure.empty()) return abandon(failure, lookahead);
   }
 }
 
@@ -258,6 +274,40 @@ void run(step<inputs...>& generation_step, [[maybe_unused]] int production, rel_
 }
 
 }  // namespace
+
+namespace {
+
+// A token as a user knows it, for the list of what could have come.
+std::string_view word_for(int symbol) {
+  std::string_view name = yytname[symbol];
+  if (symbol == YYEOF) return "';'";
+  struct {
+    std::string_view name, word;
+  } constexpr words[] = {
+      {"IDENT", "a name"}, {"LBR", "'('"},   {"RBR", "')'"},   {"RBR_COLON", "'):'"}, {"EQ", "'='"},
+      {"NE", "'<>'"},      {"LT", "'<'"},    {"LE", "'<='"},   {"GT", "'>'"},         {"GE", "'>='"},
+      {"'\\''", "a quote"}, {"','", "','"},
+  };
+  for (const auto& w : words)
+    if (w.name == name) return w.word;
+  return name;  // a keyword: REST, WHERE, UNION, ...
+}
+
+}  // namespace
+
+// What the state can take, in words: "a name, '(' or REST".
+std::string Parser::expected_words(int state) const {
+  std::vector<std::string_view> words;
+  for (int symbol = 0; symbol < ntokens; ++symbol)
+    if (symbol != yytranslate[YYerror] && symbol != yytranslate[YYUNDEF] && tables.action[state][symbol] != 0)
+      words.push_back(word_for(symbol));
+  std::string list;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (k > 0) list += k + 1 == words.size() ? " or " : ", ";
+    list += words[k];
+  }
+  return list;
+}
 
 void Parser::generate(int production, rel_expr* v) {
   switch (production) {

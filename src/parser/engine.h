@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "output/output.h"
+#include "report/diagnostics.h"
 #include "scanner/scanner.h"
 #include "sqlgen/rel_expr.h"
 #include "sqlgen/script.h"
@@ -15,11 +18,14 @@ namespace relsql {
 
 class Parser {
  public:
-  Parser(Input& in, Output& sql, const sql_dialect& dialect) : scanner_(in, sql), script_{sql, dialect, {}} {}
+  Parser(Input& in, Output& sql, const sql_dialect& dialect, Diagnostics& diagnostics)
+      : scanner_(in, sql, &diagnostics), script_{sql, dialect, {}}, diagnostics_(diagnostics) {}
 
   // Parses one statement and prints it; 0 when it was accepted, 1 when it
   // was abandoned (syntax error, full stack, or SQL text too long).
   int yyparse();
+  // Writes the diagnostic a broken last statement still holds back.
+  void finish();
 
   static constexpr std::size_t initial_depth = 200;
   static constexpr std::size_t max_depth = 10000;
@@ -36,13 +42,33 @@ class Parser {
   std::string_view reduce(int rule);
   void generate(int production, rel_expr* v);
   void empty_stack();
-  int abandon(std::string_view message);
+  int abandon(std::string_view message, int lookahead);
   void yyerror(std::string_view message);
+  int next_token();
 
   bool in_quoted_value() const;
 
+  // Diagnostics (diagnose.cpp). A report gives one diagnostic; those that
+  // the rest of a broken statement gives are folded into its first one,
+  // which waits until the statement's end.
+  struct broken_statement {
+    source_position at, start;
+    std::string message;
+    bool started_earlier = false;  // on an earlier line than the report
+    int folded = 0;                // reports of its rest
+  };
+  void diagnose(std::string_view message, int lookahead);
+  void end_statement();
+  void write_diagnostic(const broken_statement& broken, long rest_ends_at);
+  std::string found(int lookahead) const;
+  std::string expected_words(int state) const;
+
   Scanner scanner_;
   sql_script script_;
+  Diagnostics& diagnostics_;
+  int tokens_read_ = 0;          // in this parse
+  int error_state_ = 0;          // where the last syntax error was found
+  std::optional<broken_statement> broken_;  // the statement whose report waits
   // The two stacks, allocated with their capacity; depth_ entries are in use
   // and the entries beyond are spare.
   std::vector<int> states_;

@@ -20,22 +20,25 @@ int fail(Output& diagnostics, std::string_view message) {
 
 }  // namespace
 
-int translate(Input& in, Output& sql, Output& diagnostics, const sql_dialect& dialect) {
+int translate(Input& in, Output& sql, Output& diagnostics, const translation& how) {
+  Diagnostics reports(diagnostics, how.quiet);
   try {
-    sql.write(dialect.header);
-    Parser parser(in, sql, dialect);
+    sql.write(how.dialect->header);
+    Parser parser(in, sql, *how.dialect, reports);
     do {
       parser.yyparse();
       if (in.is_terminal()) sql.flush();  // a user at a terminal sees each statement at once
     } while (!in.eof() && !sql.failed());
+    parser.finish();
     sql.flush();
+    reports.summary();
   } catch (const fatal_error& e) {
     return fail(diagnostics, e.what());
   } catch (const std::bad_alloc&) {
     return fail(diagnostics, "relsql: out of memory");
   }
   if (int error = sql.failed()) return fail(diagnostics, std::string("relsql: write error: ") + std::strerror(error));
-  return 0;
+  return how.strict && reports.errors() > 0 ? 1 : 0;
 }
 
 }  // namespace relsql

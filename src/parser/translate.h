@@ -8,9 +8,15 @@
 
 namespace relsql {
 
-// Translates the whole input into an SQL script of the dialect on sql; fatal
-// failures are reported on diagnostics. Returns the exit status: 0, or 2
-// after a read, write or memory failure.
-int translate(Input& in, Output& sql, Output& diagnostics, const sql_dialect& dialect = default_dialect());
+struct translation {
+  const sql_dialect* dialect = &default_dialect();
+  bool quiet = false;   // no diagnostics but fatal ones
+  bool strict = false;  // exit status 1 when an error was reported
+};
+
+// Translates the whole input into an SQL script on sql; diagnostics and fatal
+// failures go to diagnostics. Returns the exit status: 0, 1 with strict when
+// an error was reported, or 2 after a read, write or memory failure.
+int translate(Input& in, Output& sql, Output& diagnostics, const translation& how = {});
 
 }  // namespace relsql

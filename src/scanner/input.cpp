@@ -14,19 +14,29 @@ constexpr std::size_t block_size = 1 << 16;
 constexpr std::size_t max_refill = 8192;
 }  // namespace
 
+namespace {
+// The name positions give standard input.
+constexpr std::string_view standard_input = "<stdin>";
+}  // namespace
+
 Input::Input(int fd) : fd_(fd), block_(block_size, '\0'), terminal_(isatty(fd) == 1) {
-  next_ = end_ = data_end_ = token_start_ = block_.data();
+  next_ = end_ = data_end_ = token_start_ = begin_ = block_.data();
+  file_name_ = standard_input;
 }
 
 Input::Input(std::vector<std::string> paths, Output& diagnostics)
     : paths_(std::move(paths)), diagnostics_(&diagnostics), block_(block_size, '\0') {
-  next_ = end_ = data_end_ = token_start_ = block_.data();
+  next_ = end_ = data_end_ = token_start_ = begin_ = block_.data();
   source_done_ = !open_next();
+  if (!file_starts_.empty()) {  // the first file starts the input
+    file_name_ = file_starts_.front().name;
+    file_starts_.pop_front();
+  }
 }
 
 Input::Input(std::string_view bytes)
     : next_(bytes.data()), end_(bytes.data()), data_end_(bytes.data() + bytes.size()), source_done_(true),
-      token_start_(bytes.data()) {}
+      token_start_(bytes.data()), begin_(bytes.data()), file_name_(standard_input) {}
 
 Input::~Input() { close_current(); }
 
@@ -58,6 +68,8 @@ bool Input::open_next() {
       owns_fd_ = true;
     }
     terminal_ = isatty(fd_) == 1;
+    std::string_view name = paths_[next_path_ - 1];
+    file_starts_.push_back({offset_of(data_end_), name == "-" ? standard_input : name});
     return true;
   }
   return false;
@@ -107,6 +119,15 @@ bool Input::read_more() {
   if (source_done_) return false;
   std::size_t kept = static_cast<std::size_t>(data_end_ - next_);
   token_carried_ += static_cast<std::size_t>(next_ - token_start_);
+  // What is consumed is gone after the move: count it, and keep where a
+  // token that began in it starts.
+  if (!statement_position_ && statement_offset_ < offset_of(next_)) statement_start();
+  if (token_carried_ == static_cast<std::size_t>(next_ - token_start_)) {
+    count_to(offset_of(token_start_));
+    carried_token_position_ = counted_position();
+  }
+  count_to(offset_of(next_));
+  base_ = offset_of(next_);
   std::memmove(block_.data(), next_, kept);
   next_ = end_ = token_start_ = block_.data();
   data_end_ = next_ + kept;
@@ -126,6 +147,55 @@ bool Input::read_more() {
   }
   source_done_ = true;
   return false;
+}
+
+// Counts the bytes up to an offset: lines by their line feeds, and on the
+// current line the UTF-8 continuation bytes, which add no column. A file
+// starts again at line 1.
+void Input::count_to(std::uint64_t to) {
+  for (;;) {
+    while (!file_starts_.empty() && file_starts_.front().offset == counted_) {
+      file_name_ = file_starts_.front().name;
+      file_starts_.pop_front();
+      line_ = 1;
+      line_start_ = counted_;
+      continuations_ = 0;
+    }
+    if (counted_ >= to) return;
+    std::uint64_t end = file_starts_.empty() ? to : std::min(to, file_starts_.front().offset);
+    const char* p = begin_ + (counted_ - base_);
+    const char* stop = begin_ + (end - base_);
+    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(stop - p))) {
+      p = static_cast<const char*>(found) + 1;
+      ++line_;
+      line_start_ = offset_of(p);
+      continuations_ = 0;
+    }
+    for (; p != stop; ++p) continuations_ += (static_cast<unsigned char>(*p) & 0xc0) == 0x80;
+    counted_ = end;
+  }
+}
+
+source_position Input::token_position() {
+  if (token_carried_ != 0) return carried_token_position_;
+  count_to(offset_of(token_start_));
+  return counted_position();
+}
+
+void Input::mark_statement_start() {
+  statement_position_.reset();
+  if (token_carried_ != 0)
+    statement_position_ = carried_token_position_;
+  else
+    statement_offset_ = offset_of(token_start_);
+}
+
+source_position Input::statement_start() {
+  if (!statement_position_) {
+    count_to(statement_offset_);
+    statement_position_ = counted_position();
+  }
+  return *statement_position_;
 }
 
 }  // namespace relsql

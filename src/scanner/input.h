@@ -7,6 +7,9 @@
 // returning end_of_input.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,14 @@
 #include "output/output.h"
 
 namespace relsql {
+
+// Where a character stands: the file as named on the command line
+// ("<stdin>" for standard input), and its line and column, both from 1. A
+// column counts characters: a UTF-8 sequence is one, and so is a tab.
+struct source_position {
+  std::string_view file;
+  long line = 0, column = 0;
+};
 
 class Input {
  public:
@@ -60,12 +71,24 @@ class Input {
   bool error() const { return error_ != 0; }
   // Whether the source being read is a terminal.
   bool is_terminal() const { return terminal_; }
+  // Where the token being matched starts (see start_token). Positions are
+  // asked for in the order of the input.
+  source_position token_position();
+  // Marks the token being matched as the start of a statement, whose
+  // position is worked out only when asked for (before any later one).
+  void mark_statement_start();
+  source_position statement_start();
   bool failed_files() const { return failed_files_; }
 
  private:
   bool refill();
   std::size_t refill_room();
   bool read_more();
+  void count_to(std::uint64_t offset);
+  source_position counted_position() const {
+    return {file_name_, line_, static_cast<long>(counted_ - line_start_ - continuations_) + 1};
+  }
+  std::uint64_t offset_of(const char* p) const { return base_ + static_cast<std::uint64_t>(p - begin_); }
   bool open_next();
   void close_current();
   void report(const std::string& path, int error);
@@ -88,6 +111,23 @@ class Input {
   const char* token_start_ = nullptr;
   std::size_t token_carried_ = 0;
   std::size_t scanner_buffer_ = 16384;  // see refill_room
+  // Positions: the bytes before offset counted_ are counted, into the line
+  // and column of the byte at counted_ and the file it lies in. begin_ is the
+  // first byte held, base_ its offset in the whole input; each later file
+  // starts at an offset of file_starts_.
+  const char* begin_ = nullptr;
+  std::uint64_t base_ = 0, counted_ = 0;
+  long line_ = 1;
+  std::uint64_t line_start_ = 0, continuations_ = 0;  // of the line: its offset, its UTF-8 continuation bytes so far
+  std::string_view file_name_;  // "<stdin>", or one of paths_
+  struct file_start {
+    std::uint64_t offset;
+    std::string_view name;
+  };
+  std::deque<file_start> file_starts_;
+  source_position carried_token_position_;  // of a token that began in an earlier block
+  std::uint64_t statement_offset_ = 0;
+  std::optional<source_position> statement_position_;
   bool eof_ = false;
   int error_ = 0;
   bool terminal_ = false;

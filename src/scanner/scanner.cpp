@@ -69,11 +69,13 @@ inline int Scanner::peek() {
 }
 
 int Scanner::yylex() {
+  at_end_ = false;
   for (;;) {
     yyin.start_token();
     int c = peek();
     if (c == Input::end_of_input) {  // there is never a further input to switch to
       yytext.clear();
+      at_end_ = true;
       return YYEOF;
     }
     if (classes[c] == blank) {
@@ -133,6 +135,7 @@ void Scanner::comment() {
     if (c == Input::end_of_input) {
       yytext.clear();
       yyerror(out_, message::eof_in_comment, yytext);
+      if (diagnostics_) diagnostics_->error(yyin.token_position(), "unterminated comment: the input ends before its */");
       break;
     }
     if (c == '*' && peek() == '/') {

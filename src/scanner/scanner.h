@@ -5,6 +5,7 @@
 #include <string>
 
 #include "output/output.h"
+#include "report/diagnostics.h"
 #include "scanner/input.h"
 #include "sqlgen/rel_expr.h"
 
@@ -12,11 +13,15 @@ namespace relsql {
 
 class Scanner {
  public:
-  Scanner(Input& in, Output& out) : yyin(in), out_(out) {}
+  Scanner(Input& in, Output& out, Diagnostics* diagnostics = nullptr)
+      : yyin(in), out_(out), diagnostics_(diagnostics) {}
 
   // The next token code; 0, the end marker, at ";", at a NUL byte and at the
   // end of input. For IDENT the identifier is in yylval.text.
   int yylex();
+
+  // Whether the last end marker was the end of the input (not ";" or NUL).
+  bool at_end_of_input() const { return at_end_; }
 
   std::string yytext;  // the text of the token last returned
   rel_expr yylval;     // the token value: only its text is ever written
@@ -29,6 +34,8 @@ class Scanner {
   void comment();
 
   Output& out_;
+  Diagnostics* diagnostics_;
+  bool at_end_ = false;
 };
 
 }  // namespace relsql

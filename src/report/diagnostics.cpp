@@ -1,0 +1,63 @@
+#include "report/diagnostics.h"
+
+namespace relsql {
+
+namespace {
+
+// The length of the valid UTF-8 sequence of two or more bytes at the start
+// of s, or 0.
+std::size_t utf8_sequence(std::string_view s) {
+  unsigned char lead = static_cast<unsigned char>(s[0]);
+  std::size_t n = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+  if (n == 0 || s.size() < n) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[k]) & 0xc0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string shown(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string s;
+  for (std::size_t k = 0; k < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c >= 0x20 && c < 0x7f) {
+      s += static_cast<char>(c);
+      ++k;
+    } else if (std::size_t n = utf8_sequence(text.substr(k))) {
+      s += text.substr(k, n);
+      k += n;
+    } else {
+      s += "\\x";
+      s += hex[c >> 4];
+      s += hex[c & 15];
+      ++k;
+    }
+  }
+  return s;
+}
+
+void Diagnostics::write(const source_position& at, std::string_view kind, std::string_view message, int& count) {
+  ++count;
+  if (quiet_) return;
+  std::string line(at.file);
+  line += ':' + std::to_string(at.line) + ':' + std::to_string(at.column) + ": ";
+  line += kind;
+  line += ": ";
+  line += message;
+  line += '\n';
+  out_.write(line);
+  out_.flush();
+}
+
+void Diagnostics::summary() {
+  if (quiet_ || (errors_ == 0 && warnings_ == 0)) return;
+  auto counted = [](int n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  out_.write("relsql: " + counted(errors_, "error") + ", " + counted(warnings_, "warning") + "\n");
+  out_.flush();
+}
+
+}  // namespace relsql

@@ -1,0 +1,43 @@
+// Diagnostics on standard error, in the form compilers use so that editors
+// and CI jump to them: FILE:LINE:COLUMN: error: MESSAGE.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "output/output.h"
+#include "scanner/input.h"
+
+namespace relsql {
+
+class Diagnostics {
+ public:
+  // quiet: nothing is written, but errors are still counted.
+  Diagnostics(Output& out, bool quiet) : out_(out), quiet_(quiet) {}
+
+  void error(const source_position& at, std::string_view message) { write(at, "error", message, errors_); }
+  void warning(const source_position& at, std::string_view message) { write(at, "warning", message, warnings_); }
+  void note(const source_position& at, std::string_view message) {
+    int notes = 0;
+    write(at, "note", message, notes);
+  }
+  // "relsql: N errors, M warnings", when there were any.
+  void summary();
+  int errors() const { return errors_; }
+  // Whether diagnostics are only counted: their text need not be made.
+  bool quiet() const { return quiet_; }
+
+ private:
+  void write(const source_position& at, std::string_view kind, std::string_view message, int& count);
+
+  Output& out_;
+  bool quiet_;
+  int errors_ = 0, warnings_ = 0;
+};
+
+// A text as a diagnostic shows it: printable ASCII and valid UTF-8 as they
+// are, every other byte escaped (\x1b), so that no raw control byte reaches
+// a terminal.
+std::string shown(std::string_view text);
+
+}  // namespace relsql
