@@ -1,6 +1,10 @@
 // The diagnostics of the parse engine: what each report says on standard
 // error, where, and how the reports of a broken statement's rest are folded
 // into its first one.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "parser/engine.h"
 #include "parser/grammar_tables.h"
 #include "report/messages.h"
@@ -9,8 +13,133 @@ namespace relsql {
 
 using namespace grammar;
 
+namespace {
+
+std::string upper_case(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+// The edits that turn one word into the other: insertions, deletions,
+// substitutions and swaps of neighbours (JION is one from JOIN).
+std::size_t edits(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+bool is_word(std::string_view w) {
+  return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+// The keyword nearest to a word of four letters or more, within two edits,
+// among those the test accepts.
+template <class Accept>
+std::string_view near_keyword(std::string_view word, Accept accept) {
+  if (word.size() < 4 || !is_word(word)) return {};
+  std::string upper = upper_case(word);
+  std::string_view nearest;
+  std::size_t best = 3;
+  for (int symbol = 0; symbol < ntokens; ++symbol) {
+    std::string_view name = yytname[symbol];
+    if (!is_word(name) || keyword_or_identifier(name) == IDENT || name == upper || !accept(symbol)) continue;
+    if (std::size_t n = edits(upper, name); n < best) {
+      best = n;
+      nearest = name;
+    }
+  }
+  return nearest;
+}
+
+// The characters people type for want of an ASCII one, and what to write.
+struct character_name {
+  char32_t code;
+  std::string_view name, instead;
+};
+constexpr character_name characters[] = {
+    {0x00a0, "NO-BREAK SPACE", "a blank"},
+    {0x00d7, "MULTIPLICATION SIGN", "TIMES"},
+    {0x00f7, "DIVISION SIGN", "DIVIDEBY"},
+    {0x2013, "EN DASH", "MINUS"},
+    {0x2014, "EM DASH", "MINUS"},
+    {0x2018, "LEFT SINGLE QUOTATION MARK", "'"},
+    {0x2019, "RIGHT SINGLE QUOTATION MARK", "'"},
+    {0x201c, "LEFT DOUBLE QUOTATION MARK", "'"},
+    {0x201d, "RIGHT DOUBLE QUOTATION MARK", "'"},
+    {0x2212, "MINUS SIGN", "MINUS"},
+    {0x2229, "INTERSECTION", "INTERSECT"},
+    {0x222a, "UNION", "UNION"},
+    {0x2260, "NOT EQUAL TO", "<>"},
+    {0x2264, "LESS-THAN OR EQUAL TO", "<="},
+    {0x2265, "GREATER-THAN OR EQUAL TO", ">="},
+};
+
+// The UTF-8 character whose first byte is lead and whose other bytes
+// follow, as "U+2018 LEFT SINGLE QUOTATION MARK: use '", or nothing.
+std::string character_hint(unsigned char lead, std::string_view following) {
+  std::size_t n = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
+  if (n == 0 || following.size() < n) return {};
+  char32_t code = lead & (n == 1 ? 0x1f : n == 2 ? 0x0f : 0x07);
+  for (std::size_t k = 0; k < n; ++k) {
+    unsigned char c = static_cast<unsigned char>(following[k]);
+    if ((c & 0xc0) != 0x80) return {};
+    code = code << 6 | (c & 0x3f);
+  }
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
+  for (const character_name& c : characters)
+    if (c.code == code) return std::string(number) + " " + std::string(c.name) + ": use " + std::string(c.instead);
+  return std::string(number) + " is no character of the language, which is ASCII outside comments";
+}
+
+}  // namespace
+
+// What the mistake probably is, from the token that failed and the one
+// before it; or nothing.
+std::string Parser::hint(int lookahead, long previous_line) {
+  std::string_view token = scanner_.yytext;
+  auto expected = [this](int symbol) { return can_take(error_state_, symbol); };
+  if (token.size() == 1 && static_cast<unsigned char>(token[0]) >= 0x80)
+    return character_hint(static_cast<unsigned char>(token[0]), scanner_.yyin.ahead(3));
+  if (token == "-" && scanner_.yyin.ahead(1) == "-") return "comments are written /* ... */, not --";
+  if (token == "!" && scanner_.yyin.ahead(1) == "=") return "write <> for 'not equal'";
+  if (upper_case(token) == "OR" && lookahead == IDENT)
+    return "OR is not in the language: write a UNION of two restrictions";
+  std::string_view previous = tokens_read_ >= 2 ? std::string_view(previous_text_) : std::string_view();
+  for (std::string_view word : {lookahead == IDENT ? token : std::string_view(), previous}) {
+    std::string upper = upper_case(word);
+    if (!word.empty() && word != upper && keyword_or_identifier(upper) != IDENT &&
+        keyword_or_identifier(word) == IDENT)
+      return "keywords are all upper or all lower case, so '" + std::string(word) + "' is read as a name";
+  }
+  if (lookahead == IDENT)
+    if (std::string_view k = near_keyword(token, expected); !k.empty()) return "did you mean " + std::string(k) + "?";
+  if (std::string_view k = near_keyword(previous, [](int) { return true; }); !k.empty())
+    return "did you mean " + std::string(k) + "?";
+  if (lookahead != YYEOF && expected(0) && scanner_.yyin.token_starts_line())
+    return "missing ';' at the end of line " + std::to_string(previous_line) + "?";
+  return {};
+}
+
 std::string Parser::found(int lookahead) const {
-  if (lookahead != YYEOF) return "unexpected '" + shown(scanner_.yytext) + "'";
+  // A character of several bytes is a token per byte: show it whole.
+  std::string token = scanner_.yytext;
+  if (token.size() == 1) {
+    std::string sequence = token;
+    sequence.append(scanner_.yyin.ahead(3));
+    if (std::size_t n = utf8_sequence(sequence)) token = sequence.substr(0, n);
+  }
+  if (lookahead != YYEOF) return "unexpected '" + shown(token) + "'";
   if (scanner_.at_end_of_input()) return "unexpected end of input";
   return scanner_.yytext == ";" ? "unexpected ';'" : "unexpected NUL byte";
 }
@@ -30,11 +159,16 @@ void Parser::diagnose(std::string_view message, int lookahead) {
     if (!alone) broken_ = broken_statement{};
     return;
   }
-  source_position start = scanner_.yyin.statement_start(), at = scanner_.yyin.token_position();
+  // Positions in the order of the input: the statement, the token before
+  // the one that failed, that one.
+  source_position start = scanner_.yyin.statement_start();
+  long previous_line = tokens_read_ >= 2 ? scanner_.yyin.position_at(previous_offset_).line : start.line;
+  source_position at = scanner_.yyin.token_position();
   if (alone && scanner_.yytext == ";") return diagnostics_.warning(at, "empty statement");
   std::string text;
   if (message == message::syntax_error) {
     text = found(lookahead) + "; expected " + expected_words(error_state_);
+    if (std::string h = hint(lookahead, previous_line); !h.empty()) text += "; " + h;
   } else if (message == message::stack_overflow) {
     text = "the statement nests deeper than the parser's stack of " + std::to_string(max_depth) + " entries";
   } else {

@@ -195,6 +195,8 @@ int Parser::abandon(std::string_view message, int lookahead) {
 
 // The next token; the first of a parse is where its statement starts.
 int Parser::next_token() {
+  previous_text_.swap(scanner_.yytext);  // kept for the hints of a diagnostic
+  previous_offset_ = scanner_.yyin.token_offset();
   int token = scanner_.yylex();
   if (tokens_read_++ == 0) scanner_.yyin.mark_statement_start();
   return token;
@@ -294,6 +296,8 @@ std::string_view word_for(int symbol) {
 }
 
 }  // namespace
+
+bool Parser::can_take(int state, int symbol) const { return tables.action[state][symbol] != 0; }
 
 // What the state can take, in words: "a name, '(' or REST".
 std::string Parser::expected_words(int state) const {

@@ -61,6 +61,8 @@ class Parser {
   void end_statement();
   void write_diagnostic(const broken_statement& broken, long rest_ends_at);
   std::string found(int lookahead) const;
+  std::string hint(int lookahead, long previous_line);
+  bool can_take(int state, int symbol) const;
   std::string expected_words(int state) const;
 
   Scanner scanner_;
@@ -68,6 +70,8 @@ class Parser {
   Diagnostics& diagnostics_;
   int tokens_read_ = 0;          // in this parse
   int error_state_ = 0;          // where the last syntax error was found
+  std::string previous_text_;    // of the token before the last one
+  std::uint64_t previous_offset_ = 0;
   std::optional<broken_statement> broken_;  // the statement whose report waits
   // The two stacks, allocated with their capacity; depth_ entries are in use
   // and the entries beyond are spare.

@@ -2,10 +2,6 @@
 
 namespace relsql {
 
-namespace {
-
-// The length of the valid UTF-8 sequence of two or more bytes at the start
-// of s, or 0.
 std::size_t utf8_sequence(std::string_view s) {
   unsigned char lead = static_cast<unsigned char>(s[0]);
   std::size_t n = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
@@ -14,8 +10,6 @@ std::size_t utf8_sequence(std::string_view s) {
     if ((static_cast<unsigned char>(s[k]) & 0xc0) != 0x80) return 0;
   return n;
 }
-
-}  // namespace
 
 std::string shown(std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";

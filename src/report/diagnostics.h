@@ -35,6 +35,10 @@ class Diagnostics {
   int errors_ = 0, warnings_ = 0;
 };
 
+// The length of the valid UTF-8 sequence of two or more bytes at the start
+// of s, or 0.
+std::size_t utf8_sequence(std::string_view s);
+
 // A text as a diagnostic shows it: printable ASCII and valid UTF-8 as they
 // are, every other byte escaped (\x1b), so that no raw control byte reaches
 // a terminal.

@@ -182,6 +182,12 @@ source_position Input::token_position() {
   return counted_position();
 }
 
+bool Input::token_starts_line() const {
+  const char* p = token_start_;
+  while (p != begin_ && (p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\r')) --p;
+  return p == begin_ ? base_ == 0 : p[-1] == '\n';
+}
+
 void Input::mark_statement_start() {
   statement_position_.reset();
   if (token_carried_ != 0)

@@ -7,6 +7,7 @@
 // returning end_of_input.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -78,6 +79,20 @@ class Input {
   // position is worked out only when asked for (before any later one).
   void mark_statement_start();
   source_position statement_start();
+  // The offset of the token being matched, and the position of an earlier
+  // offset (not before one already asked for).
+  std::uint64_t token_offset() const { return offset_of(token_start_) - token_carried_; }
+  source_position position_at(std::uint64_t offset) {
+    count_to(offset);
+    return counted_position();
+  }
+  // Whether only blanks stand before the token on its line (as far as the
+  // bytes held show).
+  bool token_starts_line() const;
+  // Up to n of the bytes after the current position, without reading.
+  std::string_view ahead(std::size_t n) const {
+    return {next_, std::min(n, static_cast<std::size_t>(end_ - next_))};
+  }
   bool failed_files() const { return failed_files_; }
 
  private:

@@ -33,6 +33,10 @@ bool continues_identifier(int c) {
   return c >= 0 && (classes[c] == ident_start || classes[c] == ident_more);
 }
 
+[[noreturn]] void read_failed() { throw fatal_error(std::string(message::read_failed)); }
+
+}  // namespace
+
 // The keyword token of a word, or IDENT. Keywords are all upper or all
 // lower case; the length picks the few candidates.
 int keyword_or_identifier(std::string_view w) {
@@ -51,10 +55,6 @@ int keyword_or_identifier(std::string_view w) {
     default: return IDENT;
   }
 }
-
-[[noreturn]] void read_failed() { throw fatal_error(std::string(message::read_failed)); }
-
-}  // namespace
 
 inline int Scanner::next() {
   int c = yyin.get();

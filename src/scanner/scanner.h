@@ -11,6 +11,10 @@
 
 namespace relsql {
 
+// The keyword token of a word, or IDENT. Keywords are all upper or all
+// lower case.
+int keyword_or_identifier(std::string_view word);
+
 class Scanner {
  public:
   Scanner(Input& in, Output& out, Diagnostics* diagnostics = nullptr)
