@@ -75,5 +75,13 @@ check "exit status with a rejected statement" 1 "$?"
 check "the rejected statement" 'ERROR: Column "NOPE" not found; SQL statement:' "$(grep '^ERROR' <<<"$output")"
 check "the statement after it" "$(printf 'S#\n--\nS5\n(1 row)' | sort)" "$(table_after 'Select distinct S# FROM S MINUS Select distinct S# FROM SP;')"
 
+# A statement relsql reports counts as failed: the diagnostic shows, and the
+# exit status tells.
+printf "REST(S) WHERE CITY = 'London';\nS JOIN;\n" >"$dir/mistake.ra"
+output=$("$examples/run-on-h2" "$dir/mistake.ra" 2>&1)
+check "exit status with a statement relsql reports" 1 "$?"
+check "relsql's diagnostic" "<stdin>:2:7: error: unexpected ';'; expected a name or '('" "$(grep ': error: ' <<<"$output")"
+check "the count" "2 statements, 1 failed" "$(tail -n 1 <<<"$output")"
+
 echo "$passed passed, $failed failed"
 exit $((failed > 0))

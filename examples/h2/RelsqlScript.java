@@ -7,12 +7,16 @@
 // copied from the input, or an error report) starts a line with "/*" and may
 // run over several lines up to the one that ends with "*/".
 
+import java.io.BufferedReader;
 import java.io.IOException;
+import java.io.InputStreamReader;
 import java.io.InputStream;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 
 public final class RelsqlScript {
 
@@ -39,9 +43,27 @@ public final class RelsqlScript {
 
   private RelsqlScript() {}
 
+  // relsql's script in its parts, and how many errors relsql reported.
+  public record Translation(List<Part> parts, int errors) {}
+
   // Runs relsql with the input on its standard input and splits its script.
-  public static List<Part> translate(String relsql, byte[] input) throws Failure, IOException, InterruptedException {
-    Process p = new ProcessBuilder(relsql).redirectError(ProcessBuilder.Redirect.INHERIT).start();
+  // relsql's diagnostics pass through to standard error; the count of errors
+  // is read from their last line ("relsql: N errors, M warnings").
+  public static Translation translate(String relsql, byte[] input) throws Failure, IOException, InterruptedException {
+    Process p = new ProcessBuilder(relsql).start();
+    int[] errors = {0};
+    Thread diagnostics = new Thread(() -> {
+      try (BufferedReader r = new BufferedReader(new InputStreamReader(p.getErrorStream(), StandardCharsets.UTF_8))) {
+        for (String line; (line = r.readLine()) != null;) {
+          System.err.println(line);
+          Matcher m = SUMMARY.matcher(line);
+          if (m.matches()) errors[0] = Integer.parseInt(m.group(1));
+        }
+      } catch (IOException e) {
+        // relsql's standard error closed early: its exit status tells
+      }
+    });
+    diagnostics.start();
     Thread writer = new Thread(() -> {
       try (OutputStream os = p.getOutputStream()) {
         os.write(input);
@@ -55,10 +77,13 @@ public final class RelsqlScript {
       out = new String(is.readAllBytes(), StandardCharsets.UTF_8);
     }
     writer.join();
+    diagnostics.join();
     int status = p.waitFor();
     if (status != 0) throw new Failure("relsql exited with status " + status);
-    return parts(out);
+    return new Translation(parts(out), errors[0]);
   }
+
+  private static final Pattern SUMMARY = Pattern.compile("relsql: (\\d+) errors?, \\d+ warnings?");
 
   // Splits a script as relsql writes it.
   public static List<Part> parts(String script) throws Failure {

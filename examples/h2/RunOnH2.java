@@ -8,7 +8,8 @@
 // comments as they come (those of FILE.ra and relsql's error reports), and
 // each statement as relsql wrote it, followed by its rows as a table or by
 // H2's message when H2 rejects it. Exit status: 0 when every statement ran,
-// 1 when H2 rejected any, 2 when relsql or the setup failed.
+// 1 when H2 rejected any or relsql reported an error in one (counted as
+// failed), 2 when relsql or the setup failed.
 
 import java.io.IOException;
 import java.nio.file.Files;
@@ -31,16 +32,18 @@ public final class RunOnH2 {
       System.err.println("usage: RunOnH2 RELSQL FILE.ra SETUP.sql");
       System.exit(2);
     }
-    List<RelsqlScript.Part> parts;
+    RelsqlScript.Translation translation;
     try {
-      parts = RelsqlScript.translate(args[0], Files.readAllBytes(Path.of(args[1])));
+      translation = RelsqlScript.translate(args[0], Files.readAllBytes(Path.of(args[1])));
     } catch (RelsqlScript.Failure | IOException e) {
       System.err.println("run-on-h2: " + e.getMessage());
       System.exit(2);
       return;
     }
 
-    int statements = 0, failed = 0;
+    List<RelsqlScript.Part> parts = translation.parts();
+    // A statement relsql reported is one that fails: it gives no SQL to run.
+    int statements = translation.errors(), failed = translation.errors();
     try (Connection db = DriverManager.getConnection("jdbc:h2:mem:;MODE=Oracle")) {
       try (Statement st = db.createStatement()) {
         st.execute("RUNSCRIPT FROM '" + Path.of(args[2]).toAbsolutePath().toString().replace("'", "''") + "'");
