@@ -65,6 +65,12 @@ diagnostics="e1.ra:2:5: error: unexpected 'C'; $after_c (the rest of the stateme
 e2.ra:2:7: error: unexpected 'Z'; $after_c (the rest of the statement, up to line 2, was skipped)
 relsql: 2 errors, 0 warnings"
 expect "diagnostics in several files" 0 "$e1_script" "$diagnostics" -- "$relsql" e1.ra e2.ra
+printf '(A, B): R\n' >f1.ra
+printf 'WHERE x y;\n' >f2.ra
+expect "a statement that spans two files" 0 "$(cat f1.ra f2.ra | "$relsql" 2>/dev/null)" \
+  "f2.ra:1:9: error: unexpected 'y'; expected '=', '<>', '<', '<=', '>' or '>=' (the rest of the statement, up to line 1, was skipped)
+f1.ra:1:1: note: the statement starts here
+relsql: 1 error, 0 warnings" -- "$relsql" f1.ra f2.ra
 expect "--strict: errors give status 1" 1 "$e1_script" "$diagnostics" -- "$relsql" --strict e1.ra e2.ra
 expect "-q: no diagnostics" 0 "$e1_script" "" -- "$relsql" -q e1.ra e2.ra
 expect "--quiet --strict" 1 "$e1_script" "" -- "$relsql" --quiet --strict e1.ra e2.ra

@@ -257,5 +257,13 @@ yes 'S;' | head -n 1000000 >"$tmp/statements_1m.in"
 { printf '%s' "$header"; yes $'\n S ;\n' | head -n 3000000; printf '%s' "$eof_report"; } >"$tmp/statements_1m.want"
 expect statements_1m
 
+# The diagnostics of the reports that only limits give, exactly.
+first_diagnostic() {  # first_diagnostic NAME WANT
+  if [[ $(head -n 1 "$tmp/$1.err") == "$2" ]]; then pass; else fail "$1: diagnostic $(head -n 1 "$tmp/$1.err")"; fi
+}
+first_diagnostic brackets_1m "<stdin>:1:10000: error: the statement nests deeper than the parser's stack of 10000 entries (the rest of the statement, up to line 1, was skipped)"
+first_diagnostic ident_over_cap "<stdin>:1:1048576: error: the statement's SQL would be longer than 1048576 characters"
+first_diagnostic open_comment_10mb "<stdin>:2:1: error: unterminated comment: the input ends before its */"
+
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -178,6 +178,18 @@ void Parser::diagnose(std::string_view message, int lookahead) {
   broken_ = broken_statement{at, start, std::move(text), started_earlier, 0};
 }
 
+// What the steps found, at the statement's start.
+void Parser::write_findings() {
+  source_position start = scanner_.yyin.statement_start();
+  for (const sql_script::finding& f : script_.findings) {
+    if (f.error)
+      diagnostics_.error(start, f.message);
+    else
+      diagnostics_.warning(start, f.message);
+  }
+  script_.findings.clear();
+}
+
 // A parse ended at the end of its statement.
 void Parser::end_statement() {
   if (!broken_) return;

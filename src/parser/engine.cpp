@@ -210,6 +210,7 @@ inline std::string_view Parser::reduce(int rule) {
   std::size_t n = static_cast<std::size_t>(yyr2[rule]);
   rel_expr* v = values_.data() + depth_ - n - 1;  // v[1] is $1
   generate(production_of[rule], v);
+  if (!script_.findings.empty()) write_findings();
   if (too_long(v[1])) return message::text_too_long;
   depth_ -= n - 1;
   states_[depth_ - 1] = tables.next[states_[depth_ - 2]][yyr1[rule] - ntokens];

@@ -19,7 +19,7 @@ namespace relsql {
 class Parser {
  public:
   Parser(Input& in, Output& sql, const sql_dialect& dialect, Diagnostics& diagnostics)
-      : scanner_(in, sql, &diagnostics), script_{sql, dialect, {}}, diagnostics_(diagnostics) {}
+      : scanner_(in, sql, &diagnostics), script_{sql, dialect, {}, {}}, diagnostics_(diagnostics) {}
 
   // Parses one statement and prints it; 0 when it was accepted, 1 when it
   // was abandoned (syntax error, full stack, or SQL text too long).
@@ -59,6 +59,7 @@ class Parser {
   };
   void diagnose(std::string_view message, int lookahead);
   void end_statement();
+  void write_findings();
   void write_diagnostic(const broken_statement& broken, long rest_ends_at);
   std::string found(int lookahead) const;
   std::string hint(int lookahead, long previous_line);

@@ -72,6 +72,8 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
   const std::vector<std::string>& divisor_fields = divisor.fields.names();
   int n = static_cast<int>(out.fields.names().size()), m = static_cast<int>(divisor_fields.size());
   if (n <= m) {
+    script.findings.push_back({true, cat("the dividend of DIVIDEBY has ", std::to_string(n), " known fields, not more than the ",
+                                         std::to_string(m), " of its divisor, so the division means nothing")});
     out.text = message::too_few_dividend_fields(n, m);
     if (d.plain_sql && script.failure.empty()) script.failure = out.text.view();
     return;
@@ -104,13 +106,13 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
   }
   for (std::size_t j = 0; j < divisor_fields.size(); ++j)
     append_item(denominators, j == 0, ",", fldonly(divisor_fields[j]));
-  if (d.plain_sql && script.failure.empty()) {  // what would leave the SQL incomplete
-    if (m == 0)
-      script.failure = message::divisor_without_fields;
-    else if (firstfield2)
-      script.failure = message::no_common_field;
-    else if (firstfield)
-      script.failure = message::no_quotient_field;
+  if (d.plain_sql && script.failure.empty() && (m == 0 || firstfield || firstfield2)) {
+    // what would leave the SQL incomplete
+    std::string_view failure = m == 0 ? message::divisor_without_fields
+                               : firstfield2 ? message::no_common_field
+                                             : message::no_quotient_field;
+    script.failure = failure;
+    script.findings.push_back({true, std::string(failure.substr(std::string_view("ERROR: ").size()))});
   }
 
   std::string countrel1 = cat("(Select distinct ", r1_field_list, " from ", r1_inner, " ) ", alias2, ",",

@@ -54,6 +54,7 @@ struct from_item {
 enum expr_kind : unsigned char {
   reference,            // a relation reference
   join_or_restriction,  // its FROM item is the tail of its query
+  projection,           // a projection as a rel
   other,
 };
 

@@ -13,7 +13,7 @@ void rel_3(rel_expr& out) {
 }
 
 // 5  rel : projection
-void rel_5(rel_expr& out) { out.kind = other; }
+void rel_5(rel_expr& out) { out.kind = projection; }
 
 // 6  rel : bracketed
 // Whatever the brackets hold, even a bare name, counts as a query from here

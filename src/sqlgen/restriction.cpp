@@ -1,5 +1,7 @@
 // Restriction: REST ( expression ) WHERE condition, a WHERE clause after any
 // expression, and the conditions themselves.
+#include <algorithm>
+
 #include "sqlgen/productions.h"
 
 namespace relsql {
@@ -37,9 +39,39 @@ void rel_4(rel_expr& out) {
   out.from_part = {.begin = select_all.size(), .end = out.text.size()};
 }
 
+namespace {
+
+// A WHERE clause after a projection restricts the projection: a field it
+// compares that the projection does not have is most likely meant for the
+// projection's source.
+void check_projection_fields(rel_expr& projection, const rel_expr& where_clause, sql_script& script) {
+  const std::vector<std::string>& names = projection.fields.names();
+  std::string list;
+  for (const std::string& name : names) append(list, list.empty() ? "" : ", ", name);
+  std::string_view conditions = where_clause.text.view().substr(std::string_view("WHERE ").size());
+  for (std::size_t start = 0; start <= conditions.size();) {
+    std::size_t end = std::min(conditions.find(" AND ", start), conditions.size());
+    std::string_view field = conditions.substr(start, end - start);
+    field = field.substr(0, field.find_first_of("=<>"));
+    bool known = false;
+    for (const std::string& name : names) known = known || fldonly(name) == fldonly(field);
+    if (!known) {
+      std::string source = projection.opaque ? "..." : from_part_text(projection);
+      script.findings.push_back({false, cat(field, " is not a field of the projection (", list,
+                                            "); to restrict before projecting write (", list, "): REST(", source,
+                                            ") WHERE ...")});
+      return;
+    }
+    start = end + std::string_view(" AND ").size();
+  }
+}
+
+}  // namespace
+
 // 7  rel : rel where_clause
 // The same query as REST ( rel ) WHERE ... gives.
 void rel_7(rel_expr& out, rel_expr& where_clause, sql_script& script) {
+  if (out.kind == projection && !out.fields.empty()) check_projection_fields(out, where_clause, script);
   restrict(out, where_clause, script.dialect);
   select_all_from(out.text);
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "output/output.h"
 #include "sqlgen/dialect.h"
@@ -15,6 +16,13 @@ struct sql_script {
   // field list alone in brackets) in a plain-SQL dialect: the statement is
   // then printed as a comment that says this. Emptied for every statement.
   std::string failure;
+  // What steps found wrong or doubtful, for the diagnostics: the engine
+  // writes them out after the step, at the statement's start.
+  struct finding {
+    bool error;
+    std::string message;
+  };
+  std::vector<finding> findings;
 };
 
 }  // namespace relsql

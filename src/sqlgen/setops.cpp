@@ -1,5 +1,7 @@
 // Set operators: UNION, INTERSECT and MINUS over every combination of rel and
 // setexpr operands.
+#include <string>
+
 #include "sqlgen/productions.h"
 
 namespace relsql {
@@ -73,6 +75,12 @@ void set_operation(rel_expr& out, int production, rel_expr& right, sql_script& s
   const set_production& p = set_productions[production - first_set_production];
   const sql_dialect& d = script.dialect;
   std::string_view word = p.op.word_in(d);
+  if (!out.fields.empty() && !right.fields.empty()) {  // both field lists are known
+    std::size_t n = out.fields.names().size(), m = right.fields.names().size();
+    if (n != m)
+      script.findings.push_back({false, cat("the operands of ", word, " have ", std::to_string(n), " and ",
+                                            std::to_string(m), " fields; a set operator needs as many on both sides")});
+  }
   write_product_text(out);
   write_product_text(right);
   enclosure left = enclosure_of(out, p.left, word, p.op, d), right_side = enclosure_of(right, p.right, word, p.op, d);
