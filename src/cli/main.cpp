@@ -1,6 +1,7 @@
 // relsql: translates relational-algebra statements into an SQL script.
 // Without operands it is a filter from standard input to standard output;
 // FILE operands are read in order as one input.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -81,12 +82,23 @@ int unrecognized(std::string_view option, relsql::Output& diagnostics) {
 
 }  // namespace
 
+// Whether diagnostics must be written out one by one: standard error is a
+// terminal, or it shares a file or pipe with the script, where their order
+// shows. (/dev/null for both needs no order.)
+bool diagnostics_at_once() {
+  struct stat out, err;
+  if (isatty(STDERR_FILENO) == 1) return true;
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino && !S_ISCHR(err.st_mode);
+}
+
 int main(int argc, char** argv) {
   relsql::Output sql(STDOUT_FILENO);
   relsql::Output diagnostics(STDERR_FILENO);
   diagnostics.tie(sql);
   std::vector<std::string> files;
   relsql::translation how;
+  how.diagnostics_at_once = diagnostics_at_once();
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];

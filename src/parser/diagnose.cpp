@@ -23,9 +23,11 @@ std::string upper_case(std::string_view word) {
 }
 
 // The edits that turn one word into the other: insertions, deletions,
-// substitutions and swaps of neighbours (JION is one from JOIN).
+// substitutions and swaps of neighbours (JION is one from JOIN). Words of
+// up to longest letters.
+constexpr std::size_t longest = 16;
 std::size_t edits(std::string_view a, std::string_view b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  std::size_t d[longest + 1][longest + 1];
   for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i)
@@ -46,13 +48,15 @@ bool is_word(std::string_view w) {
 // among those the test accepts.
 template <class Accept>
 std::string_view near_keyword(std::string_view word, Accept accept) {
-  if (word.size() < 4 || !is_word(word)) return {};
+  if (word.size() < 4 || word.size() > longest || !is_word(word)) return {};
   std::string upper = upper_case(word);
   std::string_view nearest;
   std::size_t best = 3;
   for (int symbol = 0; symbol < ntokens; ++symbol) {
     std::string_view name = yytname[symbol];
-    if (!is_word(name) || keyword_or_identifier(name) == IDENT || name == upper || !accept(symbol)) continue;
+    if (!is_word(name) || name.size() > longest || keyword_or_identifier(name) == IDENT || name == upper ||
+        !accept(symbol))
+      continue;
     if (std::size_t n = edits(upper, name); n < best) {
       best = n;
       nearest = name;
@@ -115,7 +119,8 @@ std::string Parser::hint(int lookahead, long previous_line) {
   if (token == "!" && scanner_.yyin.ahead(1) == "=") return "write <> for 'not equal'";
   if (upper_case(token) == "OR" && lookahead == IDENT)
     return "OR is not in the language: write a UNION of two restrictions";
-  std::string_view previous = tokens_read_ >= 2 ? std::string_view(previous_text_) : std::string_view();
+  std::string_view previous =
+      tokens_read_ >= 2 ? scanner_.yyin.bytes_at(previous_offset_, previous_length_) : std::string_view();
   for (std::string_view word : {lookahead == IDENT ? token : std::string_view(), previous}) {
     std::string upper = upper_case(word);
     if (!word.empty() && word != upper && keyword_or_identifier(upper) != IDENT &&

@@ -195,8 +195,8 @@ int Parser::abandon(std::string_view message, int lookahead) {
 
 // The next token; the first of a parse is where its statement starts.
 int Parser::next_token() {
-  previous_text_.swap(scanner_.yytext);  // kept for the hints of a diagnostic
-  previous_offset_ = scanner_.yyin.token_offset();
+  previous_offset_ = scanner_.yyin.token_offset();  // where the hints of a diagnostic find it
+  previous_length_ = scanner_.yytext.size();
   int token = scanner_.yylex();
   if (tokens_read_++ == 0) scanner_.yyin.mark_statement_start();
   return token;

@@ -71,8 +71,8 @@ class Parser {
   Diagnostics& diagnostics_;
   int tokens_read_ = 0;          // in this parse
   int error_state_ = 0;          // where the last syntax error was found
-  std::string previous_text_;    // of the token before the last one
-  std::uint64_t previous_offset_ = 0;
+  std::uint64_t previous_offset_ = 0;  // the token before the last one
+  std::size_t previous_length_ = 0;
   std::optional<broken_statement> broken_;  // the statement whose report waits
   // The two stacks, allocated with their capacity; depth_ entries are in use
   // and the entries beyond are spare.

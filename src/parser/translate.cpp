@@ -21,7 +21,7 @@ int fail(Output& diagnostics, std::string_view message) {
 }  // namespace
 
 int translate(Input& in, Output& sql, Output& diagnostics, const translation& how) {
-  Diagnostics reports(diagnostics, how.quiet);
+  Diagnostics reports(diagnostics, how.quiet, how.diagnostics_at_once);
   try {
     sql.write(how.dialect->header);
     Parser parser(in, sql, *how.dialect, reports);

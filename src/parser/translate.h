@@ -12,6 +12,9 @@ struct translation {
   const sql_dialect* dialect = &default_dialect();
   bool quiet = false;   // no diagnostics but fatal ones
   bool strict = false;  // exit status 1 when an error was reported
+  // Write each diagnostic out at once, as where it shares a file or a
+  // terminal with the script; otherwise they are written in blocks.
+  bool diagnostics_at_once = true;
 };
 
 // Translates the whole input into an SQL script on sql; diagnostics and fatal

@@ -42,7 +42,7 @@ void Diagnostics::write(const source_position& at, std::string_view kind, std::s
   line += message;
   line += '\n';
   out_.write(line);
-  out_.flush();
+  if (each_at_once_) out_.flush();
 }
 
 void Diagnostics::summary() {

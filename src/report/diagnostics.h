@@ -12,8 +12,11 @@ namespace relsql {
 
 class Diagnostics {
  public:
-  // quiet: nothing is written, but errors are still counted.
-  Diagnostics(Output& out, bool quiet) : out_(out), quiet_(quiet) {}
+  // quiet: nothing is written, but errors are still counted. each_at_once:
+  // every diagnostic is written out as it comes (where it shares a file or
+  // a terminal with the script, so that it stands at its place).
+  Diagnostics(Output& out, bool quiet, bool each_at_once = true)
+      : out_(out), quiet_(quiet), each_at_once_(each_at_once) {}
 
   void error(const source_position& at, std::string_view message) { write(at, "error", message, errors_); }
   void warning(const source_position& at, std::string_view message) { write(at, "warning", message, warnings_); }
@@ -31,7 +34,7 @@ class Diagnostics {
   void write(const source_position& at, std::string_view kind, std::string_view message, int& count);
 
   Output& out_;
-  bool quiet_;
+  bool quiet_, each_at_once_;
   int errors_ = 0, warnings_ = 0;
 };
 

@@ -86,6 +86,11 @@ class Input {
     count_to(offset);
     return counted_position();
   }
+  // The n bytes at an offset, while they are held; else nothing.
+  std::string_view bytes_at(std::uint64_t offset, std::size_t n) const {
+    if (offset < base_ || offset + n > offset_of(data_end_)) return {};
+    return {begin_ + (offset - base_), n};
+  }
   // Whether only blanks stand before the token on its line (as far as the
   // bytes held show).
   bool token_starts_line() const;
