@@ -110,7 +110,7 @@ std::string character_hint(unsigned char lead, std::string_view following) {
 
 // What the mistake probably is, from the token that failed and the one
 // before it; or nothing.
-std::string Parser::hint(int lookahead, long previous_line) {
+std::string Parser::hint(int lookahead, std::string_view previous, long previous_line) {
   std::string_view token = scanner_.yytext;
   auto expected = [this](int symbol) { return can_take(error_state_, symbol); };
   if (token.size() == 1 && static_cast<unsigned char>(token[0]) >= 0x80)
@@ -119,8 +119,6 @@ std::string Parser::hint(int lookahead, long previous_line) {
   if (token == "!" && scanner_.yyin.ahead(1) == "=") return "write <> for 'not equal'";
   if (upper_case(token) == "OR" && lookahead == IDENT)
     return "OR is not in the language: write a UNION of two restrictions";
-  std::string_view previous =
-      tokens_read_ >= 2 ? scanner_.yyin.bytes_at(previous_offset_, previous_length_) : std::string_view();
   for (std::string_view word : {lookahead == IDENT ? token : std::string_view(), previous}) {
     std::string upper = upper_case(word);
     if (!word.empty() && word != upper && keyword_or_identifier(upper) != IDENT &&
@@ -158,7 +156,10 @@ void Parser::diagnose(std::string_view message, int lookahead) {
     ++broken_->folded;
     return;
   }
-  bool alone = message == message::syntax_error && lookahead == YYEOF && tokens_read_ == 1;
+  // The first token of a statement is read with only the start state on
+  // the stack, and the stack holds more until the statement ends.
+  bool first = depth_ == 1;
+  bool alone = message == message::syntax_error && lookahead == YYEOF && first;
   if (alone && scanner_.at_end_of_input()) return;
   if (diagnostics_.quiet()) {  // counted only
     if (!alone) broken_ = broken_statement{};
@@ -167,13 +168,14 @@ void Parser::diagnose(std::string_view message, int lookahead) {
   // Positions in the order of the input: the statement, the token before
   // the one that failed, that one.
   source_position start = scanner_.yyin.statement_start();
-  long previous_line = tokens_read_ >= 2 ? scanner_.yyin.position_at(previous_offset_).line : start.line;
+  std::string_view previous = first ? std::string_view() : scanner_.yyin.word_before_token();
+  long previous_line = first || previous.empty() ? start.line : scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous)).line;
   source_position at = scanner_.yyin.token_position();
   if (alone && scanner_.yytext == ";") return diagnostics_.warning(at, "empty statement");
   std::string text;
   if (message == message::syntax_error) {
     text = found(lookahead) + "; expected " + expected_words(error_state_);
-    if (std::string h = hint(lookahead, previous_line); !h.empty()) text += "; " + h;
+    if (std::string h = hint(lookahead, previous, previous_line); !h.empty()) text += "; " + h;
   } else if (message == message::stack_overflow) {
     text = "the statement nests deeper than the parser's stack of " + std::to_string(max_depth) + " entries";
   } else {
@@ -183,8 +185,9 @@ void Parser::diagnose(std::string_view message, int lookahead) {
   broken_ = broken_statement{at, start, std::move(text), started_earlier, 0};
 }
 
-// What the steps found, at the statement's start.
+// What the steps found, at the statement's start, once its parse ends.
 void Parser::write_findings() {
+  if (script_.findings.empty()) return;
   source_position start = scanner_.yyin.statement_start();
   for (const sql_script::finding& f : script_.findings) {
     if (f.error)

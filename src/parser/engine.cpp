@@ -186,6 +186,7 @@ void Parser::empty_stack() {
 }
 
 int Parser::abandon(std::string_view message, int lookahead) {
+  write_findings();
   yyerror(message);
   diagnose(message, lookahead);
   if (lookahead == YYEOF) end_statement();
@@ -195,10 +196,8 @@ int Parser::abandon(std::string_view message, int lookahead) {
 
 // The next token; the first of a parse is where its statement starts.
 int Parser::next_token() {
-  previous_offset_ = scanner_.yyin.token_offset();  // where the hints of a diagnostic find it
-  previous_length_ = scanner_.yytext.size();
   int token = scanner_.yylex();
-  if (tokens_read_++ == 0) scanner_.yyin.mark_statement_start();
+  if (depth_ == 1) scanner_.yyin.mark_statement_start();  // only the start state: the first token
   return token;
 }
 
@@ -210,7 +209,6 @@ inline std::string_view Parser::reduce(int rule) {
   std::size_t n = static_cast<std::size_t>(yyr2[rule]);
   rel_expr* v = values_.data() + depth_ - n - 1;  // v[1] is $1
   generate(production_of[rule], v);
-  if (!script_.findings.empty()) write_findings();
   if (too_long(v[1])) return message::text_too_long;
   depth_ -= n - 1;
   states_[depth_ - 1] = tables.next[states_[depth_ - 2]][yyr1[rule] - ntokens];
@@ -221,7 +219,6 @@ int Parser::yyparse() {
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
   script_.failure.clear();
-  tokens_read_ = 0;
   if (!push(0)) return abandon(message::stack_overflow, lookahead);
 
   for (;;) {
@@ -229,6 +226,7 @@ int Parser::yyparse() {
     if (state == statement_state) {  // accepted when the end marker follows
       if (lookahead == empty_lookahead) lookahead = next_token();
       if (lookahead == YYEOF) {
+        write_findings();
         end_statement();
         return 0;
       }

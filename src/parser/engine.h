@@ -62,17 +62,14 @@ class Parser {
   void write_findings();
   void write_diagnostic(const broken_statement& broken, long rest_ends_at);
   std::string found(int lookahead) const;
-  std::string hint(int lookahead, long previous_line);
+  std::string hint(int lookahead, std::string_view previous, long previous_line);
   bool can_take(int state, int symbol) const;
   std::string expected_words(int state) const;
 
   Scanner scanner_;
   sql_script script_;
   Diagnostics& diagnostics_;
-  int tokens_read_ = 0;          // in this parse
   int error_state_ = 0;          // where the last syntax error was found
-  std::uint64_t previous_offset_ = 0;  // the token before the last one
-  std::size_t previous_length_ = 0;
   std::optional<broken_statement> broken_;  // the statement whose report waits
   // The two stacks, allocated with their capacity; depth_ entries are in use
   // and the entries beyond are spare.

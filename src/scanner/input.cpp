@@ -182,6 +182,21 @@ source_position Input::token_position() {
   return counted_position();
 }
 
+std::string_view Input::word_before_token() const {
+  auto white = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  auto word = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '#';
+  };
+  if (token_carried_ != 0) return {};
+  const char* end = token_start_;
+  while (end != begin_ && white(end[-1])) --end;
+  if (end == begin_) return {};
+  const char* start = end - 1;
+  if (word(*start))
+    while (start != begin_ && word(start[-1])) --start;
+  return {start, static_cast<std::size_t>(end - start)};
+}
+
 bool Input::token_starts_line() const {
   const char* p = token_start_;
   while (p != begin_ && (p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\r')) --p;

@@ -86,11 +86,10 @@ class Input {
     count_to(offset);
     return counted_position();
   }
-  // The n bytes at an offset, while they are held; else nothing.
-  std::string_view bytes_at(std::uint64_t offset, std::size_t n) const {
-    if (offset < base_ || offset + n > offset_of(data_end_)) return {};
-    return {begin_ + (offset - base_), n};
-  }
+  // The word (identifier characters, or else one character) that ends
+  // before the token being matched, past white space, while it is held.
+  std::string_view word_before_token() const;
+  std::uint64_t offset_of_view(std::string_view held) const { return offset_of(held.data()); }
   // Whether only blanks stand before the token on its line (as far as the
   // bytes held show).
   bool token_starts_line() const;

@@ -37,25 +37,6 @@ bool continues_identifier(int c) {
 
 }  // namespace
 
-// The keyword token of a word, or IDENT. Keywords are all upper or all
-// lower case; the length picks the few candidates.
-int keyword_or_identifier(std::string_view w) {
-  auto is = [w](std::string_view upper, std::string_view lower) { return w == upper || w == lower; };
-  switch (w.size()) {
-    case 3: return is("AND", "and") ? AND : IDENT;
-    case 4: return is("REST", "rest") ? REST : is("JOIN", "join") ? JOIN : IDENT;
-    case 5:
-      return is("WHERE", "where")   ? WHERE
-             : is("UNION", "union") ? UNION
-             : is("MINUS", "minus") ? MINUS
-             : is("TIMES", "times") ? TIMES
-                                    : IDENT;
-    case 8: return is("DIVIDEBY", "divideby") ? DIVIDEBY : IDENT;
-    case 9: return is("INTERSECT", "intersect") ? INTERSECT : IDENT;
-    default: return IDENT;
-  }
-}
-
 inline int Scanner::next() {
   int c = yyin.get();
   if (c == Input::end_of_input && yyin.error()) read_failed();

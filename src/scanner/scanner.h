@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "parser/grammar_tables.h"
 
 #include "output/output.h"
 #include "report/diagnostics.h"
@@ -12,8 +15,24 @@
 namespace relsql {
 
 // The keyword token of a word, or IDENT. Keywords are all upper or all
-// lower case.
-int keyword_or_identifier(std::string_view word);
+// lower case; the length picks the few candidates.
+inline int keyword_or_identifier(std::string_view w) {
+  using namespace grammar;
+  auto is = [w](std::string_view upper, std::string_view lower) { return w == upper || w == lower; };
+  switch (w.size()) {
+    case 3: return is("AND", "and") ? AND : IDENT;
+    case 4: return is("REST", "rest") ? REST : is("JOIN", "join") ? JOIN : IDENT;
+    case 5:
+      return is("WHERE", "where")   ? WHERE
+             : is("UNION", "union") ? UNION
+             : is("MINUS", "minus") ? MINUS
+             : is("TIMES", "times") ? TIMES
+                                    : IDENT;
+    case 8: return is("DIVIDEBY", "divideby") ? DIVIDEBY : IDENT;
+    case 9: return is("INTERSECT", "intersect") ? INTERSECT : IDENT;
+    default: return IDENT;
+  }
+}
 
 class Scanner {
  public:
