@@ -169,7 +169,8 @@ void Parser::diagnose(std::string_view message, int lookahead) {
   // the one that failed, that one.
   source_position start = scanner_.yyin.statement_start();
   std::string_view previous = first ? std::string_view() : scanner_.yyin.word_before_token();
-  long previous_line = first || previous.empty() ? start.line : scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous)).line;
+  long previous_line = start.line;
+  if (!previous.empty()) previous_line = scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous)).line;
   source_position at = scanner_.yyin.token_position();
   if (alone && scanner_.yytext == ";") return diagnostics_.warning(at, "empty statement");
   std::string text;

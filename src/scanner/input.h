@@ -79,9 +79,7 @@ class Input {
   // position is worked out only when asked for (before any later one).
   void mark_statement_start();
   source_position statement_start();
-  // The offset of the token being matched, and the position of an earlier
-  // offset (not before one already asked for).
-  std::uint64_t token_offset() const { return offset_of(token_start_) - token_carried_; }
+  // The position of an offset (not before one already asked for).
   source_position position_at(std::uint64_t offset) {
     count_to(offset);
     return counted_position();
