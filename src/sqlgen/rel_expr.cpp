@@ -56,6 +56,15 @@ std::string_view alias_of(const rel_expr& v) {
   return text.substr(start + 1, end - start);
 }
 
+bool query_of_brackets(rel_expr& rel, const sql_dialect& d) {
+  if (!d.plain_sql || !in_brackets(rel)) return false;
+  bool named = !alias_of(rel).empty();
+  if (!named && d.bracketed_set_operands) return false;
+  rel.text.prepend("Select * from ");
+  if (!named) rel.text.append(" u", d.alias_mark);
+  return true;
+}
+
 std::string from_part_text(const rel_expr& v) {
   const from_item& f = v.from_part;
   return cat(f.before, v.text.view().substr(f.begin, f.end - f.begin), f.after);

@@ -83,6 +83,11 @@ inline bool in_brackets(const rel_expr& rel) { return rel.text.view().starts_wit
 // (" S x "), or nothing.
 std::string_view alias_of(const rel_expr& v);
 
+// Where a rel in brackets stands as a query (a statement or a set operand):
+// in plain SQL one that has an alias, or that the dialect cannot take in
+// brackets, becomes a query of it as a derived table. True when it did.
+bool query_of_brackets(rel_expr& rel, const sql_dialect& d);
+
 // An identifier's text where only a name can stand (a relation or an
 // alias), as the dialect writes it: a number is quoted there.
 inline void write_as_name(sql_text& identifier, const sql_dialect& d) {

@@ -28,19 +28,21 @@ struct enclosure {
 // right, others let INTERSECT bind tighter: an operand made by a different
 // set operator is bracketed to keep the grouping the grammar chose. Where a
 // set operand may not be bracketed (SQLite), it becomes a derived table, and
-// so does an expression already in brackets; one with an alias does so in
-// every plain-SQL dialect.
+// so does an expression already in brackets (query_of_brackets).
 enclosure enclosure_of(const rel_expr& operand, operand_symbol symbol, std::string_view word, const set_operator& op,
                        const sql_dialect& d) {
   bool brackets = d.bracketed_set_operands;
   if (symbol == rel && !operand.is_query) return brackets ? enclosure{op.wrap, ")"} : enclosure{op.wrap.substr(1), {}};
-  if (symbol == rel && d.plain_sql && in_brackets(operand)) {
-    bool named = !alias_of(operand).empty();
-    if (named || !brackets) return {"Select * from ", named ? "" : " u_"};
-  }
   if (symbol == setexpr && !operand.set_operator.empty() && operand.set_operator != word)
     return brackets ? enclosure{"(", ")"} : enclosure{"Select * from (", ") u_"};
   return {};
+}
+
+void enclose_operand(rel_expr& operand, operand_symbol symbol, std::string_view word, const set_operator& op,
+                     const sql_dialect& d) {
+  if (symbol == rel && query_of_brackets(operand, d)) return;
+  enclosure e = enclosure_of(operand, symbol, word, op, d);
+  if (!e.before.empty()) operand.text.enclose(e.before, e.after);
 }
 
 // The set-operator productions: the operand symbols and the operator.
@@ -83,9 +85,8 @@ void set_operation(rel_expr& out, int production, rel_expr& right, sql_script& s
   }
   write_product_text(out);
   write_product_text(right);
-  enclosure left = enclosure_of(out, p.left, word, p.op, d), right_side = enclosure_of(right, p.right, word, p.op, d);
-  if (!left.before.empty()) out.text.enclose(left.before, left.after);
-  if (!right_side.before.empty()) right.text.enclose(right_side.before, right_side.after);
+  enclose_operand(out, p.left, word, p.op, d);
+  enclose_operand(right, p.right, word, p.op, d);
   join_texts(out.text, right.text, " ", word, " ");
   out.no_merge = true;
   out.set_operator = word;

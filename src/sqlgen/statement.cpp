@@ -31,9 +31,8 @@ void statement_1(rel_expr& out, sql_script& script) {
   const sql_dialect& d = script.dialect;
   if (d.plain_sql && out.kind == reference) {
     out.text.prepend(select_all, " from");
-  } else if (d.plain_sql && in_brackets(out)) {
-    bool named = !alias_of(out).empty();
-    if (named || !d.bracketed_set_operands) out.text.enclose("Select * from ", named ? "" : " u_");
+  } else {
+    query_of_brackets(out, d);
   }
   print_statement(out, script);
 }
