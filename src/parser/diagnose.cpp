@@ -54,8 +54,10 @@ std::string_view near_keyword(std::string_view word, Accept accept) {
   std::size_t best = 3;
   for (int symbol = 0; symbol < ntokens; ++symbol) {
     std::string_view name = yytname[symbol];
-    if (!is_word(name) || name.size() > longest || keyword_or_identifier(name) == IDENT || name == upper ||
-        !accept(symbol))
+    // Words whose lengths differ by more than two are more than two edits apart.
+    std::size_t apart = name.size() > upper.size() ? name.size() - upper.size() : upper.size() - name.size();
+    if (apart > 2 || !is_word(name) || name.size() > longest || keyword_or_identifier(name) == IDENT ||
+        name == upper || !accept(symbol))
       continue;
     if (std::size_t n = edits(upper, name); n < best) {
       best = n;

@@ -59,6 +59,9 @@ constexpr bool defaults_only_in_consistent_states() {
   return true;
 }
 static_assert(defaults_only_in_consistent_states());
+// So the start state reads a token before anything else happens: the first
+// token of a statement, where the statement starts.
+static_assert(yypact[0] != pact_ninf, "the start state reads its lookahead");
 
 constexpr int goto_state(int lhs, int uncovered) {
   int i = yypgoto[lhs - ntokens] + uncovered;
@@ -194,12 +197,6 @@ int Parser::abandon(std::string_view message, int lookahead) {
   return 1;
 }
 
-// The next token; the first of a parse is where its statement starts.
-int Parser::next_token() {
-  int token = scanner_.yylex();
-  if (depth_ == 1) scanner_.yyin.mark_statement_start();  // only the start state: the first token
-  return token;
-}
 
 // Reduces by bison rule `rule` in place: the result starts as $1, so $1's
 // entry becomes the result and only the entries above it are popped; the
@@ -220,11 +217,13 @@ int Parser::yyparse() {
   empty_stack();  // what the last statement left
   script_.failure.clear();
   if (!push(0)) return abandon(message::stack_overflow, lookahead);
+  lookahead = scanner_.yylex();
+  scanner_.yyin.mark_statement_start();
 
   for (;;) {
     int state = states_[depth_ - 1];
     if (state == statement_state) {  // accepted when the end marker follows
-      if (lookahead == empty_lookahead) lookahead = next_token();
+      if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
       if (lookahead == YYEOF) {
         write_findings();
         end_statement();
@@ -233,7 +232,7 @@ int Parser::yyparse() {
     }
     int rule = tables.default_rule[state];
     if (rule == 0) {  // not a consistent state: the lookahead decides
-      if (lookahead == empty_lookahead) lookahead = next_token();
+      if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
       int action = tables.action[state][symbol_of(lookahead)];
       if (action > 0) {
         if (!push(action)) return abandon(message::stack_overflow, lookahead);

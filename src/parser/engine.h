@@ -44,7 +44,6 @@ class Parser {
   void empty_stack();
   int abandon(std::string_view message, int lookahead);
   void yyerror(std::string_view message);
-  int next_token();
 
   bool in_quoted_value() const;
 
