@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "parser/translate.h"
+#include "run/line_editor.h"
+#include "run/run.h"
 #include "sqlgen/dialect.h"
 
 namespace {
@@ -38,6 +41,14 @@ Options:
                       in brackets, give a comment instead of a statement
                   sqlite also makes a set operand in brackets a derived table:
                     (A UNION B) MINUS C  gives  Select * from (...) u_ EXCEPT
+  --run=SOURCE    run each statement on an embedded SQLite database and show
+                  its answer; SOURCE is an SQL script (NAME.sql) run into a
+                  fresh in-memory database, or a database file, opened
+                  read-only. The statements are translated for sqlite. At a
+                  terminal, statements are read with line editing and history
+                  (~/.relsql_history) and run as each ";" is entered
+  --format=FORMAT with --run: table (the default), csv or json (JSON Lines,
+                  an object per statement)
   -q, --quiet     write no diagnostics on standard error (fatal errors still)
   --strict        exit with status 1 when an error was reported
   --help          display this help and exit
@@ -63,9 +74,12 @@ Diagnostics: every report in the script is also a line on standard error,
   counts them: relsql: N errors, M warnings.
 
 Exit status:
-  0  the input was translated (syntax errors are reported in the script)
-  1  a FILE could not be read, or with --strict an error was reported
-  2  usage error, read error or write error
+  0  the input was translated (syntax errors are reported in the script);
+     with --run: every statement ran
+  1  a FILE could not be read, or with --strict an error was reported;
+     with --run: a statement failed
+  2  usage error, read error or write error; with --run: SOURCE failed
+  130  with --run, not at a terminal: Ctrl-C
 )";
 
 int usage_error(relsql::Output& diagnostics, std::string_view what, std::string_view detail = {}) {
@@ -92,6 +106,22 @@ bool diagnostics_at_once() {
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino && !S_ISCHR(err.st_mode);
 }
 
+// --run; standard input at a terminal is read through the line editor.
+int run(std::vector<std::string>& files, relsql::Output& out, relsql::Output& diagnostics,
+        const relsql::run_request& request) {
+  if (!files.empty()) {
+    relsql::Input in(std::move(files), diagnostics);
+    return relsql::run(in, out, diagnostics, request);
+  }
+  if (isatty(STDIN_FILENO) == 1) {
+    relsql::LineEditor editor;
+    relsql::Input in([&editor](std::string& line) { return editor.read_line(line); });
+    return relsql::run(in, out, diagnostics, request);
+  }
+  relsql::Input in(STDIN_FILENO);
+  return relsql::run(in, out, diagnostics, request);
+}
+
 int main(int argc, char** argv) {
   relsql::Output sql(STDOUT_FILENO);
   relsql::Output diagnostics(STDERR_FILENO);
@@ -100,6 +130,9 @@ int main(int argc, char** argv) {
   relsql::translation how;
   how.diagnostics_at_once = diagnostics_at_once();
   bool options_done = false;
+  bool dialect_given = false;
+  std::optional<std::string_view> source;
+  std::optional<relsql::result_format> format;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (options_done || arg == "-" || !arg.starts_with('-')) {
@@ -115,9 +148,20 @@ int main(int argc, char** argv) {
       else
         return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
       how.dialect = relsql::find_dialect(name);
+      dialect_given = true;
       if (!how.dialect)
         return usage_error(diagnostics, std::string("unknown dialect '").append(name).append("'; the dialects are: "),
                            relsql::dialect_names());
+    } else if (arg.starts_with("--run=")) {
+      source = arg.substr(std::string_view("--run=").size());
+      if (source->empty()) return usage_error(diagnostics, "option '--run' needs a SOURCE");
+    } else if (arg.starts_with("--format=")) {
+      std::string_view name = arg.substr(std::string_view("--format=").size());
+      auto found = relsql::find_format(name);
+      if (!found)
+        return usage_error(diagnostics,
+                           std::string("unknown format '").append(name).append("'; the formats are: table csv json"));
+      format = *found;
     } else if (arg == "-q" || arg == "--quiet") {
       how.quiet = true;
     } else if (arg == "--strict") {
@@ -132,6 +176,13 @@ int main(int argc, char** argv) {
       return unrecognized(arg, diagnostics);
     }
   }
+  if (source) {
+    if (dialect_given && how.dialect != relsql::find_dialect("sqlite"))
+      return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
+    return run(files, sql, diagnostics, {std::string(*source), format.value_or(relsql::result_format::table), how.quiet});
+  }
+  if (format)
+    return usage_error(diagnostics, "option '--format' goes with --run");
   if (files.empty()) {
     relsql::Input in(STDIN_FILENO);
     return relsql::translate(in, sql, diagnostics, how);

@@ -192,7 +192,8 @@ int Parser::abandon(std::string_view message, int lookahead) {
   write_findings();
   yyerror(message);
   diagnose(message, lookahead);
-  if (lookahead == YYEOF) end_statement();
+  statement_ended_ = lookahead == YYEOF;
+  if (statement_ended_) end_statement();
   empty_stack();
   return 1;
 }
@@ -227,6 +228,7 @@ int Parser::yyparse() {
       if (lookahead == YYEOF) {
         write_findings();
         end_statement();
+        statement_ended_ = true;
         return 0;
       }
     }

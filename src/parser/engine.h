@@ -26,6 +26,11 @@ class Parser {
   int yyparse();
   // Writes the diagnostic a broken last statement still holds back.
   void finish();
+  // Whether the last parse ended at its statement's ";" (or at the end of
+  // the input), rather than at a token its rest is then read from.
+  bool statement_ended() const { return statement_ended_; }
+  // Makes each statement's SQL (without ";") also go to sql.
+  void collect_sql(std::string& sql) { script_.statement_sql = &sql; }
 
   static constexpr std::size_t initial_depth = 200;
   static constexpr std::size_t max_depth = 10000;
@@ -69,6 +74,7 @@ class Parser {
   sql_script script_;
   Diagnostics& diagnostics_;
   int error_state_ = 0;          // where the last syntax error was found
+  bool statement_ended_ = false;
   std::optional<broken_statement> broken_;  // the statement whose report waits
   // The two stacks, allocated with their capacity; depth_ entries are in use
   // and the entries beyond are spare.

@@ -11,12 +11,12 @@ std::size_t utf8_sequence(std::string_view s) {
   return n;
 }
 
-std::string shown(std::string_view text) {
+std::string shown(std::string_view text, std::string_view kept) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string s;
   for (std::size_t k = 0; k < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[k]);
-    if (c >= 0x20 && c < 0x7f) {
+    if ((c >= 0x20 && c < 0x7f) || kept.find(static_cast<char>(c)) != std::string_view::npos) {
       s += static_cast<char>(c);
       ++k;
     } else if (std::size_t n = utf8_sequence(text.substr(k))) {

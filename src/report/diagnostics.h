@@ -44,7 +44,7 @@ std::size_t utf8_sequence(std::string_view s);
 
 // A text as a diagnostic shows it: printable ASCII and valid UTF-8 as they
 // are, every other byte escaped (\x1b), so that no raw control byte reaches
-// a terminal.
-std::string shown(std::string_view text);
+// a terminal. The bytes of `kept` (such as a line feed) stay as they are.
+std::string shown(std::string_view text, std::string_view kept = {});
 
 }  // namespace relsql

@@ -38,6 +38,12 @@ Input::Input(std::string_view bytes)
     : next_(bytes.data()), end_(bytes.data()), data_end_(bytes.data() + bytes.size()), source_done_(true),
       token_start_(bytes.data()), begin_(bytes.data()), file_name_(standard_input) {}
 
+Input::Input(std::function<bool(std::string&)> read_line)
+    : block_(block_size, '\0'), read_line_(std::move(read_line)), terminal_(true) {
+  next_ = end_ = data_end_ = token_start_ = begin_ = block_.data();
+  file_name_ = standard_input;
+}
+
 Input::~Input() { close_current(); }
 
 void Input::close_current() {
@@ -86,10 +92,17 @@ std::size_t Input::refill_room() {
   return std::min(scanner_buffer_ - pending - 1, max_refill);
 }
 
+// Hands out the next refill, and keeps a copy of it when asked to.
+bool Input::refill() {
+  if (!fill()) return false;
+  if (keeping_) kept_.append(next_, static_cast<std::size_t>(end_ - next_));
+  return true;
+}
+
 // Starts the refill at next_: it ends after the next ";" (line feed from a
 // terminal) within its room, or when the room is full, or at the end of the
 // input, which sets the end-of-file indicator. False when it has no byte.
-bool Input::refill() {
+bool Input::fill() {
   std::size_t room = refill_room();
   for (;;) {
     std::size_t available = static_cast<std::size_t>(data_end_ - next_);
@@ -131,6 +144,17 @@ bool Input::read_more() {
   std::memmove(block_.data(), next_, kept);
   next_ = end_ = token_start_ = block_.data();
   data_end_ = next_ + kept;
+  if (read_line_) {
+    if (unread_line_.empty() && !read_line_(unread_line_)) {
+      source_done_ = true;
+      return false;
+    }
+    std::size_t n = std::min(unread_line_.size(), block_.size() - kept);
+    std::memcpy(block_.data() + kept, unread_line_.data(), n);
+    unread_line_.erase(0, n);
+    data_end_ += n;
+    return true;
+  }
   while (fd_ >= 0) {
     ssize_t n = ::read(fd_, block_.data() + kept, block_.size() - kept);
     if (n > 0) {
@@ -205,10 +229,8 @@ bool Input::token_starts_line() const {
 
 void Input::mark_statement_start() {
   statement_position_.reset();
-  if (token_carried_ != 0)
-    statement_position_ = carried_token_position_;
-  else
-    statement_offset_ = offset_of(token_start_);
+  statement_offset_ = offset_of(token_start_) - token_carried_;
+  if (token_carried_ != 0) statement_position_ = carried_token_position_;
 }
 
 source_position Input::statement_start() {
@@ -217,6 +239,17 @@ source_position Input::statement_start() {
     statement_position_ = counted_position();
   }
   return *statement_position_;
+}
+
+}  // namespace relsql
+
+namespace relsql {
+
+std::string Input::take_text(std::uint64_t from, std::uint64_t to) {
+  std::string text = kept_.substr(static_cast<std::size_t>(from - kept_base_), static_cast<std::size_t>(to - from));
+  kept_.erase(0, static_cast<std::size_t>(to - kept_base_));
+  kept_base_ = to;
+  return text;
 }
 
 }  // namespace relsql

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ class Input {
   // "relsql: FILE: reason" and skipped; failed_files() tells.
   Input(std::vector<std::string> paths, Output& diagnostics);
   explicit Input(std::string_view bytes);
+  // Reads the lines a line editor hands out (each with its line feed) as
+  // standard input at a terminal; read_line returns false at the end.
+  explicit Input(std::function<bool(std::string&)> read_line);
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
   ~Input();
@@ -97,8 +101,23 @@ class Input {
   }
   bool failed_files() const { return failed_files_; }
 
+  // Offsets in the whole input: where the last statement marked starts, and
+  // where the next byte to consume stands.
+  std::uint64_t statement_offset() const { return statement_offset_; }
+  std::uint64_t consumed_offset() const { return offset_of(next_); }
+  // Keeps a copy of the bytes handed out from here on, so that the text of
+  // a statement can be shown after its parse.
+  void keep_text() {
+    keeping_ = true;
+    kept_base_ = offset_of(next_);
+  }
+  // The kept bytes from offset `from` up to offset `to`, neither before the
+  // `to` of the last call; the bytes before `to` are no longer kept.
+  std::string take_text(std::uint64_t from, std::uint64_t to);
+
  private:
   bool refill();
+  bool fill();
   std::size_t refill_room();
   bool read_more();
   void count_to(std::uint64_t offset);
@@ -145,6 +164,11 @@ class Input {
   source_position carried_token_position_;  // of a token that began in an earlier block
   std::uint64_t statement_offset_ = 0;
   std::optional<source_position> statement_position_;
+  std::function<bool(std::string&)> read_line_;
+  std::string unread_line_;  // what read_line_ gave and the block had no room for
+  bool keeping_ = false;
+  std::string kept_;  // the bytes from offset kept_base_ on
+  std::uint64_t kept_base_ = 0;
   bool eof_ = false;
   int error_ = 0;
   bool terminal_ = false;

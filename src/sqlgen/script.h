@@ -23,6 +23,9 @@ struct sql_script {
     std::string message;
   };
   std::vector<finding> findings;
+  // Where --run takes each statement's SQL from, when set: the text of the
+  // last statement printed, without its ";".
+  std::string* statement_sql = nullptr;
 };
 
 }  // namespace relsql

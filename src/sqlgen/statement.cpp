@@ -19,6 +19,7 @@ void print_statement(rel_expr& statement, sql_script& script) {
   script.out.put('\n');
   script.out.write(std::string_view(text.data(), text.size()));
   script.out.write(";\n\n");
+  if (script.statement_sql) script.statement_sql->assign(text.data(), text.size());
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+#include "run/database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace relsql {
+
+namespace {
+
+// The settings of a database whose content relsql does not control: no
+// writes to the schema by hand, no extensions, and no functions run on the
+// schema's behalf (in views or triggers a database file may bring).
+void make_defensive(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+// The start of the statement at p: past blanks and comments.
+const char* statement_start(const char* p, const char* end) {
+  for (;;) {
+    while (p != end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
+      p = std::find(p, end, '\n');
+    } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+      std::string_view rest(p + 2, static_cast<std::size_t>(end - p - 2));
+      std::size_t close = rest.find("*/");
+      p = close == std::string_view::npos ? end : rest.data() + close + 2;
+    } else {
+      return p;
+    }
+  }
+}
+
+long line_of(std::string_view text, const char* p) {
+  return 1 + static_cast<long>(std::count(text.data(), p, '\n'));
+}
+
+// Runs every statement of an SQL script; false with the line of the one
+// that failed and SQLite's message.
+bool run_script(sqlite3* db, const std::string& script, long& line, std::string& message) {
+  const char* p = script.c_str();
+  const char* end = p + script.size();
+  while (p != end) {
+    const char* start = statement_start(p, end);
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &statement, &tail);
+    if (rc == SQLITE_OK && statement) {
+      while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      }
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) {
+      int offset = sqlite3_error_offset(db);
+      line = line_of(script, offset >= 0 ? p + offset : start);
+      message = sqlite3_errmsg(db);
+      sqlite3_finalize(statement);
+      return false;
+    }
+    sqlite3_finalize(statement);
+    if (!tail || tail == p) break;
+    p = tail;
+  }
+  return true;
+}
+
+bool read_file(const std::string& path, std::string& content) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream text;
+  text << file.rdbuf();
+  content = std::move(text).str();
+  return !file.bad();
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::open(const std::string& source, std::string& error) {
+  bool script = source.size() > 4 && source.ends_with(".sql");
+  std::string text;
+  if (script && !read_file(source, text)) {
+    error = "relsql: " + source + ": " + std::strerror(errno) + "\n";
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  int rc = script ? sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr)
+                  : sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::unique_ptr<Database> database(db ? new Database(db) : nullptr);
+  if (rc != SQLITE_OK) {
+    error = source + ": error: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + "\n";
+    return nullptr;
+  }
+  make_defensive(db);
+  long line = 0;
+  std::string message;
+  if (script && !run_script(db, text, line, message)) {
+    error = source + ":" + std::to_string(line) + ": error: " + message + "\n";
+    return nullptr;
+  }
+  // A file that is no database is found only when it is read.
+  if (!script && !run_script(db, "SELECT count(*) FROM sqlite_schema", line, message)) {
+    error = source + ": error: " + message + "\n";
+    return nullptr;
+  }
+  return database;
+}
+
+Database::~Database() { sqlite3_close(db_); }
+
+void Database::interrupt() { sqlite3_interrupt(db_); }
+
+bool Database::query(std::string_view sql, result_sink& sink, std::string& error) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  int n = sqlite3_column_count(statement);
+  std::vector<std::string> names;
+  for (int k = 0; k < n; ++k) names.emplace_back(sqlite3_column_name(statement, k));
+  sink.columns(names);
+  std::vector<cell> cells(static_cast<std::size_t>(n));
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    for (int k = 0; k < n; ++k) {
+      int type = sqlite3_column_type(statement, k);
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, k));
+      std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(statement, k));
+      cell::kind_t kind = type == SQLITE_NULL      ? cell::null
+                          : type == SQLITE_INTEGER ? cell::integer
+                          : type == SQLITE_FLOAT   ? cell::real
+                                                   : cell::string;
+      cells[static_cast<std::size_t>(k)] = {kind, text ? std::string_view(text, size) : std::string_view()};
+    }
+    sink.row(cells);
+  }
+  if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
+  sqlite3_finalize(statement);
+  return rc == SQLITE_DONE;
+}
+
+}  // namespace relsql

@@ -1,0 +1,51 @@
+// The embedded SQLite database that --run executes the statements on.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace relsql {
+
+// One value of a result row, as text; numbers are right-aligned in a table
+// and written as numbers in JSON.
+struct cell {
+  enum kind_t { null, integer, real, string } kind;
+  std::string_view text;
+};
+
+// What receives a result: its column names, then its rows one by one.
+class result_sink {
+ public:
+  virtual ~result_sink() = default;
+  virtual void columns(std::span<const std::string> names) = 0;
+  virtual void row(std::span<const cell> cells) = 0;
+};
+
+class Database {
+ public:
+  // Opens SOURCE: an SQL script (a name ending in ".sql"), run into a fresh
+  // in-memory database, or a database file, opened read-only. Both in
+  // defensive mode, with extension loading off and the schema untrusted.
+  // On failure returns nothing and sets error to a line for standard error:
+  // "SOURCE:LINE: error: MESSAGE" for a script.
+  static std::unique_ptr<Database> open(const std::string& source, std::string& error);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Runs one query, its rows to sink; false with SQLite's message in error
+  // when SQLite refuses or stops it.
+  bool query(std::string_view sql, result_sink& sink, std::string& error);
+  // Stops the query running, if any; callable from a signal handler.
+  void interrupt();
+
+ private:
+  explicit Database(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+};
+
+}  // namespace relsql

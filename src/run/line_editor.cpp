@@ -1,0 +1,84 @@
+#include "run/line_editor.h"
+
+#include <histedit.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace relsql {
+
+LineEditor::LineEditor() : el_(el_init("relsql", stdin, stderr, stderr)), history_(history_init()) {
+  HistEvent event;
+  history(history_, &event, H_SETSIZE, 1000);
+  history(history_, &event, H_SETUNIQUE, 1);
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    history_file_ = std::string(home) + "/.relsql_history";
+    history(history_, &event, H_LOAD, history_file_.c_str());
+  }
+  el_set(el_, EL_CLIENTDATA, this);
+  el_set(el_, EL_PROMPT, &LineEditor::prompt);
+  el_set(el_, EL_EDITOR, "emacs");
+  el_set(el_, EL_HIST, ::history, history_);
+  el_set(el_, EL_SIGNAL, 1);  // the terminal is restored when a signal comes
+  el_source(el_, nullptr);    // the user's ~/.editrc
+}
+
+LineEditor::~LineEditor() {
+  std::fputc('\n', stderr);  // the line of the prompt that Ctrl-D ended
+  el_end(el_);
+  history_end(history_);
+}
+
+char* LineEditor::prompt(editline* el) {
+  static char first[] = "relsql> ", more[] = "   ...> ";
+  void* data = nullptr;
+  el_get(el, EL_CLIENTDATA, &data);
+  auto* self = static_cast<LineEditor*>(data);
+  return self->continued_ || self->in_comment_ ? more : first;
+}
+
+bool LineEditor::read_line(std::string& line) {
+  for (;;) {
+    int count = 0;
+    const char* text = el_gets(el_, &count);
+    if (text && count > 0) {
+      line.assign(text, static_cast<std::size_t>(count));
+      if (line.back() != '\n') line += '\n';
+      break;
+    }
+    if (count < 0 && errno == EINTR) {  // Ctrl-C: the line is dropped
+      std::fputc('\n', stderr);
+      continue;
+    }
+    return false;
+  }
+  if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
+    HistEvent event;
+    history(history_, &event, H_ENTER, std::string(line, 0, line.size() - 1).c_str());
+    if (!history_file_.empty()) history(history_, &event, H_SAVE, history_file_.c_str());
+  }
+  follow(line);
+  return true;
+}
+
+// Follows a line as the scanner will read it, to tell whether a statement
+// goes on after it: ";" ends one, any other text outside comments begins
+// one.
+void LineEditor::follow(const std::string& line) {
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    char c = line[k];
+    if (in_comment_) {
+      if (c == '*' && k + 1 < line.size() && line[k + 1] == '/') in_comment_ = false, ++k;
+    } else if (c == '/' && k + 1 < line.size() && line[k + 1] == '*') {
+      in_comment_ = true;
+      ++k;
+    } else if (c == ';') {
+      continued_ = false;
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      continued_ = true;
+    }
+  }
+}
+
+}  // namespace relsql

@@ -1,0 +1,34 @@
+// Lines typed at a terminal for --run: prompts on standard error, line
+// editing and a history kept in ~/.relsql_history, through libedit.
+#pragma once
+
+#include <string>
+
+struct editline;
+struct history;
+
+namespace relsql {
+
+class LineEditor {
+ public:
+  LineEditor();
+  ~LineEditor();
+  LineEditor(const LineEditor&) = delete;
+  LineEditor& operator=(const LineEditor&) = delete;
+
+  // The next line with its line feed; false at Ctrl-D. The prompt is
+  // "relsql> ", or "   ...> " while a statement continues.
+  bool read_line(std::string& line);
+
+ private:
+  static char* prompt(editline* el);
+  void follow(const std::string& line);
+
+  editline* el_;
+  history* history_;
+  std::string history_file_;
+  bool continued_ = false;   // a statement has begun and not ended
+  bool in_comment_ = false;  // a comment has begun and not ended
+};
+
+}  // namespace relsql

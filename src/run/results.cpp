@@ -1,0 +1,296 @@
+#include "run/results.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "report/diagnostics.h"
+
+namespace relsql {
+
+std::optional<result_format> find_format(std::string_view name) {
+  if (name == "table") return result_format::table;
+  if (name == "csv") return result_format::csv;
+  if (name == "json") return result_format::json;
+  return std::nullopt;
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  constexpr std::string_view white = " \t\r\n";
+  std::size_t first = s.find_first_not_of(white);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(white) - first + 1);
+}
+
+// The number of characters of valid UTF-8 text.
+std::size_t width_of(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  }));
+}
+
+// An aligned table per result: a header, a rule, the rows (numbers to the
+// right) and "(N rows)". The widths are those of the first rows, which are
+// held until there are enough of them; later rows that are wider stick out.
+class Table final : public Results {
+ public:
+  explicit Table(Output& out) : out_(out) {}
+
+  void statement(const statement_text& s) override {
+    write_comments(s.comments);
+    out_.write(std::string(s.at.file) + ":" + std::to_string(s.at.line) + ": ");
+    out_.write(shown(s.ra, "\t\n"));
+    out_.put('\n');
+    if (s.sql.empty()) return;
+    std::string sql = shown(s.sql, "\n");
+    for (std::size_t start = 0; start < sql.size();) {
+      std::size_t stop = std::min(sql.find('\n', start), sql.size());
+      out_.write("  ");
+      out_.write(std::string_view(sql).substr(start, stop - start));
+      start = stop + 1;
+      out_.write(start < sql.size() ? "\n" : ";\n");
+    }
+  }
+
+  void columns(std::span<const std::string> names) override {
+    header_.clear();
+    widths_.clear();
+    for (const std::string& name : names) {
+      header_.push_back({shown(name), false});
+      widths_.push_back(width_of(header_.back().text));
+    }
+    held_.clear();
+    held_bytes_ = 0;
+    rows_ = 0;
+    open_ = true;
+    widths_fixed_ = false;
+  }
+
+  void row(std::span<const cell> cells) override {
+    std::vector<field> r;
+    for (const cell& c : cells) {
+      r.push_back({c.kind == cell::null ? std::string("NULL") : shown(c.text),
+                   c.kind == cell::integer || c.kind == cell::real});
+      held_bytes_ += r.back().text.size();
+    }
+    ++rows_;
+    if (widths_fixed_) return write_row(r);
+    held_.push_back(std::move(r));
+    if (held_.size() >= held_rows || held_bytes_ >= held_bytes) write_held();
+  }
+
+  void end(std::string_view error) override {
+    if (open_) {
+      write_held();
+      if (error.empty()) {
+        out_.put('(');
+        out_.write(std::to_string(rows_));
+        out_.write(rows_ == 1 ? " row)\n" : " rows)\n");
+      }
+      open_ = false;
+    }
+    out_.put('\n');
+    out_.flush();
+  }
+
+  void trailing(std::string_view text) override {
+    write_comments(text);
+    out_.flush();
+  }
+
+ private:
+  struct field {
+    std::string text;
+    bool number;
+  };
+  static constexpr std::size_t held_rows = 1000, held_bytes = 1 << 20;
+
+  void write_comments(std::string_view text) {
+    if (std::string_view c = trimmed(text); !c.empty()) {
+      out_.write(shown(c, "\t\n"));
+      out_.put('\n');
+    }
+  }
+
+  // Fixes the widths from the rows held, and writes the header and them.
+  void write_held() {
+    if (widths_fixed_) return;
+    for (const std::vector<field>& r : held_)
+      for (std::size_t k = 0; k < r.size(); ++k) widths_[k] = std::max(widths_[k], width_of(r[k].text));
+    widths_fixed_ = true;
+    write_row(header_);
+    std::string rule;
+    for (std::size_t k = 0; k < widths_.size(); ++k) rule += (k ? "-+-" : "") + std::string(widths_[k], '-');
+    out_.write(rule + "\n");
+    for (const std::vector<field>& r : held_) write_row(r);
+    held_.clear();
+  }
+
+  void write_row(const std::vector<field>& r) {
+    std::string line;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      std::size_t pad = widths_[k] - std::min(widths_[k], width_of(r[k].text));
+      if (k) line += " | ";
+      if (r[k].number) line.append(pad, ' ');
+      line += r[k].text;
+      if (!r[k].number && k + 1 < r.size()) line.append(pad, ' ');
+    }
+    line += '\n';
+    out_.write(line);
+  }
+
+  Output& out_;
+  std::vector<field> header_;
+  std::vector<std::size_t> widths_;
+  std::vector<std::vector<field>> held_;
+  std::size_t held_bytes_ = 0;
+  long rows_ = 0;
+  bool open_ = false, widths_fixed_ = false;
+};
+
+// RFC 4180: a header row and the rows, CRLF line ends, a field quoted when
+// it holds a comma, a quote or a line end; one empty line between results.
+// NULL is an empty field.
+class Csv final : public Results {
+ public:
+  explicit Csv(Output& out) : out_(out) {}
+
+  void statement(const statement_text&) override {}
+  void columns(std::span<const std::string> names) override {
+    if (results_++ > 0) out_.write("\r\n");
+    std::vector<cell> header;
+    for (const std::string& name : names) header.push_back({cell::string, name});
+    row(header);
+  }
+  void row(std::span<const cell> cells) override {
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      if (k) out_.put(',');
+      write_field(cells[k].text);
+    }
+    out_.write("\r\n");
+  }
+  void end(std::string_view) override { out_.flush(); }
+
+ private:
+  void write_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return out_.write(text);
+    out_.put('"');
+    for (char c : text) {
+      if (c == '"') out_.put('"');
+      out_.put(c);
+    }
+    out_.put('"');
+  }
+
+  Output& out_;
+  int results_ = 0;
+};
+
+// JSON Lines: an object per statement, its rows written as they come.
+class Json final : public Results {
+ public:
+  explicit Json(Output& out) : out_(out) {}
+
+  void statement(const statement_text& s) override {
+    out_.write("{\"file\": ");
+    write_string(s.at.file);
+    out_.write(", \"line\": " + std::to_string(s.at.line) + ", \"ra\": ");
+    write_string(s.ra);
+    if (!s.sql.empty()) {
+      out_.write(", \"sql\": ");
+      write_string(s.sql);
+    }
+  }
+  void columns(std::span<const std::string> names) override {
+    out_.write(", \"columns\": [");
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (k) out_.write(", ");
+      write_string(names[k]);
+    }
+    out_.write("], \"rows\": [");
+    rows_ = 0;
+    open_ = true;
+  }
+  void row(std::span<const cell> cells) override {
+    out_.write(rows_++ ? ", [" : "[");
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      if (k) out_.write(", ");
+      write_value(cells[k]);
+    }
+    out_.put(']');
+  }
+  void end(std::string_view error) override {
+    if (open_) out_.put(']');
+    open_ = false;
+    if (!error.empty()) {
+      out_.write(", \"error\": ");
+      write_string(error);
+    }
+    out_.write("}\n");
+    out_.flush();
+  }
+
+ private:
+  void write_value(const cell& c) {
+    bool number = c.kind == cell::integer ||
+                  (c.kind == cell::real && !c.text.empty() &&
+                   c.text.find_first_not_of("0123456789.eE+-") == std::string_view::npos);
+    if (c.kind == cell::null)
+      out_.write("null");
+    else if (number)
+      out_.write(c.text);
+    else
+      write_string(c.text);  // text, and the infinities SQLite writes as Inf
+  }
+
+  // A JSON string: control characters escaped, and every byte that is not
+  // valid UTF-8 replaced by U+FFFD, so that each line is valid JSON.
+  void write_string(std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text = "\"";
+    for (std::size_t k = 0; k < s.size();) {
+      unsigned char c = static_cast<unsigned char>(s[k]);
+      if (c == '"' || c == '\\') {
+        text += '\\';
+        text += static_cast<char>(c);
+      } else if (c == '\n') {
+        text += "\\n";
+      } else if (c == '\t') {
+        text += "\\t";
+      } else if (c < 0x20 || c == 0x7f) {
+        text += "\\u00";
+        text += hex[c >> 4];
+        text += hex[c & 15];
+      } else if (c >= 0x80) {
+        std::size_t n = utf8_sequence(s.substr(k));
+        text += n ? s.substr(k, n) : "\xef\xbf\xbd";
+        k += n ? n : 1;
+        continue;
+      } else {
+        text += static_cast<char>(c);
+      }
+      ++k;
+    }
+    text += '"';
+    out_.write(text);
+  }
+
+  Output& out_;
+  long rows_ = 0;
+  bool open_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Results> Results::make(result_format format, Output& out) {
+  switch (format) {
+    case result_format::csv: return std::make_unique<Csv>(out);
+    case result_format::json: return std::make_unique<Json>(out);
+    case result_format::table: break;
+  }
+  return std::make_unique<Table>(out);
+}
+
+}  // namespace relsql

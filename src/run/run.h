@@ -1,0 +1,25 @@
+// --run: translates the statements with the sqlite dialect and executes
+// each on an embedded SQLite database as soon as it is complete.
+#pragma once
+
+#include <string>
+
+#include "output/output.h"
+#include "run/results.h"
+#include "scanner/input.h"
+
+namespace relsql {
+
+struct run_request {
+  std::string source;  // an SQL script (".sql") or a database file
+  result_format format = result_format::table;
+  bool quiet = false;  // no diagnostics on standard error
+};
+
+// Runs every statement of the input; results go to out, diagnostics to
+// diagnostics. Returns the exit status: 0 when every statement ran, 1 when
+// one failed, 2 when the database could not be made or after a fatal
+// failure, 130 after Ctrl-C unless the input is a terminal.
+int run(Input& in, Output& out, Output& diagnostics, const run_request& request);
+
+}  // namespace relsql
