@@ -91,6 +91,9 @@ def quote_names(toks, open_quote, close_quote):
     engine needs them and as relsql writes them for it."""
     out = []
     for kind, text in toks:
+        if kind == "quoted" and text.startswith('"'):  # quoted in the standard way
+            text = text[1:-1].replace('""', '"')
+            kind = "name"
         if kind == "name" and not PLAIN_NAME.fullmatch(text):
             text = open_quote + text.replace(close_quote, close_quote * 2) + close_quote
             kind = "quoted"
