@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "parser/translate.h"
+#include "report/report.h"
 #include "run/line_editor.h"
 #include "run/run.h"
 #include "sqlgen/dialect.h"
@@ -106,20 +108,33 @@ bool diagnostics_at_once() {
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino && !S_ISCHR(err.st_mode);
 }
 
-// --run; standard input at a terminal is read through the line editor.
-int run(std::vector<std::string>& files, relsql::Output& out, relsql::Output& diagnostics,
-        const relsql::run_request& request) {
+// --run: the database first, so that nothing runs when it fails; standard
+// input at a terminal is read through the line editor.
+int run(const std::string& source, std::vector<std::string>& files, relsql::Output& out,
+        relsql::Output& diagnostics, const relsql::run_request& request) {
+  std::string error;
+  std::unique_ptr<relsql::Database> db = relsql::Database::open(source, error);
+  if (!db) {
+    diagnostics.write(error);
+    return 2;
+  }
   if (!files.empty()) {
     relsql::Input in(std::move(files), diagnostics);
-    return relsql::run(in, out, diagnostics, request);
+    return relsql::run(in, out, diagnostics, *db, request);
   }
   if (isatty(STDIN_FILENO) == 1) {
-    relsql::LineEditor editor;
-    relsql::Input in([&editor](std::string& line) { return editor.read_line(line); });
-    return relsql::run(in, out, diagnostics, request);
+    try {
+      relsql::LineEditor editor;
+      relsql::Input in([&editor](std::string& line) { return editor.read_line(line); });
+      return relsql::run(in, out, diagnostics, *db, request);
+    } catch (const relsql::fatal_error& e) {
+      diagnostics.write(e.what());
+      diagnostics.write("\n");
+      return 2;
+    }
   }
   relsql::Input in(STDIN_FILENO);
-  return relsql::run(in, out, diagnostics, request);
+  return relsql::run(in, out, diagnostics, *db, request);
 }
 
 int main(int argc, char** argv) {
@@ -179,7 +194,7 @@ int main(int argc, char** argv) {
   if (source) {
     if (dialect_given && how.dialect != relsql::find_dialect("sqlite"))
       return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
-    return run(files, sql, diagnostics, {std::string(*source), format.value_or(relsql::result_format::table), how.quiet});
+    return run(std::string(*source), files, sql, diagnostics, {format.value_or(relsql::result_format::table), how.quiet});
   }
   if (format)
     return usage_error(diagnostics, "option '--format' goes with --run");

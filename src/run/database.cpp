@@ -1,27 +1,27 @@
 #include "run/database.h"
 
-#include <sqlite3.h>
+#include "run/libraries.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstdio>
 #include <vector>
 
 namespace relsql {
 
 namespace {
 
+const sqlite_library* api = nullptr;  // loaded by Database::open
+
 // The settings of a database whose content relsql does not control: no
 // writes to the schema by hand, no extensions, and no functions run on the
 // schema's behalf (in views or triggers a database file may bring).
 void make_defensive(sqlite3* db) {
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  api->sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  api->sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  api->sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 }
 
 // The start of the statement at p: past blanks and comments.
@@ -53,20 +53,20 @@ bool run_script(sqlite3* db, const std::string& script, long& line, std::string&
     const char* start = statement_start(p, end);
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &statement, &tail);
+    int rc = api->sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &statement, &tail);
     if (rc == SQLITE_OK && statement) {
-      while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      while ((rc = api->sqlite3_step(statement)) == SQLITE_ROW) {
       }
       if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
     if (rc != SQLITE_OK) {
-      int offset = sqlite3_error_offset(db);
+      int offset = api->sqlite3_error_offset(db);
       line = line_of(script, offset >= 0 ? p + offset : start);
-      message = sqlite3_errmsg(db);
-      sqlite3_finalize(statement);
+      message = api->sqlite3_errmsg(db);
+      api->sqlite3_finalize(statement);
       return false;
     }
-    sqlite3_finalize(statement);
+    api->sqlite3_finalize(statement);
     if (!tail || tail == p) break;
     p = tail;
   }
@@ -74,17 +74,19 @@ bool run_script(sqlite3* db, const std::string& script, long& line, std::string&
 }
 
 bool read_file(const std::string& path, std::string& content) {
-  std::ifstream file(path, std::ios::binary);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  std::ostringstream text;
-  text << file.rdbuf();
-  content = std::move(text).str();
-  return !file.bad();
+  char block[1 << 16];
+  while (std::size_t n = std::fread(block, 1, sizeof block, file)) content.append(block, n);
+  bool read = !std::ferror(file);
+  std::fclose(file);
+  return read;
 }
 
 }  // namespace
 
 std::unique_ptr<Database> Database::open(const std::string& source, std::string& error) {
+  if (!api && !(api = load_sqlite(error))) return nullptr;
   bool script = source.size() > 4 && source.ends_with(".sql");
   std::string text;
   if (script && !read_file(source, text)) {
@@ -92,11 +94,11 @@ std::unique_ptr<Database> Database::open(const std::string& source, std::string&
     return nullptr;
   }
   sqlite3* db = nullptr;
-  int rc = script ? sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr)
-                  : sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int rc = script ? api->sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr)
+                  : api->sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   std::unique_ptr<Database> database(db ? new Database(db) : nullptr);
   if (rc != SQLITE_OK) {
-    error = source + ": error: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + "\n";
+    error = source + ": error: " + (db ? api->sqlite3_errmsg(db) : api->sqlite3_errstr(rc)) + "\n";
     return nullptr;
   }
   make_defensive(db);
@@ -114,27 +116,27 @@ std::unique_ptr<Database> Database::open(const std::string& source, std::string&
   return database;
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() { api->sqlite3_close(db_); }
 
-void Database::interrupt() { sqlite3_interrupt(db_); }
+void Database::interrupt() { api->sqlite3_interrupt(db_); }
 
 bool Database::query(std::string_view sql, result_sink& sink, std::string& error) {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
-    error = sqlite3_errmsg(db_);
+  if (api->sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    error = api->sqlite3_errmsg(db_);
     return false;
   }
-  int n = sqlite3_column_count(statement);
+  int n = api->sqlite3_column_count(statement);
   std::vector<std::string> names;
-  for (int k = 0; k < n; ++k) names.emplace_back(sqlite3_column_name(statement, k));
+  for (int k = 0; k < n; ++k) names.emplace_back(api->sqlite3_column_name(statement, k));
   sink.columns(names);
   std::vector<cell> cells(static_cast<std::size_t>(n));
   int rc;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+  while ((rc = api->sqlite3_step(statement)) == SQLITE_ROW) {
     for (int k = 0; k < n; ++k) {
-      int type = sqlite3_column_type(statement, k);
-      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, k));
-      std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(statement, k));
+      int type = api->sqlite3_column_type(statement, k);
+      const char* text = reinterpret_cast<const char*>(api->sqlite3_column_text(statement, k));
+      std::size_t size = static_cast<std::size_t>(api->sqlite3_column_bytes(statement, k));
       cell::kind_t kind = type == SQLITE_NULL      ? cell::null
                           : type == SQLITE_INTEGER ? cell::integer
                           : type == SQLITE_FLOAT   ? cell::real
@@ -143,8 +145,8 @@ bool Database::query(std::string_view sql, result_sink& sink, std::string& error
     }
     sink.row(cells);
   }
-  if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
-  sqlite3_finalize(statement);
+  if (rc != SQLITE_DONE) error = api->sqlite3_errmsg(db_);
+  api->sqlite3_finalize(statement);
   return rc == SQLITE_DONE;
 }
 

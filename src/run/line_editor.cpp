@@ -1,6 +1,7 @@
 #include "run/line_editor.h"
 
-#include <histedit.h>
+#include "run/libraries.h"
+#include "report/report.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,32 +9,44 @@
 
 namespace relsql {
 
-LineEditor::LineEditor() : el_(el_init("relsql", stdin, stderr, stderr)), history_(history_init()) {
+namespace {
+
+const edit_library& loaded_edit() {
+  std::string error;
+  const edit_library* edit = load_edit(error);
+  if (!edit) throw fatal_error(error.substr(0, error.size() - 1));
+  return *edit;
+}
+
+}  // namespace
+
+LineEditor::LineEditor()
+    : edit_(&loaded_edit()), el_(edit_->el_init("relsql", stdin, stderr, stderr)), history_(edit_->history_init()) {
   HistEvent event;
-  history(history_, &event, H_SETSIZE, 1000);
-  history(history_, &event, H_SETUNIQUE, 1);
+  edit_->history(history_, &event, H_SETSIZE, 1000);
+  edit_->history(history_, &event, H_SETUNIQUE, 1);
   if (const char* home = std::getenv("HOME"); home && *home) {
     history_file_ = std::string(home) + "/.relsql_history";
-    history(history_, &event, H_LOAD, history_file_.c_str());
+    edit_->history(history_, &event, H_LOAD, history_file_.c_str());
   }
-  el_set(el_, EL_CLIENTDATA, this);
-  el_set(el_, EL_PROMPT, &LineEditor::prompt);
-  el_set(el_, EL_EDITOR, "emacs");
-  el_set(el_, EL_HIST, ::history, history_);
-  el_set(el_, EL_SIGNAL, 1);  // the terminal is restored when a signal comes
-  el_source(el_, nullptr);    // the user's ~/.editrc
+  edit_->el_set(el_, EL_CLIENTDATA, this);
+  edit_->el_set(el_, EL_PROMPT, &LineEditor::prompt);
+  edit_->el_set(el_, EL_EDITOR, "emacs");
+  edit_->el_set(el_, EL_HIST, edit_->history, history_);
+  edit_->el_set(el_, EL_SIGNAL, 1);  // the terminal is restored when a signal comes
+  edit_->el_source(el_, nullptr);    // the user's ~/.editrc
 }
 
 LineEditor::~LineEditor() {
   std::fputc('\n', stderr);  // the line of the prompt that Ctrl-D ended
-  el_end(el_);
-  history_end(history_);
+  edit_->el_end(el_);
+  edit_->history_end(history_);
 }
 
 char* LineEditor::prompt(editline* el) {
   static char first[] = "relsql> ", more[] = "   ...> ";
   void* data = nullptr;
-  el_get(el, EL_CLIENTDATA, &data);
+  loaded_edit().el_get(el, EL_CLIENTDATA, &data);
   auto* self = static_cast<LineEditor*>(data);
   return self->continued_ || self->in_comment_ ? more : first;
 }
@@ -41,7 +54,7 @@ char* LineEditor::prompt(editline* el) {
 bool LineEditor::read_line(std::string& line) {
   for (;;) {
     int count = 0;
-    const char* text = el_gets(el_, &count);
+    const char* text = edit_->el_gets(el_, &count);
     if (text && count > 0) {
       line.assign(text, static_cast<std::size_t>(count));
       if (line.back() != '\n') line += '\n';
@@ -55,8 +68,8 @@ bool LineEditor::read_line(std::string& line) {
   }
   if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
     HistEvent event;
-    history(history_, &event, H_ENTER, std::string(line, 0, line.size() - 1).c_str());
-    if (!history_file_.empty()) history(history_, &event, H_SAVE, history_file_.c_str());
+    edit_->history(history_, &event, H_ENTER, std::string(line, 0, line.size() - 1).c_str());
+    if (!history_file_.empty()) edit_->history(history_, &event, H_SAVE, history_file_.c_str());
   }
   follow(line);
   return true;

@@ -9,8 +9,11 @@ struct history;
 
 namespace relsql {
 
+struct edit_library;
+
 class LineEditor {
  public:
+  // Throws fatal_error when libedit cannot be loaded.
   LineEditor();
   ~LineEditor();
   LineEditor(const LineEditor&) = delete;
@@ -24,6 +27,7 @@ class LineEditor {
   static char* prompt(editline* el);
   void follow(const std::string& line);
 
+  const edit_library* edit_;
   editline* el_;
   history* history_;
   std::string history_file_;

@@ -154,15 +154,12 @@ int fail(Output& diagnostics, std::string_view message) {
 
 }  // namespace
 
-int run(Input& in, Output& out, Output& diagnostics, const run_request& request) {
-  std::string error;
-  std::unique_ptr<Database> db = Database::open(request.source, error);
-  if (!db) return fail(diagnostics, error);
+int run(Input& in, Output& out, Output& diagnostics, Database& db, const run_request& request) {
   std::unique_ptr<Results> results = Results::make(request.format, out);
   catch_interrupts(in.is_terminal());
   int failed = 0;
   try {
-    Runner runner(in, diagnostics, *db, *results, request.quiet);
+    Runner runner(in, diagnostics, db, *results, request.quiet);
     failed = runner.run_all();
   } catch (const fatal_error& e) {
     return fail(diagnostics, std::string(e.what()) + "\n");

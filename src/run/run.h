@@ -5,21 +5,21 @@
 #include <string>
 
 #include "output/output.h"
+#include "run/database.h"
 #include "run/results.h"
 #include "scanner/input.h"
 
 namespace relsql {
 
 struct run_request {
-  std::string source;  // an SQL script (".sql") or a database file
   result_format format = result_format::table;
   bool quiet = false;  // no diagnostics on standard error
 };
 
-// Runs every statement of the input; results go to out, diagnostics to
-// diagnostics. Returns the exit status: 0 when every statement ran, 1 when
-// one failed, 2 when the database could not be made or after a fatal
-// failure, 130 after Ctrl-C unless the input is a terminal.
-int run(Input& in, Output& out, Output& diagnostics, const run_request& request);
+// Runs every statement of the input on db; results go to out, diagnostics
+// to diagnostics. Returns the exit status: 0 when every statement ran, 1
+// when one failed, 2 after a fatal failure, 130 after Ctrl-C unless the
+// input is a terminal.
+int run(Input& in, Output& out, Output& diagnostics, Database& db, const run_request& request);
 
 }  // namespace relsql

@@ -1,0 +1,36 @@
+// SQLite and libedit, loaded with dlopen when --run needs them, so that a
+// translation does not pay for loading and relocating them at start-up.
+// Each library is a table of the functions relsql calls, named as in C.
+#pragma once
+
+#include <histedit.h>
+#include <sqlite3.h>
+
+#include <string>
+
+namespace relsql {
+
+#define RELSQL_SQLITE_FUNCTIONS(X)                                                                        \
+  X(sqlite3_open_v2) X(sqlite3_close) X(sqlite3_errmsg) X(sqlite3_errstr) X(sqlite3_error_offset)         \
+  X(sqlite3_db_config) X(sqlite3_prepare_v2) X(sqlite3_step) X(sqlite3_finalize) X(sqlite3_interrupt)     \
+  X(sqlite3_column_count) X(sqlite3_column_name) X(sqlite3_column_type) X(sqlite3_column_text)            \
+  X(sqlite3_column_bytes)
+
+#define RELSQL_EDIT_FUNCTIONS(X)                                                                          \
+  X(el_init) X(el_end) X(el_set) X(el_get) X(el_gets) X(el_source) X(history_init) X(history_end) X(history)
+
+struct sqlite_library {
+#define RELSQL_POINTER(f) decltype(&::f) f;
+  RELSQL_SQLITE_FUNCTIONS(RELSQL_POINTER)
+};
+struct edit_library {
+  RELSQL_EDIT_FUNCTIONS(RELSQL_POINTER)
+#undef RELSQL_POINTER
+};
+
+// The library, loaded on the first call; nothing when it cannot be loaded,
+// and then error says why.
+const sqlite_library* load_sqlite(std::string& error);
+const edit_library* load_edit(std::string& error);
+
+}  // namespace relsql
