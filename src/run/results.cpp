@@ -39,6 +39,7 @@ class Table final : public Results {
   explicit Table(Output& out) : out_(out) {}
 
   void statement(const statement_text& s) override {
+    separate();
     write_comments(s.comments);
     out_.write(std::string(s.at.file) + ":" + std::to_string(s.at.line) + ": ");
     out_.write(shown(s.ra, "\t\n"));
@@ -91,11 +92,12 @@ class Table final : public Results {
       }
       open_ = false;
     }
-    out_.put('\n');
     out_.flush();
   }
 
   void trailing(std::string_view text) override {
+    if (trimmed(text).empty()) return;
+    separate();
     write_comments(text);
     out_.flush();
   }
@@ -106,6 +108,13 @@ class Table final : public Results {
     bool number;
   };
   static constexpr std::size_t held_rows = 1000, held_bytes = 1 << 20;
+
+  // An empty line between statements; the diagnostics of one come after
+  // it, before the line.
+  void separate() {
+    if (started_) out_.put('\n');
+    started_ = true;
+  }
 
   void write_comments(std::string_view text) {
     if (std::string_view c = trimmed(text); !c.empty()) {
@@ -147,7 +156,7 @@ class Table final : public Results {
   std::vector<std::vector<field>> held_;
   std::size_t held_bytes_ = 0;
   long rows_ = 0;
-  bool open_ = false, widths_fixed_ = false;
+  bool open_ = false, widths_fixed_ = false, started_ = false;
 };
 
 // RFC 4180: a header row and the rows, CRLF line ends, a field quoted when

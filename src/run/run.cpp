@@ -86,6 +86,8 @@ class Runner {
     std::uint64_t end = in_.consumed_offset();
     s.comments = in_.take_text(done_, start);
     s.ra = in_.take_text(start, end);
+    // A last statement without ";" ends with what the end of input left.
+    while (!s.ra.empty() && std::string_view(" \t\r\n").find(s.ra.back()) != std::string_view::npos) s.ra.pop_back();
     done_ = end;
     s.reported = reports_.errors() > errors;
     script_.flush();

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# --run on the command line: its SOURCE (a script or a database file, which
+# stays unchanged), the options it goes with, and standard input.
+# Usage: run_test.sh RELSQL SUPPLIERS.sql
+set -uo pipefail
+relsql=$(readlink -f "$1") suppliers=$(readlink -f "$2")
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+failures=0 passed=0
+
+# expect DESCRIPTION STATUS STDOUT STDERR -- COMMAND...; stdin from $stdin.
+stdin=/dev/null
+expect() {
+  local what=$1 status=$2 out=$3 err=$4
+  shift 5
+  local actual_out actual_err actual_status
+  actual_out=$("$@" <"$stdin" 2>stderr)
+  actual_status=$?
+  actual_err=$(<stderr)
+  if [[ $actual_status != "$status" || $actual_out != "$out" || $actual_err != "$err" ]]; then
+    echo "FAIL $what"
+    echo "  status $actual_status (expected $status)"
+    diff <(echo "$out") <(echo "$actual_out") | sed 's/^/  stdout /'
+    diff <(echo "$err") <(echo "$actual_err") | sed 's/^/  stderr /'
+    failures=$((failures + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+try=$'\nTry \'relsql --help\' for more information.'
+
+printf '(CITY): S WHERE CITY <> %s;\n' "'London'" >q.ra
+answer=$'q.ra:1: (CITY): S WHERE CITY <> \'London\';\n  Select distinct * from (Select distinct CITY FROM S) t_ WHERE CITY<>\'London\' ;\nCITY\n------\nParis\nAthens\n(2 rows)'
+
+# SOURCE: a script, a database file made from it, and the failures of each.
+expect "a script as SOURCE" 0 "$answer" "" -- "$relsql" --run="$suppliers" q.ra
+if command -v sqlite3 >/dev/null; then
+  sqlite3 suppliers.db <"$suppliers"
+  before=$(sha256sum suppliers.db)
+  expect "a database file as SOURCE" 0 "$answer" "" -- "$relsql" --run=suppliers.db q.ra
+  [[ $(sha256sum suppliers.db) == "$before" ]] || { echo "FAIL the database file was changed"; failures=$((failures + 1)); }
+  [[ ! -e suppliers.db-journal && ! -e suppliers.db-wal ]] || { echo "FAIL a journal was left"; failures=$((failures + 1)); }
+else
+  echo "FAIL sqlite3 is missing: the database-file cases cannot run"
+  failures=$((failures + 1))
+fi
+printf 'CREATE TABLE S (CITY TEXT);\n\nINSERT INTO S VALUES (1, 2);\n' >bad.sql
+expect "an error in a script names its line, and nothing runs" 2 "" \
+  "bad.sql:3: error: table S has 1 columns but 2 values were supplied" -- "$relsql" --run=bad.sql q.ra
+printf 'CREATE TABLE S (CITY TEXT);\nSELEC 1;\n' >typo.sql
+expect "a syntax error in a script" 2 "" 'typo.sql:2: error: near "SELEC": syntax error' -- "$relsql" --run=typo.sql q.ra
+expect "a missing script" 2 "" "relsql: missing.sql: No such file or directory" -- "$relsql" --run=missing.sql q.ra
+expect "a missing database file" 2 "" "missing.db: error: unable to open database file" -- "$relsql" --run=missing.db q.ra
+printf 'no database at all, but long enough to have a header of one ......................................\n' >text.db
+expect "a file that is no database" 2 "" "text.db: error: file is not a database" -- "$relsql" --run=text.db q.ra
+
+# The options --run goes with.
+expect "--run with another dialect" 2 "" "relsql: --run translates for sqlite; it takes no other --dialect$try" \
+  -- "$relsql" --run="$suppliers" --dialect=postgresql q.ra
+expect "--run with --dialect=sqlite" 0 "$answer" "" -- "$relsql" --dialect=sqlite --run="$suppliers" q.ra
+expect "--format without --run" 2 "" "relsql: option '--format' goes with --run$try" -- "$relsql" --format=csv q.ra
+expect "an unknown format" 2 "" "relsql: unknown format 'xml'; the formats are: table csv json$try" \
+  -- "$relsql" --run="$suppliers" --format=xml q.ra
+expect "--run without a SOURCE" 2 "" "relsql: option '--run' needs a SOURCE$try" -- "$relsql" --run= q.ra
+
+# Standard input, several files, and a FILE that cannot be read.
+stdin=q.ra
+expect "statements from standard input" 0 "${answer//q.ra:1:/<stdin>:1:}" "" -- "$relsql" --run="$suppliers"
+stdin=/dev/null
+printf '(CITY): S WHERE\n' >first.ra
+printf "CITY <> 'London';\n" >second.ra
+expect "a statement across two files is shown whole, at its start" 0 \
+  "first.ra:1: (CITY): S WHERE"$'\n'"${answer#q.ra:1: (CITY): S WHERE }" "" -- "$relsql" --run="$suppliers" first.ra second.ra
+expect "a missing FILE fails the run, the others still run" 1 "$answer" \
+  "relsql: missing.ra: No such file or directory" -- "$relsql" --run="$suppliers" missing.ra q.ra
+printf 'S WHERE;' >broken.ra
+expect "-q: no diagnostics, the status still tells" 1 'broken.ra:1: S WHERE;' "" -- "$relsql" --run="$suppliers" -q broken.ra
+
+echo "$passed passed, $failures failed"
+((failures == 0))
