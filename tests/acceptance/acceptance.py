@@ -3,6 +3,7 @@ statement's rows with those of a hand-written query.
 
     acceptance.py --relsql RELSQL --dialect DIALECT --engine ENGINE
                   [--setup SETUP.sql]... [--node-modules DIR] CASES.txt
+    acceptance.py --relsql RELSQL --through-run [--setup SETUP.sql]... CASES.txt
 
 The SETUP.sql scripts make the tables; they run in the order given, on one
 database. They and the reference queries of CASES.txt are written for H2 in
@@ -17,6 +18,12 @@ other comment there is an error report and fails the case. A last marker
 closes the cases: what follows it is the report of the empty statement that
 the end of the input makes, which belongs to no case.
 
+With --through-run, relsql runs the statements itself: one run of
+relsql --run=SETUP.sql --format=json, where SETUP.sql is the setup scripts in
+SQLite's form, one after the other; the input has case N on line N, and the
+JSON object of line N gives its SQL and rows, or its error. The references
+run on the sqlite engine, with the same setup, and the rows compare as below.
+
 A case passes when relsql's query and the reference return the same set of
 rows (column values in order, numbers by value; duplicates and row order do
 not matter). The reference must return rows, and where the case names a wrong
@@ -29,10 +36,12 @@ arguments or a bad case file.
 """
 
 import argparse
+import json
 import re
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from decimal import Decimal
 from pathlib import Path
@@ -60,6 +69,7 @@ class Case:
         self.line = line
         self.fields = {"ra": "", "sql": "", "not": ""}
         self.translated = None  # relsql's SQL, without the final ";"
+        self.answer = None      # with --through-run: the rows relsql gave, as rows() gives them
         self.ran = {}           # what ran on the engine, when it differs from the case's text
         self.problems = []
 
@@ -225,6 +235,57 @@ def translate(relsql, dialect, cases):
     return None
 
 
+def through_run(relsql, setup, cases):
+    """Runs the statements, one a line, through one run of relsql
+    --run=SETUP --format=json and gives each case its SQL and rows, or its
+    problems. Returns what fails every case, if anything."""
+    text = "".join(c.ra + "\n" for c in cases)
+    command = [relsql, f"--run={setup}", "--format=json"]
+    try:
+        p = subprocess.run(command, input=text.encode(), capture_output=True, timeout=120)
+        if p.returncode not in (0, 1):
+            raise ScriptError(f"{' '.join(command)} exited with status {p.returncode}: "
+                              + p.stderr.decode(errors="replace").strip())
+        answers = {}
+        for line in p.stdout.decode(errors="replace").splitlines():
+            try:
+                answer = json.loads(line, parse_float=Decimal)
+            except ValueError:
+                raise ScriptError(f"relsql wrote a line that is not JSON: {line[:200]!r}")
+            number = answer.get("line")
+            if not isinstance(number, int) or not 1 <= number <= len(cases) or number in answers:
+                raise ScriptError(f"relsql's answer belongs to no case, or to one answered before: {line[:200]}")
+            answers[number] = answer
+    except (ScriptError, OSError, subprocess.TimeoutExpired) as e:
+        return str(e)
+    failed = any("error" in a for a in answers.values())
+    if p.returncode != int(failed):
+        return f"relsql exited with status {p.returncode}, but {'some' if failed else 'no'} statement failed"
+
+    for i, c in enumerate(cases, 1):
+        a = answers.get(i)
+        if a is None:
+            c.problems.append("relsql gave no answer for the statement")
+            continue
+        if a.get("ra") != c.ra:
+            c.problems.append(f"relsql's answer for line {i} is for another statement: {a.get('ra')!r}")
+            continue
+        if isinstance(a.get("sql"), str):
+            c.translated = a["sql"]
+        if "error" in a:
+            c.problems.append(("SQLite rejects relsql's SQL: " if "sql" in a else "relsql reported ") + a["error"])
+        elif not isinstance(a.get("rows"), list) or not isinstance(a.get("columns"), list):
+            c.problems.append(f"relsql's answer has no columns and rows: {a}")
+        else:
+            c.answer = {"(" + ", ".join(value(v) for v in row) + ")" for row in a["rows"]}
+    return None
+
+
+def setup_script(db, scripts):
+    """The setup scripts as one, in the engine's form."""
+    return "".join(db.form(s) + ";\n" for _, script in scripts for s in engines.statements(script))
+
+
 # ---- rows -----------------------------------------------------------------------
 
 def value(v):
@@ -277,14 +338,17 @@ def check(db, c):
                                   f"{shown(expected)}")
         except engines.EngineError as e:
             c.problems.append(f"the wrong reading (not:) fails: {e}")
-    if c.translated is None:  # relsql failed as a whole
+    if c.answer is not None:  # relsql ran it itself
+        actual = c.answer
+    elif c.translated is None:  # relsql failed as a whole
         return
-    try:
-        actual = rows(db, c.translated)
-    except engines.EngineError as e:
-        c.problems.append(f"{db.name} rejects relsql's SQL: {e}")
-        c.problems.append(f"expected rows: {shown(expected)}")
-        return
+    else:
+        try:
+            actual = rows(db, c.translated)
+        except engines.EngineError as e:
+            c.problems.append(f"{db.name} rejects relsql's SQL: {e}")
+            c.problems.append(f"expected rows: {shown(expected)}")
+            return
     if actual != expected:
         c.problems.append("rows differ")
         c.problems.append(f"relsql's rows:   {shown(actual)}")
@@ -324,12 +388,20 @@ def stop_on_signal(signum, frame):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--relsql", required=True)
-    parser.add_argument("--dialect", required=True, choices=DIALECTS)
-    parser.add_argument("--engine", required=True, choices=engines.ENGINES)
+    parser.add_argument("--dialect", choices=DIALECTS)
+    parser.add_argument("--engine", choices=engines.ENGINES)
+    parser.add_argument("--through-run", action="store_true",
+                        help="relsql runs the statements itself (--run), in the sqlite dialect")
     parser.add_argument("--setup", action="append", default=[], type=Path)
     parser.add_argument("--node-modules", type=Path, help="where the npm package @duckdb/node-api is")
     parser.add_argument("cases", type=Path)
     args = parser.parse_args()
+    if args.through_run:
+        if args.dialect not in (None, "sqlite") or args.engine not in (None, "sqlite"):
+            parser.error("--through-run runs the sqlite dialect on the sqlite engine")
+        args.dialect = args.engine = "sqlite"
+    elif args.dialect is None or args.engine is None:
+        parser.error("--dialect and --engine are required")
     for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
         signal.signal(sig, stop_on_signal)
     signal.alarm(TIME_LIMIT)
@@ -344,12 +416,18 @@ def main():
     if not cases:
         print(f"{args.cases}: no cases", file=sys.stderr)
         return 2
-    failing_all = translate(args.relsql, args.dialect, cases)
-
     db = engines.make(args.engine, args.node_modules)
+    if args.through_run:
+        with tempfile.TemporaryDirectory(prefix="relsql-acceptance-") as d:
+            setup = Path(d) / "setup.sql"
+            setup.write_text(setup_script(db, scripts), encoding="utf-8")
+            failing_all = through_run(args.relsql, setup, cases)
+    else:
+        failing_all = translate(args.relsql, args.dialect, cases)
+
     try:
         with db:
-            print(f"dialect {args.dialect} on {db.version}")
+            print(f"dialect {args.dialect}{' through relsql --run' if args.through_run else ''} on {db.version}")
             for path, script in scripts:
                 for statement in engines.statements(script):
                     sql = db.form(statement)
