@@ -92,17 +92,10 @@ std::size_t Input::refill_room() {
   return std::min(scanner_buffer_ - pending - 1, max_refill);
 }
 
-// Hands out the next refill, and keeps a copy of it when asked to.
-bool Input::refill() {
-  if (!fill()) return false;
-  if (keeping_) kept_.append(next_, static_cast<std::size_t>(end_ - next_));
-  return true;
-}
-
 // Starts the refill at next_: it ends after the next ";" (line feed from a
 // terminal) within its room, or when the room is full, or at the end of the
 // input, which sets the end-of-file indicator. False when it has no byte.
-bool Input::fill() {
+inline bool Input::fill() {
   std::size_t room = refill_room();
   for (;;) {
     std::size_t available = static_cast<std::size_t>(data_end_ - next_);
@@ -124,6 +117,13 @@ bool Input::fill() {
       return available > 0;
     }
   }
+}
+
+// Hands out the next refill, and keeps a copy of it when asked to.
+bool Input::refill() {
+  if (!fill()) return false;
+  if (keeping_) kept_.append(next_, static_cast<std::size_t>(end_ - next_));
+  return true;
 }
 
 // Reads the next block of the input after the bytes not yet consumed, which
