@@ -77,5 +77,22 @@ expect "a missing FILE fails the run, the others still run" 1 "$answer" \
 printf 'S WHERE;' >broken.ra
 expect "-q: no diagnostics, the status still tells" 1 'broken.ra:1: S WHERE;' "" -- "$relsql" --run="$suppliers" -q broken.ra
 
+# A statement's text is shown whole however the input's blocks cut it: a
+# long comment before it and one inside it.
+python3 -c "print('S;\n/*' + 'x' * 70000 + '*/\n(S#): S /* ' + 'y' * 70000 + ' */ WHERE S# = \'S1\';')" >long.ra
+if "$relsql" --run="$suppliers" --format=json long.ra >long.json 2>long.err && python3 - long.json <<'PY'
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+assert len(lines) == 2, len(lines)
+assert lines[1]["ra"] == "(S#): S /* " + "y" * 70000 + " */ WHERE S# = 'S1';", lines[1]["ra"][:80]
+assert lines[1]["line"] == 3 and lines[1]["rows"] == [["S1"]], (lines[1]["line"], lines[1].get("rows"))
+PY
+then
+  passed=$((passed + 1))
+else
+  echo "FAIL a statement across blocks of the input"; cat long.err
+  failures=$((failures + 1))
+fi
+
 echo "$passed passed, $failures failed"
 ((failures == 0))
