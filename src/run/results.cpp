@@ -146,6 +146,7 @@ class Table final : public Results {
       line += r[k].text;
       if (!r[k].number && k + 1 < r.size()) line.append(pad, ' ');
     }
+    while (!line.empty() && line.back() == ' ') line.pop_back();  // an empty last field
     line += '\n';
     out_.write(line);
   }

@@ -1,0 +1,7 @@
+-- Values of every kind, for the result formats.
+CREATE TABLE V (K INTEGER, NAME TEXT, PRICE REAL, NOTE TEXT);
+INSERT INTO V VALUES
+  (1, 'plain', 2.5, NULL),
+  (2, 'comma, and "quote"', -0.125, 'two' || char(10) || 'lines'),
+  (3, 'Zürich ∩ Genève', 1e300 * 1e300, 'tab' || char(9) || 'and' || char(27) || '[31m escape'),
+  (40000, NULL, NULL, '');
