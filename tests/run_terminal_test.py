@@ -1,0 +1,226 @@
+"""relsql --run with a user at a terminal, and Ctrl-C.
+
+At a terminal the statements are typed at the prompt "relsql> " (on standard
+error), a statement that goes on over more lines is continued at "   ...> ",
+each statement runs as soon as its ";" is entered, the lines typed are kept
+in $HOME/.relsql_history and Ctrl-D ends the run. Ctrl-C stops the query
+running and relsql goes back to the prompt; at the prompt it drops the line
+typed. Not at a terminal, Ctrl-C (SIGINT) ends the run with status 130."""
+import os, pty, re, select, signal, subprocess, sys, tempfile, time
+
+relsql = sys.argv[1]
+here = os.path.dirname(os.path.abspath(__file__))
+suppliers = os.path.join(here, '..', 'examples', 'suppliers.sql')
+
+passed = failed = 0
+
+def check(name, ok, seen=b''):
+    global passed, failed
+    if ok:
+        passed += 1
+        print('ok  ', name)
+    else:
+        failed += 1
+        print('FAIL', name, repr(seen[-2000:]) if seen else '')
+    return ok
+
+pending = {}  # per terminal, what was read past the text last waited for
+
+def read_until(fd, text, timeout=10):
+    """What the terminal shows up to the end of text's first appearance, or
+    all it shows in timeout seconds."""
+    seen = pending.pop(fd, b'')
+    deadline = time.time() + timeout
+    while text not in seen.replace(b'\r\n', b'\n') and time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+    seen = seen.replace(b'\r\n', b'\n')
+    at = seen.find(text)
+    if at >= 0 and seen[at + len(text):]:
+        pending[fd] = seen[at + len(text):]
+        seen = seen[:at + len(text)]
+    return seen
+
+def wait_exit(pid, timeout=10):
+    """The exit status of pid, or None when it has not ended in time."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return status
+        time.sleep(0.05)
+    return None
+
+def stop(pid):
+    try:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+    except (ProcessLookupError, ChildProcessError):
+        pass
+
+def start(source, home, stdout_file=None):
+    """relsql --run=source on a new terminal, HOME=home; standard output
+    goes to stdout_file when there is one."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        try:
+            if stdout_file:
+                out = os.open(stdout_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                os.dup2(out, 1)
+            env = dict(os.environ, HOME=home)
+            os.execve(relsql, [relsql, '--run=' + source], env)
+        finally:
+            os._exit(127)
+    return pid, fd
+
+def history_lines(home):
+    """The lines of $HOME/.relsql_history, with libedit's octal escapes
+    (\\040 for a blank) decoded."""
+    try:
+        with open(os.path.join(home, '.relsql_history'), encoding='utf-8', errors='replace') as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return []
+    return [re.sub(r'\\([0-7]{3})', lambda m: chr(int(m.group(1), 8)), line) for line in lines]
+
+# A statement is typed, one is typed over two lines, Ctrl-D ends the run.
+def typed_statements(work):
+    home = os.path.join(work, 'home1')
+    os.mkdir(home)
+    pid, fd = start(suppliers, home)
+    try:
+        seen = read_until(fd, b'relsql> ')
+        check('terminal: the prompt "relsql> " comes first', seen.endswith(b'relsql> '), seen)
+
+        os.write(fd, b'(S#): S;\n')
+        seen = read_until(fd, b'(5 rows)\n')
+        rows = [line for line in seen.split(b'\n') if re.fullmatch(rb'S[1-5] *', line)]
+        check('terminal: a statement shows its table as soon as its line is entered',
+              b'(5 rows)\n' in seen and sorted(set(rows)) == [b'S1', b'S2', b'S3', b'S4', b'S5'], seen)
+        seen = read_until(fd, b'relsql> ')
+        check('terminal: the prompt comes back after the table', seen.endswith(b'relsql> '), seen)
+
+        os.write(fd, b'(S#, SNAME):\n')
+        seen = read_until(fd, b'   ...> ')
+        seen += read_until(fd, b'rows)', timeout=0.5)
+        check('terminal: a statement not ended at its first line continues at "   ...> " and does not run yet',
+              seen.endswith(b'\n   ...> ') and b'rows)' not in seen, seen)
+        os.write(fd, b"REST(S) WHERE CITY = 'Paris';\n")
+        seen = read_until(fd, b'(2 rows)\n')
+        check('terminal: the statement runs when its line with ";" is entered',
+              b'(2 rows)\n' in seen and b'Jones' in seen and b'Blake' in seen and b'Smith' not in seen, seen)
+        seen = read_until(fd, b'relsql> ')
+
+        os.write(fd, b'\x04')
+        status = wait_exit(pid)
+        check('terminal: Ctrl-D at the prompt ends relsql with status 0',
+              status is not None and os.waitstatus_to_exitcode(status) == 0, str(status).encode())
+        if status is not None:
+            pid = None
+        lines = history_lines(home)
+        check('terminal: $HOME/.relsql_history holds the lines typed',
+              all(line in lines for line in ['(S#): S;', '(S#, SNAME):', "REST(S) WHERE CITY = 'Paris';"]),
+              repr(lines).encode())
+    finally:
+        if pid:
+            stop(pid)
+        os.close(fd)
+
+# N, M and O have 2000 rows each: the product of the three is 8e9 rows,
+# through which a condition that no row meets, and that no single table can
+# decide, takes far longer than any wait here.
+SLOW_SETUP = '''CREATE TABLE N AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000) SELECT x AS A FROM c;
+CREATE TABLE M AS SELECT A AS B FROM N;
+CREATE TABLE O AS SELECT A AS C FROM N;
+'''
+SLOW = b'(N TIMES M TIMES O) WHERE A < B AND B < C AND C < A;\n'
+
+# Ctrl-C at a terminal, with standard output in a file: the terminal shows
+# only standard error.
+def interrupt_at_terminal(work, slow):
+    home = os.path.join(work, 'home2')
+    os.mkdir(home)
+    out = os.path.join(work, 'out2')
+    pid, fd = start(slow, home, out)
+    try:
+        seen = read_until(fd, b'relsql> ')
+        check('terminal, output in a file: the prompt is on standard error', seen.endswith(b'relsql> '), seen)
+
+        os.write(fd, b'garbage')
+        read_until(fd, b'garbage')
+        os.write(fd, b'\x03')
+        seen = read_until(fd, b'relsql> ')
+        check('terminal: Ctrl-C at the prompt gives a new prompt', seen.endswith(b'relsql> '), seen)
+
+        os.write(fd, SLOW)
+        read_until(fd, SLOW)
+        time.sleep(1)
+        os.write(fd, b'\x03')
+        seen = read_until(fd, b'relsql> ', timeout=15)
+        check('terminal: Ctrl-C stops the query running, reports it and gives the prompt again',
+              b'interrupted' in seen and seen.endswith(b'relsql> '), seen)
+
+        os.write(fd, b'(A): N WHERE A < 3;\n')
+        seen = read_until(fd, b'relsql> ')
+        with open(out, 'rb') as f:
+            results = f.read()
+        check('terminal: the next statement runs after Ctrl-C (the line dropped at the prompt is not part of it)',
+              seen.endswith(b'relsql> ') and re.search(rb'\n1\n2\n\(2 rows\)\n', results) is not None
+              and b'error' not in seen, seen + b'\n--- stdout:\n' + results)
+
+        os.write(fd, b'\x04')
+        status = wait_exit(pid)
+        # The interrupted statement failed: status 1.
+        check('terminal: Ctrl-D ends relsql after Ctrl-C, with status 1 for the statement interrupted',
+              status is not None and os.waitstatus_to_exitcode(status) == 1, str(status).encode())
+        if status is not None:
+            pid = None
+        with open(out, 'rb') as f:
+            results = f.read()
+        check('terminal: standard output holds no prompt', b'relsql>' not in results and b'...>' not in results,
+              results)
+    finally:
+        if pid:
+            stop(pid)
+        os.close(fd)
+
+# Ctrl-C (SIGINT) with the statements read from a pipe.
+def interrupt_not_at_terminal(work, slow):
+    with open(os.path.join(work, 'err3'), 'wb') as err:
+        child = subprocess.Popen([relsql, '--run=' + slow], stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=err)
+        try:
+            child.stdin.write(SLOW)
+            child.stdin.flush()  # the pipe stays open: relsql is not at the end of its input
+            time.sleep(1.5)
+            running = child.poll() is None
+            child.send_signal(signal.SIGINT)
+            try:
+                status = child.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                status = None
+            check('pipe: SIGINT during a query ends relsql with status 130',
+                  running and status == 130, ('running %s, status %s' % (running, status)).encode())
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+            child.stdin.close()
+
+with tempfile.TemporaryDirectory() as work:
+    slow = os.path.join(work, 'slow.sql')
+    with open(slow, 'w') as f:
+        f.write(SLOW_SETUP)
+    typed_statements(work)
+    interrupt_at_terminal(work, slow)
+    interrupt_not_at_terminal(work, slow)
+
+print('%d passed, %d failed' % (passed, failed))
+sys.exit(1 if failed else 0)
