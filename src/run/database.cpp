@@ -120,6 +120,12 @@ Database::~Database() { api->sqlite3_close(db_); }
 
 void Database::interrupt() { api->sqlite3_interrupt(db_); }
 
+void Database::stop_when(const volatile int& flag) {
+  api->sqlite3_progress_handler(
+      db_, 1000, [](void* f) -> int { return *static_cast<const volatile int*>(f); },
+      const_cast<int*>(&flag));
+}
+
 bool Database::query(std::string_view sql, result_sink& sink, std::string& error) {
   sqlite3_stmt* statement = nullptr;
   if (api->sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {

@@ -42,6 +42,9 @@ class Database {
   bool query(std::string_view sql, result_sink& sink, std::string& error);
   // Stops the query running, if any; callable from a signal handler.
   void interrupt();
+  // Makes every query stop as soon as flag is set, even one that starts
+  // after it was set (which interrupt() cannot reach).
+  void stop_when(const volatile int& flag);
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}

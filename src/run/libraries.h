@@ -14,7 +14,7 @@ namespace relsql {
   X(sqlite3_open_v2) X(sqlite3_close) X(sqlite3_errmsg) X(sqlite3_errstr) X(sqlite3_error_offset)         \
   X(sqlite3_db_config) X(sqlite3_prepare_v2) X(sqlite3_step) X(sqlite3_finalize) X(sqlite3_interrupt)     \
   X(sqlite3_column_count) X(sqlite3_column_name) X(sqlite3_column_type) X(sqlite3_column_text)            \
-  X(sqlite3_column_bytes)
+  X(sqlite3_column_bytes) X(sqlite3_progress_handler)
 
 #define RELSQL_EDIT_FUNCTIONS(X)                                                                          \
   X(el_init) X(el_end) X(el_set) X(el_get) X(el_gets) X(el_source) X(history_init) X(history_end) X(history)

@@ -53,6 +53,7 @@ class Table final : public Results {
       start = stop + 1;
       out_.write(start < sql.size() ? "\n" : ";\n");
     }
+    out_.flush();  // seen while the query runs
   }
 
   void columns(std::span<const std::string> names) override {

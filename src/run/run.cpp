@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "parser/engine.h"
 #include "report/report.h"
@@ -21,6 +22,7 @@ namespace {
 // clears the line.
 std::atomic<Database*> running{nullptr};
 volatile std::sig_atomic_t interrupted = 0;
+static_assert(std::is_same_v<std::sig_atomic_t, int>, "Database::stop_when watches an int");
 bool interrupt_ends_run = true;
 
 extern "C" void on_interrupt(int) {
@@ -54,6 +56,7 @@ class Runner {
         script_(script_text_), reported_(reported_text_), reports_(reported_, false),
         parser_(in, script_, *find_dialect("sqlite"), reports_) {
     parser_.collect_sql(sql_);
+    db_.stop_when(interrupted);
     in_.keep_text();
     done_ = in_.consumed_offset();
   }
@@ -63,7 +66,6 @@ class Runner {
     do {
       run_one(read_statement());
       if (interrupted && interrupt_ends_run) return -1;
-      interrupted = 0;
     } while (!in_.eof());
     results_.trailing(in_.take_text(done_, in_.consumed_offset()));
     reports_.summary();
@@ -106,6 +108,7 @@ class Runner {
     if (s.reported) {
       error = trimmed_diagnostics();
     } else {
+      interrupted = 0;  // a Ctrl-C at the prompt is not for this query
       running.store(&db_);
       bool ran = db_.query(sql_, results_, error);
       running.store(nullptr);
