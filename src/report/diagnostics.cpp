@@ -24,7 +24,8 @@ std::string shown(std::string_view text, std::string_view kept) {
     if ((c >= 0x20 && c < 0x7f) || kept.find(static_cast<char>(c)) != std::string_view::npos) {
       s += static_cast<char>(c);
       ++k;
-    } else if (std::size_t n = utf8_sequence(text.substr(k))) {
+    } else if (std::size_t n = utf8_sequence(text.substr(k));
+               n && !(c == 0xc2 && static_cast<unsigned char>(text[k + 1]) < 0xa0)) {
       s += text.substr(k, n);
       k += n;
     } else {

@@ -43,8 +43,9 @@ class Diagnostics {
 std::size_t utf8_sequence(std::string_view s);
 
 // A text as a diagnostic shows it: printable ASCII and valid UTF-8 as they
-// are, every other byte escaped (\x1b), so that no raw control byte reaches
-// a terminal. The bytes of `kept` (such as a line feed) stay as they are.
+// are, every other byte escaped (\x1b), and so are the control characters
+// U+0080 to U+009F, so that no control character reaches a terminal. The
+// bytes of `kept` (such as a line feed) stay as they are.
 std::string shown(std::string_view text, std::string_view kept = {});
 
 }  // namespace relsql

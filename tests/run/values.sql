@@ -4,4 +4,5 @@ INSERT INTO V VALUES
   (1, 'plain', 2.5, NULL),
   (2, 'comma, and "quote"', -0.125, 'two' || char(10) || 'lines'),
   (3, 'Zürich ∩ Genève', 1e300 * 1e300, 'tab' || char(9) || 'and' || char(27) || '[31m escape'),
-  (40000, NULL, NULL, '');
+  (40000, NULL, NULL, ''),
+  (5, CAST(x'eda080' AS TEXT), NULL, 'C1 control ' || CAST(x'c29b' AS TEXT) || '31m');
