@@ -17,9 +17,10 @@ namespace relsql {
 
 namespace {
 
-// Ctrl-C stops the query running. With no query running it ends the run at
-// once (status 130), unless a user at a terminal is typing: then it only
-// clears the line.
+// Ctrl-C stops the query running: sqlite3_interrupt, and the progress
+// handler of Database::stop_when for a query that starts just after it.
+// With no query running it ends the run at once (status 130), unless a user
+// at a terminal is typing: then it only clears the line.
 std::atomic<Database*> running{nullptr};
 volatile std::sig_atomic_t interrupted = 0;
 static_assert(std::is_same_v<std::sig_atomic_t, int>, "Database::stop_when watches an int");
@@ -61,7 +62,8 @@ class Runner {
     done_ = in_.consumed_offset();
   }
 
-  // Runs the statements up to the end of the input; the number that failed.
+  // Runs the statements up to the end of the input; the number that failed,
+  // or -1 when Ctrl-C ended the run.
   int run_all() {
     do {
       run_one(read_statement());
