@@ -101,7 +101,7 @@ class Runner {
 
   void run_one(const statement_run& s) {
     if (!s.reported && sql_.empty()) {  // ";" alone, or nothing but comments before the end
-      if (!s.comments.empty() || !s.ra.empty()) results_.trailing(s.comments);
+      results_.trailing(s.comments);
       pass_diagnostics();
       return;
     }
