@@ -24,7 +24,7 @@ std::string tokens(std::string_view input) {
   for (int t; (t = scanner.yylex()) != YYEOF;) {
     if (!result.empty()) result += ' ';
     switch (t) {
-      case IDENT: result.append("IDENT:").append(scanner.yylval.text); break;
+      case IDENT: result.append("IDENT:").append(scanner.yytext); break;
       case REST: result += "REST"; break;
       case WHERE: result += "WHERE"; break;
       case AND: result += "AND"; break;
@@ -121,7 +121,7 @@ std::string positions(Input& in) {
   while (scanner.yylex() != YYEOF) {
     source_position at = in.token_position();
     if (!result.empty()) result += ' ';
-    result += scanner.yytext + "@" + std::string(at.file) + ":" + std::to_string(at.line) + ":" +
+    result += std::string(scanner.yytext) + "@" + std::string(at.file) + ":" + std::to_string(at.line) + ":" +
               std::to_string(at.column);
   }
   return result;

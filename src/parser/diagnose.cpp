@@ -138,7 +138,7 @@ std::string Parser::hint(int lookahead, std::string_view previous, long previous
 
 std::string Parser::found(int lookahead) const {
   // A character of several bytes is a token per byte: show it whole.
-  std::string token = scanner_.yytext;
+  std::string token(scanner_.yytext);
   if (token.size() == 1) {
     std::string sequence = token;
     sequence.append(scanner_.yyin.ahead(3));

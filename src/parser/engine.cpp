@@ -169,16 +169,14 @@ inline void give_back_large_buffers(rel_expr& v) {
 bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yytranslate['\'']; }
 
 // Makes v the value of an identifier token: its text, as the dialect writes
-// a name unless it is a quoted value, and nothing else. The text is taken
-// from the scanner's token value, which is not read again before the next
-// identifier is written there.
+// a name unless it is a quoted value, and nothing else.
 void Parser::set_token_value(rel_expr& v) {
   clear(v);
-  if (script_.dialect.open_quote != 0 && needs_quotes(scanner_.yylval.text.view(), script_.dialect) &&
-      !in_quoted_value())
-    v.text = sql_identifier(scanner_.yylval.text.view(), script_.dialect);
+  std::string_view name = scanner_.yytext;
+  if (script_.dialect.open_quote != 0 && needs_quotes(name, script_.dialect) && !in_quoted_value())
+    v.text = sql_identifier(name, script_.dialect);
   else
-    v.text.swap(scanner_.yylval.text);
+    v.text.assign(name);
 }
 
 // Every entry the last statement reached gives back its large buffers, so

@@ -63,6 +63,9 @@ class Input {
     while (next_ != end_ && keep(static_cast<unsigned char>(*next_))) ++next_;
     return {start, static_cast<std::size_t>(next_ - start)};
   }
+  // Whether the current refill is consumed: what follows needs a refill,
+  // which may move the bytes handed out before.
+  bool at_refill_end() const { return next_ == end_; }
   // The scanner begins a token here: the bytes from here on are the token
   // being matched, which decides the room of a refill (see refill_room).
   void start_token() {

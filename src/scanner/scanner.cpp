@@ -35,6 +35,15 @@ bool continues_identifier(int c) {
 
 [[noreturn]] void read_failed() { throw fatal_error(std::string(message::read_failed)); }
 
+// The texts of the one-character tokens, which yytext views.
+constexpr std::array<char, 256> make_characters() {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<char>(c);
+  return t;
+}
+constexpr std::array<char, 256> characters = make_characters();
+std::string_view one_character(int c) { return {&characters[c], 1}; }
+
 }  // namespace
 
 inline int Scanner::next() {
@@ -55,7 +64,7 @@ int Scanner::yylex() {
     yyin.start_token();
     int c = peek();
     if (c == Input::end_of_input) {  // there is never a further input to switch to
-      yytext.clear();
+      yytext = {};
       at_end_ = true;
       return YYEOF;
     }
@@ -66,25 +75,26 @@ int Scanner::yylex() {
     if (classes[c] == ident_start) return identifier();
 
     next();
-    yytext.assign(1, static_cast<char>(c));
+    yytext = one_character(c);
     switch (c) {
       case '(': case '[': return LBR;
       case ']': return RBR;
       case ')':
         if (peek() != ':') return RBR;
-        yytext.push_back(static_cast<char>(next()));
+        next();
+        yytext = "):";
         return RBR_COLON;
       case '=': return EQ;
       case '<':
-        if (peek() == '>') { yytext.push_back(static_cast<char>(next())); return NE; }
-        if (peek() == '=') { yytext.push_back(static_cast<char>(next())); return LE; }
+        if (peek() == '>') { next(); yytext = "<>"; return NE; }
+        if (peek() == '=') { next(); yytext = "<="; return LE; }
         return LT;
       case '>':
-        if (peek() == '=') { yytext.push_back(static_cast<char>(next())); return GE; }
+        if (peek() == '=') { next(); yytext = ">="; return GE; }
         return GT;
       case ';': return YYEOF;
       case '\0':  // the character token 0 is the end marker; it prints as nothing
-        yytext.clear();
+        yytext = {};
         return YYEOF;
       case '/':
         if (peek() != '*') return c;
@@ -99,11 +109,13 @@ int Scanner::yylex() {
 // Identifiers and keywords: a keyword is recognised only in all upper or all
 // lower case, and only when no identifier character follows.
 int Scanner::identifier() {
-  yytext.assign(yyin.take_while(continues_identifier));
-  while (continues_identifier(peek())) yytext.append(yyin.take_while(continues_identifier));
-  int token = keyword_or_identifier(yytext);
-  if (token == IDENT) yylval.text.assign(yytext);
-  return token;
+  yytext = yyin.take_while(continues_identifier);
+  if (yyin.at_refill_end()) {  // it may go on in the next refill
+    spanning_.assign(yytext);
+    while (continues_identifier(peek())) spanning_.append(yyin.take_while(continues_identifier));
+    yytext = spanning_;
+  }
+  return keyword_or_identifier(yytext);
 }
 
 // Copies a comment to the output, "/*" already read. An unterminated comment
@@ -114,7 +126,7 @@ void Scanner::comment() {
     out_.write(yyin.take_while([](int c) { return c != '*'; }));
     int c = next();
     if (c == Input::end_of_input) {
-      yytext.clear();
+      yytext = {};
       yyerror(out_, message::eof_in_comment, yytext);
       if (diagnostics_) diagnostics_->error(yyin.token_position(), "unterminated comment: the input ends before its */");
       break;

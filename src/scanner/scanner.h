@@ -10,7 +10,6 @@
 #include "output/output.h"
 #include "report/diagnostics.h"
 #include "scanner/input.h"
-#include "sqlgen/rel_expr.h"
 
 namespace relsql {
 
@@ -40,14 +39,16 @@ class Scanner {
       : yyin(in), out_(out), diagnostics_(diagnostics) {}
 
   // The next token code; 0, the end marker, at ";", at a NUL byte and at the
-  // end of input. For IDENT the identifier is in yylval.text.
+  // end of input.
   int yylex();
 
   // Whether the last end marker was the end of the input (not ";" or NUL).
   bool at_end_of_input() const { return at_end_; }
 
-  std::string yytext;  // the text of the token last returned
-  rel_expr yylval;     // the token value: only its text is ever written
+  // The text of the token last returned (for IDENT, the identifier), valid
+  // until the next yylex: a view of the input where the token lies in one
+  // refill, else of a copy.
+  std::string_view yytext;
   Input& yyin;
 
  private:
@@ -59,6 +60,7 @@ class Scanner {
   Output& out_;
   Diagnostics* diagnostics_;
   bool at_end_ = false;
+  std::string spanning_;  // an identifier that runs on into the next refill
 };
 
 }  // namespace relsql
