@@ -106,6 +106,22 @@ constexpr direct_tables unpack() {
 }
 constexpr direct_tables tables = unpack();
 
+// The state where a whole statement has been reduced takes only the end
+// marker, and the state it shifts it to is reached in no other way: the
+// parse accepts when the table says to shift to that state.
+constexpr int accept_state = tables.action[statement_state][YYEOF];
+constexpr bool only_the_statement_state_reaches_accept() {
+  for (std::size_t state = 0; state < nstates; ++state)
+    for (int symbol = 0; symbol < ntokens; ++symbol) {
+      bool accepting = static_cast<int>(state) == statement_state && symbol == YYEOF;
+      if ((tables.action[state][symbol] == accept_state) != accepting) return false;
+      if (static_cast<int>(state) == statement_state && !accepting && tables.action[state][symbol] != 0)
+        return false;
+    }
+  return accept_state > 0 && tables.default_rule[statement_state] == 0;
+}
+static_assert(only_the_statement_state_reaches_accept());
+
 int symbol_of(int token) { return token <= maxutok ? yytranslate[token] : int{YYUNDEF}; }
 
 bool too_long(const rel_expr& v) {
@@ -217,23 +233,24 @@ int Parser::yyparse() {
   script_.failure.clear();
   if (!push(0)) return abandon(message::stack_overflow, lookahead);
   lookahead = scanner_.yylex();
+  int symbol = symbol_of(lookahead);
   scanner_.yyin.mark_statement_start();
 
   for (;;) {
     int state = states_[depth_ - 1];
-    if (state == statement_state) {  // accepted when the end marker follows
-      if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
-      if (lookahead == YYEOF) {
+    int rule = tables.default_rule[state];
+    if (rule == 0) {  // not a consistent state: the lookahead decides
+      if (lookahead == empty_lookahead) {
+        lookahead = scanner_.yylex();
+        symbol = symbol_of(lookahead);
+      }
+      int action = tables.action[state][symbol];
+      if (action == accept_state) {  // the end marker after a whole statement
         write_findings();
         end_statement();
         statement_ended_ = true;
         return 0;
       }
-    }
-    int rule = tables.default_rule[state];
-    if (rule == 0) {  // not a consistent state: the lookahead decides
-      if (lookahead == empty_lookahead) lookahead = scanner_.yylex();
-      int action = tables.action[state][symbol_of(lookahead)];
       if (action > 0) {
         if (!push(action)) return abandon(message::stack_overflow, lookahead);
         // Of a token's value only an identifier's is ever read; the steps

@@ -29,9 +29,9 @@ constexpr std::array<byte_class, 256> make_classes() {
 }
 constexpr std::array<byte_class, 256> classes = make_classes();
 
-bool continues_identifier(int c) {
-  return c >= 0 && (classes[c] == ident_start || classes[c] == ident_more);
-}
+// ident_start and ident_more are the last classes, so one comparison tells.
+bool continues_identifier(int c) { return c >= 0 && classes[c] >= ident_start; }
+bool continues_identifier(unsigned char c) { return classes[c] >= ident_start; }
 
 [[noreturn]] void read_failed() { throw fatal_error(std::string(message::read_failed)); }
 
@@ -56,6 +56,18 @@ inline int Scanner::peek() {
   int c = yyin.peek();
   if (c == Input::end_of_input && yyin.error()) read_failed();
   return c;
+}
+
+// Identifiers and keywords: a keyword is recognised only in all upper or all
+// lower case, and only when no identifier character follows.
+inline int Scanner::identifier() {
+  yytext = yyin.take_while([](unsigned char c) { return continues_identifier(c); });
+  if (yyin.at_refill_end()) {  // it may go on in the next refill
+    spanning_.assign(yytext);
+    while (continues_identifier(peek())) spanning_.append(yyin.take_while([](unsigned char c) { return continues_identifier(c); }));
+    yytext = spanning_;
+  }
+  return keyword_or_identifier(yytext);
 }
 
 int Scanner::yylex() {
@@ -104,18 +116,6 @@ int Scanner::yylex() {
       default: return c;
     }
   }
-}
-
-// Identifiers and keywords: a keyword is recognised only in all upper or all
-// lower case, and only when no identifier character follows.
-int Scanner::identifier() {
-  yytext = yyin.take_while(continues_identifier);
-  if (yyin.at_refill_end()) {  // it may go on in the next refill
-    spanning_.assign(yytext);
-    while (continues_identifier(peek())) spanning_.append(yyin.take_while(continues_identifier));
-    yytext = spanning_;
-  }
-  return keyword_or_identifier(yytext);
 }
 
 // Copies a comment to the output, "/*" already read. An unterminated comment
