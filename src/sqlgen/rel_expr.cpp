@@ -34,19 +34,6 @@ const std::vector<std::string>& field_list::names() {
   return names_;
 }
 
-void clear(rel_expr& v) {
-  v.text.clear();
-  v.text_pending = false;
-  v.from_part = {};
-  v.is_query = v.opaque = v.no_merge = false;
-  v.kind = reference;
-  v.join_operands = 0;
-  v.cross_from.clear();
-  v.select_list.clear();
-  v.fields.clear();
-  v.set_operator = {};
-}
-
 std::string_view alias_of(const rel_expr& v) {
   std::string_view text = v.text.view();
   std::size_t end = text.find_last_not_of(' ');

@@ -96,7 +96,19 @@ inline void write_as_name(sql_text& identifier, const sql_dialect& d) {
 
 // Empties v, keeping its buffers. A step that starts from a token's stack
 // entry calls this first: the entry still holds what an earlier value left.
-void clear(rel_expr& v);
+// Inline: every identifier shifted calls it.
+inline void clear(rel_expr& v) {
+  v.text.clear();
+  v.text_pending = false;
+  v.from_part = {};
+  v.is_query = v.opaque = v.no_merge = false;
+  v.kind = reference;
+  v.join_operands = 0;
+  v.cross_from.clear();
+  v.select_list.clear();
+  v.fields.clear();
+  v.set_operator = {};
+}
 
 // The FROM item written out.
 std::string from_part_text(const rel_expr& v);
