@@ -50,7 +50,7 @@ constexpr std::string_view select_distinct = "Select distinct ";
 // 39  bracketed : LBR proj_spec RBR
 // In plain SQL the notice becomes the comment the statement is printed as.
 void bracketed_39(rel_expr& out, rel_expr& proj_spec, sql_script& script) {
-  out = std::move(proj_spec);
+  take(out, proj_spec);
   out.kind = other;
   if (!script.dialect.plain_sql)
     script.out.write(message::lone_field_list);
@@ -61,7 +61,7 @@ void bracketed_39(rel_expr& out, rel_expr& proj_spec, sql_script& script) {
 
 // 40  proj_spec : LBR field_list RBR_COLON
 void proj_spec_40(rel_expr& out, rel_expr& field_list) {
-  out = std::move(field_list);
+  take(out, field_list);
   out.select_list = out.text.view();
 }
 

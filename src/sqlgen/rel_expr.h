@@ -29,6 +29,10 @@ class field_list {
   void merge(field_list&& later);
   // The names, merges worked out (the list then holds them as its own).
   const std::vector<std::string>& names();
+  void swap(field_list& other) noexcept {
+    names_.swap(other.names_);
+    merged_.swap(other.merged_);
+  }
 
  private:
   std::vector<std::string> names_;
@@ -74,6 +78,23 @@ struct rel_expr {
   // MINUS); empty for every other value.
   std::string_view set_operator;
 };
+
+// Makes out the value of from, whose entry keeps out's buffers for its next
+// value (a move would leave it none, to be allocated again).
+inline void take(rel_expr& out, rel_expr& from) {
+  out.text.swap(from.text);
+  out.text_pending = from.text_pending;
+  out.from_part = from.from_part;
+  out.is_query = from.is_query;
+  out.opaque = from.opaque;
+  out.no_merge = from.no_merge;
+  out.cross_from.swap(from.cross_from);
+  out.select_list.swap(from.select_list);
+  out.kind = from.kind;
+  out.join_operands = from.join_operands;
+  out.fields.swap(from.fields);
+  out.set_operator = from.set_operator;
+}
 
 // Of a rel: whether its text is an expression in brackets, which may be
 // followed by an alias.

@@ -45,7 +45,7 @@ void bracketed_35(rel_expr& out, rel_expr& alias, sql_script& script) {
 // 36  bracketed : LBR rel RBR
 // from_part stays the inner expression's.
 void bracketed_36(rel_expr& out, rel_expr& inner, sql_script& script) {
-  out = std::move(inner);
+  take(out, inner);
   if (script.dialect.plain_sql && out.kind == reference) return;  // (S) is S
   constexpr std::string_view opening = "( ";
   out.text.enclose(opening, " )");
@@ -55,7 +55,7 @@ void bracketed_36(rel_expr& out, rel_expr& inner, sql_script& script) {
 
 // 38  bracketed : LBR setexpr RBR
 void bracketed_38(rel_expr& out, rel_expr& inner) {
-  out = std::move(inner);
+  take(out, inner);
   out.kind = other;
   write_product_text(out);
   out.text.enclose("( ", " )");

@@ -82,7 +82,7 @@ void rel_7(rel_expr& out, rel_expr& where_clause, sql_script& script) {
 
 // 45  restriction : REST LBR rel RBR where_clause
 void restriction_45(rel_expr& out, rel_expr& operand, rel_expr& where_clause, sql_script& script) {
-  out = std::move(operand);
+  take(out, operand);
   restrict(out, where_clause, script.dialect);
 }
 
