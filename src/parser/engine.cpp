@@ -122,6 +122,8 @@ constexpr bool only_the_statement_state_reaches_accept() {
 }
 static_assert(only_the_statement_state_reaches_accept());
 
+constexpr std::size_t identifier_room = 24;
+
 int symbol_of(int token) { return token <= maxutok ? yytranslate[token] : int{YYUNDEF}; }
 
 bool too_long(const rel_expr& v) {
@@ -185,14 +187,16 @@ inline void give_back_large_buffers(rel_expr& v) {
 bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yytranslate['\'']; }
 
 // Makes v the value of an identifier token: its text, as the dialect writes
-// a name unless it is a quoted value, and nothing else.
+// a name unless it is a quoted value, and nothing else. The text starts
+// with room for what steps put in front of the first field of a list
+// ("Select distinct ", "Select distinct * from " for a relation).
 void Parser::set_token_value(rel_expr& v) {
   clear(v);
   std::string_view name = scanner_.yytext;
   if (script_.dialect.open_quote != 0 && needs_quotes(name, script_.dialect) && !in_quoted_value())
     v.text = sql_identifier(name, script_.dialect);
   else
-    v.text.assign(name);
+    v.text.assign_with_room(name, identifier_room);
 }
 
 // Every entry the last statement reached gives back its large buffers, so

@@ -4,6 +4,7 @@
 // that costs the opening's length, not the whole text's.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,10 +26,8 @@ class sql_text {
   std::string_view view() const { return std::string_view(buf_).substr(start_); }
   operator std::string_view() const { return view(); }
 
-  void clear() {
-    buf_.clear();
-    start_ = 0;
-  }
+  // Empties the text; the room in front stays.
+  void clear() { buf_.resize(start_); }
   void swap(sql_text& other) noexcept {
     buf_.swap(other.buf_);
     std::swap(start_, other.start_);
@@ -58,6 +57,14 @@ class sql_text {
       buf_.clear();
       append(parts...);
     }
+  }
+
+  // The text s with room for `room` characters in front of it, for a text
+  // that will most likely have something put in front.
+  void assign_with_room(std::string_view s, std::size_t room) {
+    start_ = std::max(start_, room);
+    buf_.resize(start_);
+    buf_.append(s);
   }
 
   void enclose(std::string_view before, std::string_view after) {
