@@ -28,7 +28,8 @@ void append_item(std::string& list, bool first, std::string_view separator, std:
 
 void append_equality(std::string& list, bool first, std::string_view left, std::string_view field,
                      std::string_view right) {
-  append_item(list, first, " AND ", cat(left, ".", field, "=", right, ".", field));
+  if (!first) list.append(" AND ");
+  append(list, left, ".", field, "=", right, ".", field);
 }
 
 // Two field lists whose sizes multiply to at most this are compared by a
@@ -83,7 +84,6 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
   std::string r1_inner = inner_source(r1, d), r2_inner = inner_source(r2, d);
   std::string alias1 = cat("R1x", d.alias_mark), alias2 = cat("R1y", d.alias_mark);
   std::string aliasd = divisor.is_query || d.plain_sql ? cat("R2x", d.alias_mark) : cat(r2, "x");
-  std::string count = cat("(select ", d.count_all, " from ");
 
   field_list dividend = std::move(out.fields);
   out.fields.clear();
@@ -115,13 +115,17 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
     script.findings.push_back({true, std::string(failure.substr(std::string_view("ERROR: ").size()))});
   }
 
-  std::string countrel1 = cat("(Select distinct ", r1_field_list, " from ", r1_inner, " ) ", alias2, ",",
-                              " (Select distinct ", denominators, " from ", r2_inner, " ) ", aliasd, " where",
-                              " ", outer_join, " AND ", inner_join);
-  std::string countrel2 =
-      cat("(Select distinct ", denominators, " from ", r2_inner, "  ) ", d.plain_sql ? cat("c", d.alias_mark) : "");
-  out.text = cat("Select distinct ", numerators, " from ", r1, " ", alias1, " where", " ", count, countrel1, ") =",
-                 " ", count, countrel2, ")");
+  // Written at once: the quotient rows, then the count of each one's rows
+  // among the pairs with the divisor, then the divisor's count.
+  std::string_view count = "(select ", from = " from ";
+  std::string_view count_alias = d.plain_sql ? "c" : "", count_mark = d.plain_sql ? d.alias_mark : "";
+  out.text.assign("Select distinct ", numerators, from, r1, " ", alias1, " where", " ",
+                  count, d.count_all, from,
+                  "(Select distinct ", r1_field_list, from, r1_inner, " ) ", alias2, ",",
+                  " (Select distinct ", denominators, from, r2_inner, " ) ", aliasd, " where",
+                  " ", outer_join, " AND ", inner_join, ") =", " ",
+                  count, d.count_all, from,
+                  "(Select distinct ", denominators, from, r2_inner, "  ) ", count_alias, count_mark, ")");
 }
 
 }  // namespace relsql
