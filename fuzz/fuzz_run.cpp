@@ -49,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "invariant.h"
 #include "output/output.h"
 #include "run/database.h"
 #include "run/run.h"
@@ -78,23 +79,6 @@ INSERT INTO W VALUES
 constexpr std::size_t max_products = 5;
 
 std::string db_path;
-
-[[noreturn]] void fail(const char* what, std::string_view context = {}) {
-  std::fprintf(stderr, "invariant violated: %s\n", what);
-  if (!context.empty()) {
-    std::fprintf(stderr, "near: [");
-    for (unsigned char c : context.substr(0, 300)) {
-      if (c >= 32 && c < 127) std::fputc(c, stderr);
-      else std::fprintf(stderr, "\\x%02x", c);
-    }
-    std::fprintf(stderr, "]\n");
-  }
-  std::abort();
-}
-
-void check(bool ok, const char* what, std::string_view context = {}) {
-  if (!ok) fail(what, context);
-}
 
 struct run_result {
   int status;

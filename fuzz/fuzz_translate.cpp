@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "invariant.h"
 #include "output/output.h"
 #include "parser/engine.h"
 #include "parser/translate.h"
@@ -71,24 +72,6 @@ const std::string comment_eof_report = report(message::eof_in_comment);
 const std::string end_report = report(message::syntax_error);  // the last parse, at the end of input
 constexpr std::size_t text_cap = relsql::Parser::max_text;
 constexpr std::size_t width = 80;
-
-[[noreturn]] void fail(const char* what, std::string_view context = {}) {
-  std::fprintf(stderr, "invariant violated: %s\n", what);
-  if (!context.empty()) {
-    std::string shown(context.substr(0, 300));
-    std::fprintf(stderr, "near: [");
-    for (unsigned char c : shown) {
-      if (c >= 32 && c < 127) std::fputc(c, stderr);
-      else std::fprintf(stderr, "\\x%02x", c);
-    }
-    std::fprintf(stderr, "]\n");
-  }
-  std::abort();
-}
-
-void check(bool ok, const char* what, std::string_view context = {}) {
-  if (!ok) fail(what, context);
-}
 
 struct run_result {
   int status;

@@ -3,31 +3,15 @@
 # failures that end a run with a message on standard error.
 set -uo pipefail
 relsql=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 printf 'S;\nT' >a.ra
 printf 'X;\n' >b.ra
 header=$'\n set echo on'
-failures=0
 
-# expect DESCRIPTION STATUS STDOUT STDERR -- COMMAND...; stdin comes from $stdin.
-stdin=/dev/null
-expect() {
-  local what=$1 status=$2 out=$3 err=$4
-  shift 5
-  local actual_out actual_err actual_status
-  actual_out=$("$@" <"$stdin" 2>stderr)
-  actual_status=$?
-  actual_err=$(<stderr)
-  if [[ $actual_status != "$status" || $actual_out != "$out" || $actual_err != "$err" ]]; then
-    echo "FAIL $what"
-    echo "  status $actual_status (expected $status)"
-    diff <(echo "$out") <(echo "$actual_out") | sed 's/^/  stdout /'
-    diff <(echo "$err") <(echo "$actual_err") | sed 's/^/  stderr /'
-    failures=$((failures + 1))
-  fi
-}
+source "$here/expect.sh"
 
 concatenated=$(cat a.ra b.ra | "$relsql")
 expect "files are read as one input" 0 "$concatenated" "" -- "$relsql" a.ra b.ra

@@ -4,30 +4,12 @@
 # Usage: run_test.sh RELSQL SUPPLIERS.sql
 set -uo pipefail
 relsql=$(readlink -f "$1") suppliers=$(readlink -f "$2")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-failures=0 passed=0
 
-# expect DESCRIPTION STATUS STDOUT STDERR -- COMMAND...; stdin from $stdin.
-stdin=/dev/null
-expect() {
-  local what=$1 status=$2 out=$3 err=$4
-  shift 5
-  local actual_out actual_err actual_status
-  actual_out=$("$@" <"$stdin" 2>stderr)
-  actual_status=$?
-  actual_err=$(<stderr)
-  if [[ $actual_status != "$status" || $actual_out != "$out" || $actual_err != "$err" ]]; then
-    echo "FAIL $what"
-    echo "  status $actual_status (expected $status)"
-    diff <(echo "$out") <(echo "$actual_out") | sed 's/^/  stdout /'
-    diff <(echo "$err") <(echo "$actual_err") | sed 's/^/  stderr /'
-    failures=$((failures + 1))
-  else
-    passed=$((passed + 1))
-  fi
-}
+source "$here/expect.sh"
 try=$'\nTry \'relsql --help\' for more information.'
 
 printf '(CITY): S WHERE CITY <> %s;\n' "'London'" >q.ra
