@@ -65,7 +65,7 @@ def stop(pid):
     except (ProcessLookupError, ChildProcessError):
         pass
 
-def start(source, home, stdout_file=None):
+def start(source, home, stdout_file=None, operands=()):
     """relsql --run=source on a new terminal, HOME=home; standard output
     goes to stdout_file when there is one."""
     pid, fd = pty.fork()
@@ -75,7 +75,7 @@ def start(source, home, stdout_file=None):
                 out = os.open(stdout_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
                 os.dup2(out, 1)
             env = dict(os.environ, HOME=home)
-            os.execve(relsql, [relsql, '--run=' + source], env)
+            os.execve(relsql, [relsql, '--run=' + source, *operands], env)
         finally:
             os._exit(127)
     return pid, fd
@@ -214,11 +214,29 @@ def interrupt_not_at_terminal(work, slow):
                 child.wait()
             child.stdin.close()
 
+# "-" for standard input is the same as no operand: at a terminal, a prompt.
+def dash_operand(work):
+    home = os.path.join(work, 'home3')
+    os.mkdir(home)
+    pid, fd = start(suppliers, home, operands=['-'])
+    try:
+        seen = read_until(fd, b'relsql> ')
+        check('terminal: with the operand "-" too, relsql prompts', seen.endswith(b'relsql> '), seen)
+        os.write(fd, b'\x04')
+        status = wait_exit(pid)
+        if status is not None:
+            pid = None
+    finally:
+        if pid:
+            stop(pid)
+        os.close(fd)
+
 with tempfile.TemporaryDirectory() as work:
     slow = os.path.join(work, 'slow.sql')
     with open(slow, 'w') as f:
         f.write(SLOW_SETUP)
     typed_statements(work)
+    dash_operand(work)
     interrupt_at_terminal(work, slow)
     interrupt_not_at_terminal(work, slow)
 

@@ -118,7 +118,8 @@ int run(const std::string& source, std::vector<std::string>& files, relsql::Outp
     diagnostics.write(error);
     return 2;
   }
-  if (!files.empty()) {
+  bool standard_input = files.empty() || (files.size() == 1 && files[0] == "-");
+  if (!standard_input) {
     relsql::Input in(std::move(files), diagnostics);
     return relsql::run(in, out, diagnostics, *db, request);
   }
