@@ -131,11 +131,7 @@ std::size_t count(std::string_view s, char c) { return static_cast<std::size_t>(
 // last line; the number of error lines.
 std::size_t check_diagnostics(std::string_view err, std::string_view input) {
   check_terminal_text(err, "\n", "a raw control byte or bad UTF-8 in a diagnostic");
-  std::vector<std::size_t> line_lengths{0};  // in characters
-  for (unsigned char c : input) {
-    if (c == '\n') line_lengths.push_back(0);
-    else if ((c & 0xc0) != 0x80) ++line_lengths.back();
-  }
+  std::vector<std::size_t> lengths = line_lengths(input);
   std::size_t errors = 0, warnings = 0;
   bool summary = false;
   for (std::size_t start = 0; start < err.size();) {
@@ -144,18 +140,10 @@ std::size_t check_diagnostics(std::string_view err, std::string_view input) {
     std::string line(err.substr(start, end - start));
     start = end + 1;
     check(!summary, "a line after the summary", line);
-    long l = 0, c = 0;
-    int n = 0;
-    char kind[16] = {};
-    if (std::sscanf(line.c_str(), "<stdin>:%ld:%ld: %15[a-z]: %n", &l, &c, kind, &n) == 3 && n > 0) {
-      std::string_view k = kind;
-      check(k == "error" || k == "warning" || k == "note", "a diagnostic of an unknown kind", line);
-      check(static_cast<std::size_t>(n) < line.size(), "a diagnostic without its message", line);
-      check(l >= 1 && static_cast<std::size_t>(l) <= line_lengths.size(), "a diagnostic's line outside the input", line);
-      check(c >= 1 && static_cast<std::size_t>(c) <= line_lengths[static_cast<std::size_t>(l) - 1] + 1,
-            "a diagnostic's column outside its line", line);
-      errors += k == "error";
-      warnings += k == "warning";
+    if (std::optional<diagnostic_line> d = read_diagnostic(line, lengths)) {
+      check(d->message < line.size(), "a diagnostic without its message", line);
+      errors += d->kind == "error";
+      warnings += d->kind == "warning";
     } else {
       auto counted = [](std::size_t n, std::string what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
       check(line == "relsql: " + counted(errors, "error") + ", " + counted(warnings, "warning"),

@@ -162,11 +162,7 @@ bool hash_only_quoted(std::string_view sql) {
 // Every line of standard error is a diagnostic at a place inside the input,
 // <stdin>:LINE:COLUMN: KIND: MESSAGE, or the summary; no raw control byte.
 void check_diagnostics(std::string_view err, std::string_view input) {
-  std::vector<std::size_t> line_lengths{0};  // in characters
-  for (unsigned char c : input) {
-    if (c == '\n') line_lengths.push_back(0);
-    else if ((c & 0xc0) != 0x80) ++line_lengths.back();
-  }
+  std::vector<std::size_t> lengths = line_lengths(input);
   for (unsigned char c : err)
     check(c == '\n' || (c >= 0x20 && c != 0x7f), "a raw control byte in a diagnostic", err);
   for (std::size_t start = 0; start < err.size();) {
@@ -174,18 +170,8 @@ void check_diagnostics(std::string_view err, std::string_view input) {
     check(end != std::string_view::npos, "a diagnostic without its line feed", err.substr(start));
     std::string line(err.substr(start, end - start));
     start = end + 1;
-    long l = 0, c = 0;
-    int n = 0;
-    char kind[16] = {};
-    if (std::sscanf(line.c_str(), "<stdin>:%ld:%ld: %15[a-z]: %n", &l, &c, kind, &n) == 3 && n > 0) {
-      std::string_view k = kind;
-      check(k == "error" || k == "warning" || k == "note", "a diagnostic of an unknown kind", line);
-      check(l >= 1 && static_cast<std::size_t>(l) <= line_lengths.size(), "a diagnostic's line outside the input", line);
-      check(c >= 1 && static_cast<std::size_t>(c) <= line_lengths[static_cast<std::size_t>(l) - 1] + 1,
-            "a diagnostic's column outside its line", line);
-    } else {
+    if (!read_diagnostic(line, lengths))
       check(line.starts_with("relsql: ") && line.find(" error") != std::string::npos, "a line that is no diagnostic", line);
-    }
   }
 }
 
