@@ -6,7 +6,7 @@ each statement runs as soon as its ";" is entered, the lines typed are kept
 in $HOME/.relsql_history and Ctrl-D ends the run. Ctrl-C stops the query
 running and relsql goes back to the prompt; at the prompt it drops the line
 typed. Not at a terminal, Ctrl-C (SIGINT) ends the run with status 130."""
-import os, pty, re, select, signal, subprocess, sys, tempfile, time
+import os, pty, re, select, signal, subprocess, sys, tempfile, termios, time
 
 relsql = sys.argv[1]
 here = os.path.dirname(os.path.abspath(__file__))
@@ -57,6 +57,24 @@ def wait_exit(pid, timeout=10):
             return status
         time.sleep(0.05)
     return None
+
+def canonical(fd, wanted=True, timeout=10):
+    """Whether the terminal is in canonical mode (its own line editing, as
+    while a statement runs) or not (the line editor reads), as wanted,
+    within timeout seconds."""
+    deadline = time.time() + timeout
+    while bool(termios.tcgetattr(fd)[3] & termios.ICANON) != wanted:
+        if time.time() > deadline:
+            return False
+        time.sleep(0.001)
+    return True
+
+def press(fd, key):
+    """Types a control key at the prompt as a user does: once the editor
+    reads. libedit writes its prompt before it turns canonical mode off, and
+    a key typed in between is taken by the terminal itself."""
+    canonical(fd, False)
+    os.write(fd, key)
 
 def stop(pid):
     try:
@@ -118,7 +136,7 @@ def typed_statements(work):
               b'(2 rows)\n' in seen and b'Jones' in seen and b'Blake' in seen and b'Smith' not in seen, seen)
         seen = read_until(fd, b'relsql> ')
 
-        os.write(fd, b'\x04')
+        press(fd, b'\x04')
         status = wait_exit(pid)
         check('terminal: Ctrl-D at the prompt ends relsql with status 0',
               status is not None and os.waitstatus_to_exitcode(status) == 0, str(status).encode())
@@ -155,7 +173,7 @@ def interrupt_at_terminal(work, slow):
 
         os.write(fd, b'garbage')
         read_until(fd, b'garbage')
-        os.write(fd, b'\x03')
+        press(fd, b'\x03')
         seen = read_until(fd, b'relsql> ')
         check('terminal: Ctrl-C at the prompt gives a new prompt', seen.endswith(b'relsql> '), seen)
 
@@ -175,7 +193,7 @@ def interrupt_at_terminal(work, slow):
               seen.endswith(b'relsql> ') and re.search(rb'\n1\n2\n\(2 rows\)\n', results) is not None
               and b'error' not in seen, seen + b'\n--- stdout:\n' + results)
 
-        os.write(fd, b'\x04')
+        press(fd, b'\x04')
         status = wait_exit(pid)
         # The interrupted statement failed: status 1.
         check('terminal: Ctrl-D ends relsql after Ctrl-C, with status 1 for the statement interrupted',
@@ -186,6 +204,36 @@ def interrupt_at_terminal(work, slow):
             results = f.read()
         check('terminal: standard output holds no prompt', b'relsql>' not in results and b'...>' not in results,
               results)
+    finally:
+        if pid:
+            stop(pid)
+        os.close(fd)
+
+# Ctrl-D typed while a statement runs: the terminal is in canonical mode
+# then and hands the editor a NUL byte for it. relsql ends once the
+# statement has run. relsql is stopped while the key is typed, so that the
+# statement cannot end first.
+def ctrl_d_typed_ahead(work, slow):
+    home = os.path.join(work, 'home4')
+    os.mkdir(home)
+    pid, fd = start(slow, home)
+    try:
+        read_until(fd, b'relsql> ')
+        line = b'(N TIMES M) WHERE A < B AND B < A;\n'
+        os.write(fd, line)
+        read_until(fd, line)
+        canonical(fd)
+        os.kill(pid, signal.SIGSTOP)
+        running = canonical(fd, timeout=0)
+        os.write(fd, b'\x04')
+        os.kill(pid, signal.SIGCONT)
+        seen = read_until(fd, b'(0 rows)')
+        status = wait_exit(pid)
+        check('terminal: Ctrl-D typed while a statement runs ends relsql after it',
+              running and b'(0 rows)' in seen and status is not None and os.waitstatus_to_exitcode(status) == 0,
+              seen + ('\ncanonical mode when typed: %s, status %s' % (bool(running), status)).encode())
+        if status is not None:
+            pid = None
     finally:
         if pid:
             stop(pid)
@@ -222,7 +270,7 @@ def dash_operand(work):
     try:
         seen = read_until(fd, b'relsql> ')
         check('terminal: with the operand "-" too, relsql prompts', seen.endswith(b'relsql> '), seen)
-        os.write(fd, b'\x04')
+        press(fd, b'\x04')
         status = wait_exit(pid)
         if status is not None:
             pid = None
@@ -238,6 +286,7 @@ with tempfile.TemporaryDirectory() as work:
     typed_statements(work)
     dash_operand(work)
     interrupt_at_terminal(work, slow)
+    ctrl_d_typed_ahead(work, slow)
     interrupt_not_at_terminal(work, slow)
 
 print('%d passed, %d failed' % (passed, failed))

@@ -32,6 +32,10 @@ LineEditor::LineEditor()
   edit_->el_set(el_, EL_CLIENTDATA, this);
   edit_->el_set(el_, EL_PROMPT, &LineEditor::prompt);
   edit_->el_set(el_, EL_EDITOR, "emacs");
+  // A Ctrl-D typed while a statement runs reaches the editor as NUL: the
+  // terminal is in canonical mode then and keeps its end of file as a NUL
+  // byte. It means Ctrl-D here too.
+  edit_->el_set(el_, EL_BIND, "^@", "em-delete-or-list", nullptr);
   edit_->el_set(el_, EL_HIST, edit_->history, history_);
   edit_->el_set(el_, EL_SIGNAL, 1);  // the terminal is restored when a signal comes
   edit_->el_source(el_, nullptr);    // the user's ~/.editrc
