@@ -76,27 +76,43 @@ def press(fd, key):
     canonical(fd, False)
     os.write(fd, key)
 
-def stop(pid):
-    try:
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
-    except (ProcessLookupError, ChildProcessError):
-        pass
-
-def start(source, home, stdout_file=None, operands=()):
+class Session:
     """relsql --run=source on a new terminal, HOME=home; standard output
-    goes to stdout_file when there is one."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        try:
-            if stdout_file:
-                out = os.open(stdout_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-                os.dup2(out, 1)
-            env = dict(os.environ, HOME=home)
-            os.execve(relsql, [relsql, '--run=' + source, *operands], env)
-        finally:
-            os._exit(127)
-    return pid, fd
+    goes to stdout_file when there is one. In a with statement: a session
+    that has not ended by its end is killed."""
+    def __init__(self, source, home, stdout_file=None, operands=()):
+        self.ended = False
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            try:
+                if stdout_file:
+                    out = os.open(stdout_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                    os.dup2(out, 1)
+                env = dict(os.environ, HOME=home)
+                os.execve(relsql, [relsql, '--run=' + source, *operands], env)
+            finally:
+                os._exit(127)
+
+    def exit_code(self):
+        """relsql's exit code once it has ended, or None when it has not
+        ended within 10 seconds."""
+        status = wait_exit(self.pid)
+        if status is None:
+            return None
+        self.ended = True
+        return os.waitstatus_to_exitcode(status)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        if not self.ended:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        os.close(self.fd)
 
 def history_lines(home):
     """The lines of $HOME/.relsql_history, with libedit's octal escapes
@@ -112,8 +128,8 @@ def history_lines(home):
 def typed_statements(work):
     home = os.path.join(work, 'home1')
     os.mkdir(home)
-    pid, fd = start(suppliers, home)
-    try:
+    with Session(suppliers, home) as t:
+        fd = t.fd
         seen = read_until(fd, b'relsql> ')
         check('terminal: the prompt "relsql> " comes first', seen.endswith(b'relsql> '), seen)
 
@@ -137,19 +153,12 @@ def typed_statements(work):
         seen = read_until(fd, b'relsql> ')
 
         press(fd, b'\x04')
-        status = wait_exit(pid)
-        check('terminal: Ctrl-D at the prompt ends relsql with status 0',
-              status is not None and os.waitstatus_to_exitcode(status) == 0, str(status).encode())
-        if status is not None:
-            pid = None
+        code = t.exit_code()
+        check('terminal: Ctrl-D at the prompt ends relsql with status 0', code == 0, str(code).encode())
         lines = history_lines(home)
         check('terminal: $HOME/.relsql_history holds the lines typed',
               all(line in lines for line in ['(S#): S;', '(S#, SNAME):', "REST(S) WHERE CITY = 'Paris';"]),
               repr(lines).encode())
-    finally:
-        if pid:
-            stop(pid)
-        os.close(fd)
 
 # N, M and O have 2000 rows each: the product of the three is 8e9 rows,
 # through which a condition that no row meets, and that no single table can
@@ -166,8 +175,8 @@ def interrupt_at_terminal(work, slow):
     home = os.path.join(work, 'home2')
     os.mkdir(home)
     out = os.path.join(work, 'out2')
-    pid, fd = start(slow, home, out)
-    try:
+    with Session(slow, home, out) as t:
+        fd = t.fd
         seen = read_until(fd, b'relsql> ')
         check('terminal, output in a file: the prompt is on standard error', seen.endswith(b'relsql> '), seen)
 
@@ -194,20 +203,14 @@ def interrupt_at_terminal(work, slow):
               and b'error' not in seen, seen + b'\n--- stdout:\n' + results)
 
         press(fd, b'\x04')
-        status = wait_exit(pid)
+        code = t.exit_code()
         # The interrupted statement failed: status 1.
-        check('terminal: Ctrl-D ends relsql after Ctrl-C, with status 1 for the statement interrupted',
-              status is not None and os.waitstatus_to_exitcode(status) == 1, str(status).encode())
-        if status is not None:
-            pid = None
+        check('terminal: Ctrl-D ends relsql after Ctrl-C, with status 1 for the statement interrupted', code == 1,
+              str(code).encode())
         with open(out, 'rb') as f:
             results = f.read()
         check('terminal: standard output holds no prompt', b'relsql>' not in results and b'...>' not in results,
               results)
-    finally:
-        if pid:
-            stop(pid)
-        os.close(fd)
 
 # Ctrl-D typed while a statement runs: the terminal is in canonical mode
 # then and hands the editor a NUL byte for it. relsql ends once the
@@ -216,28 +219,22 @@ def interrupt_at_terminal(work, slow):
 def ctrl_d_typed_ahead(work, slow):
     home = os.path.join(work, 'home4')
     os.mkdir(home)
-    pid, fd = start(slow, home)
-    try:
+    with Session(slow, home) as t:
+        fd = t.fd
         read_until(fd, b'relsql> ')
         line = b'(N TIMES M) WHERE A < B AND B < A;\n'
         os.write(fd, line)
         read_until(fd, line)
         canonical(fd)
-        os.kill(pid, signal.SIGSTOP)
+        os.kill(t.pid, signal.SIGSTOP)
         running = canonical(fd, timeout=0)
         os.write(fd, b'\x04')
-        os.kill(pid, signal.SIGCONT)
+        os.kill(t.pid, signal.SIGCONT)
         seen = read_until(fd, b'(0 rows)')
-        status = wait_exit(pid)
+        code = t.exit_code()
         check('terminal: Ctrl-D typed while a statement runs ends relsql after it',
-              running and b'(0 rows)' in seen and status is not None and os.waitstatus_to_exitcode(status) == 0,
-              seen + ('\ncanonical mode when typed: %s, status %s' % (bool(running), status)).encode())
-        if status is not None:
-            pid = None
-    finally:
-        if pid:
-            stop(pid)
-        os.close(fd)
+              running and b'(0 rows)' in seen and code == 0,
+              seen + ('\ncanonical mode when typed: %s, status %s' % (running, code)).encode())
 
 # Ctrl-C (SIGINT) with the statements read from a pipe.
 def interrupt_not_at_terminal(work, slow):
@@ -266,18 +263,12 @@ def interrupt_not_at_terminal(work, slow):
 def dash_operand(work):
     home = os.path.join(work, 'home3')
     os.mkdir(home)
-    pid, fd = start(suppliers, home, operands=['-'])
-    try:
+    with Session(suppliers, home, operands=['-']) as t:
+        fd = t.fd
         seen = read_until(fd, b'relsql> ')
         check('terminal: with the operand "-" too, relsql prompts', seen.endswith(b'relsql> '), seen)
         press(fd, b'\x04')
-        status = wait_exit(pid)
-        if status is not None:
-            pid = None
-    finally:
-        if pid:
-            stop(pid)
-        os.close(fd)
+        t.exit_code()
 
 with tempfile.TemporaryDirectory() as work:
     slow = os.path.join(work, 'slow.sql')
