@@ -148,24 +148,33 @@ constexpr std::uint32_t word_hash(std::string_view upper) {
 
 // An open-addressing hash table: a name is looked up with one hash and
 // about one comparison, which keeps quoting off the translation's profile.
+// The words are held in the slots themselves, not as pointers, so that the
+// tables need no relocation when the program starts: their pages are read
+// only by a dialect that quotes.
 struct reserved_words {
   static constexpr std::size_t slots = 1024;
-  std::array<std::string_view, slots> words{};
+  using slot = std::array<char, longest_word>;  // the word, then '\0' up to the end
+  std::array<slot, slots> words{};
 
   constexpr explicit reserved_words(std::span<const std::string_view> list) {
     for (std::string_view w : list) {
       if (w.size() > longest_word) throw "a reserved word longer than longest_word";
       std::size_t k = word_hash(w) % slots;
-      while (!words[k].empty()) k = (k + 1) % slots;
-      words[k] = w;
+      while (words[k][0] != '\0') k = (k + 1) % slots;
+      std::copy(w.begin(), w.end(), words[k].begin());
     }
   }
 
   // Whether the name, in upper case and with its hash, is one of the words.
   bool contains(std::string_view upper, std::uint32_t hash) const {
-    for (std::size_t k = hash % slots; !words[k].empty(); k = (k + 1) % slots)
-      if (words[k] == upper) return true;
+    for (std::size_t k = hash % slots; words[k][0] != '\0'; k = (k + 1) % slots)
+      if (holds(words[k], upper)) return true;
     return false;
+  }
+
+ private:
+  static bool holds(const slot& s, std::string_view word) {
+    return std::string_view(s.data(), word.size()) == word && (word.size() == longest_word || s[word.size()] == '\0');
   }
 };
 
