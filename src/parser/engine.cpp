@@ -136,13 +136,15 @@ bool too_long(const rel_expr& v) {
 void Parser::yyerror(std::string_view message) { relsql::yyerror(script_.out, message, scanner_.yytext); }
 
 // Capacity 200 at first, then doubling up to max_depth entries; beyond that,
-// or when memory runs out, growth is refused.
+// or when memory runs out, growth is refused. The value entries are made
+// when first pushed (see push): a short run then touches only the memory of
+// the entries it uses.
 bool Parser::grow() {
   if (capacity_ >= max_depth) return false;
   std::size_t wanted = capacity_ == 0 ? initial_depth : std::min(2 * capacity_, max_depth);
   try {
     states_.resize(wanted);
-    values_.resize(wanted);
+    values_.reserve(wanted);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -150,11 +152,19 @@ bool Parser::grow() {
   return true;
 }
 
+// Makes the next value entry; false when the stacks are full.
+bool Parser::make_entry() {
+  if (made_ == capacity_ && !grow()) return false;
+  values_.emplace_back();  // within the capacity: no allocation
+  ++made_;
+  return true;
+}
+
 // Pushes a state; false when the stacks are full. The entry of its value is
 // reused as it is: its texts keep their buffers from one statement to the
 // next, and whoever reads the value sets it first (see yyparse).
 bool Parser::push(int state) {
-  if (depth_ == capacity_ && !grow()) return false;
+  if (depth_ == made_ && !make_entry()) return false;
   states_[depth_++] = state;
   reached_ = std::max(reached_, depth_);
   return true;

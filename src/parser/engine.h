@@ -42,6 +42,7 @@ class Parser {
 
  private:
   bool push(int state);
+  bool make_entry();
   void set_token_value(rel_expr& v);
   bool grow();
   std::string_view reduce(int rule);
@@ -82,6 +83,7 @@ class Parser {
   std::vector<rel_expr> values_;
   std::size_t depth_ = 0;
   std::size_t reached_ = 0;  // the greatest depth_ of this statement
+  std::size_t made_ = 0;  // the value entries made so far
   std::size_t capacity_ = 0;
 };
 

@@ -19,14 +19,14 @@ namespace {
 constexpr std::string_view standard_input = "<stdin>";
 }  // namespace
 
-Input::Input(int fd) : fd_(fd), block_(block_size, '\0'), terminal_(isatty(fd) == 1) {
-  next_ = end_ = data_end_ = token_start_ = begin_ = block_.data();
+Input::Input(int fd) : fd_(fd), block_(new char[block_size]), terminal_(isatty(fd) == 1) {
+  next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
   file_name_ = standard_input;
 }
 
 Input::Input(std::vector<std::string> paths, Output& diagnostics)
-    : paths_(std::move(paths)), diagnostics_(&diagnostics), block_(block_size, '\0') {
-  next_ = end_ = data_end_ = token_start_ = begin_ = block_.data();
+    : paths_(std::move(paths)), diagnostics_(&diagnostics), block_(new char[block_size]) {
+  next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
   source_done_ = !open_next();
   if (!file_starts_.empty()) {  // the first file starts the input
     file_name_ = file_starts_.front().name;
@@ -39,8 +39,8 @@ Input::Input(std::string_view bytes)
       token_start_(bytes.data()), begin_(bytes.data()), file_name_(standard_input) {}
 
 Input::Input(std::function<bool(std::string&)> read_line)
-    : block_(block_size, '\0'), read_line_(std::move(read_line)), terminal_(true) {
-  next_ = end_ = data_end_ = token_start_ = begin_ = block_.data();
+    : block_(new char[block_size]), read_line_(std::move(read_line)), terminal_(true) {
+  next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
   file_name_ = standard_input;
 }
 
@@ -141,22 +141,22 @@ bool Input::read_more() {
   }
   count_to(offset_of(next_));
   base_ = offset_of(next_);
-  std::memmove(block_.data(), next_, kept);
-  next_ = end_ = token_start_ = block_.data();
+  std::memmove(block_.get(), next_, kept);
+  next_ = end_ = token_start_ = block_.get();
   data_end_ = next_ + kept;
   if (read_line_) {
     if (unread_line_.empty() && !read_line_(unread_line_)) {
       source_done_ = true;
       return false;
     }
-    std::size_t n = std::min(unread_line_.size(), block_.size() - kept);
-    std::memcpy(block_.data() + kept, unread_line_.data(), n);
+    std::size_t n = std::min(unread_line_.size(), block_size - kept);
+    std::memcpy(block_.get() + kept, unread_line_.data(), n);
     unread_line_.erase(0, n);
     data_end_ += n;
     return true;
   }
   while (fd_ >= 0) {
-    ssize_t n = ::read(fd_, block_.data() + kept, block_.size() - kept);
+    ssize_t n = ::read(fd_, block_.get() + kept, block_size - kept);
     if (n > 0) {
       data_end_ += n;
       return true;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,8 +140,9 @@ class Input {
   int fd_ = -1;
   bool owns_fd_ = false;
   // The bytes read and not yet consumed are [next_, data_end_) of block_;
-  // the current refill ends at end_.
-  std::string block_;
+  // the current refill ends at end_. Left uninitialized: a short input
+  // touches only the pages it is read into.
+  std::unique_ptr<char[]> block_;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
   const char* data_end_ = nullptr;
