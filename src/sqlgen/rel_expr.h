@@ -176,8 +176,8 @@ void join_texts(sql_text& left, sql_text& right, const Between&... between) {
 // Appends the parts to target; no part may be a view of target.
 template <class... Parts>
 void append(std::string& target, const Parts&... parts) {
-  target.reserve(target.size() + (std::string_view(parts).size() + ...));
-  (target.append(parts), ...);
+  target.reserve(target.size() + (text_part(parts).size() + ...));
+  (target.append(text_part(parts)), ...);
 }
 
 // The parts joined into a new string.

@@ -12,6 +12,15 @@
 
 namespace relsql {
 
+// A part of a text, as a view. A char array part is a string literal, whose
+// length comes from its type: most parts are literals, and each would
+// otherwise cost a strlen.
+template <std::size_t N>
+constexpr std::string_view text_part(const char (&literal)[N]) {
+  return {literal, N - 1};
+}
+constexpr std::string_view text_part(std::string_view s) { return s; }
+
 class sql_text {
  public:
   sql_text& operator=(std::string s) {
@@ -37,22 +46,22 @@ class sql_text {
   // may be a view of this text.
   template <class... Parts>
   void append(const Parts&... parts) {
-    buf_.reserve(buf_.size() + (std::string_view(parts).size() + ...));
-    (buf_.append(std::string_view(parts)), ...);
+    buf_.reserve(buf_.size() + (text_part(parts).size() + ...));
+    (buf_.append(text_part(parts)), ...);
   }
   template <class... Parts>
   void prepend(const Parts&... parts) {
-    std::size_t n = (std::string_view(parts).size() + ...);
+    std::size_t n = (text_part(parts).size() + ...);
     if (n > start_) make_room_in_front(n);
     start_ -= n;
     char* at = buf_.data() + start_;
-    ((at = copy(at, parts)), ...);
+    ((at = copy(at, text_part(parts))), ...);
   }
   template <class... Parts>
   void assign(const Parts&... parts) {
     start_ = 0;
     if constexpr (sizeof...(parts) == 1) {
-      buf_.assign(std::string_view(parts)...);
+      buf_.assign(text_part(parts)...);
     } else {
       buf_.clear();
       append(parts...);
