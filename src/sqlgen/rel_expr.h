@@ -110,8 +110,10 @@ std::string_view alias_of(const rel_expr& v);
 bool query_of_brackets(rel_expr& rel, const sql_dialect& d);
 
 // An identifier's text where only a name can stand (a relation or an
-// alias), as the dialect writes it: a number is quoted there.
+// alias), as the dialect writes it: a number is quoted there. A dialect
+// that quotes nothing leaves every name as it is.
 inline void write_as_name(sql_text& identifier, const sql_dialect& d) {
+  if (d.open_quote == 0) return;
   if (std::string name = number_as_name(identifier.view(), d); !name.empty()) identifier = std::move(name);
 }
 
