@@ -165,7 +165,8 @@ struct reserved_words {
     }
   }
 
-  // Whether the name, in upper case and with its hash, is one of the words.
+  // Whether the name (at most longest_word characters), in upper case and
+  // with its hash, is one of the words.
   bool contains(std::string_view upper, std::uint32_t hash) const {
     for (std::size_t k = hash % slots; words[k][0] != '\0'; k = (k + 1) % slots)
       if (holds(words[k], upper)) return true;
