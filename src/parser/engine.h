@@ -83,7 +83,9 @@ class Parser {
   std::vector<rel_expr> values_;
   std::size_t depth_ = 0;
   std::size_t reached_ = 0;  // the greatest depth_ of this statement
-  std::size_t made_ = 0;  // the value entries made so far
+  // The value entries made so far, values_.size() without its division by
+  // the entry size, which every push would pay.
+  std::size_t made_ = 0;
   std::size_t capacity_ = 0;
 };
 
