@@ -67,6 +67,12 @@ class Input {
   // Whether the current refill is consumed: what follows needs a refill,
   // which may move the bytes handed out before.
   bool at_refill_end() const { return next_ == end_; }
+  // The current refill's bytes not yet consumed are [position(),
+  // refill_end()); a scanner loop walks them with a pointer of its own, which
+  // the compiler keeps in a register, and then consumes up to it.
+  const char* position() const { return next_; }
+  const char* refill_end() const { return end_; }
+  void consume_to(const char* p) { next_ = p; }
   // The scanner begins a token here: the bytes from here on are the token
   // being matched, which decides the room of a refill (see refill_room).
   void start_token() {

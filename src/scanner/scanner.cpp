@@ -58,33 +58,42 @@ inline int Scanner::peek() {
   return c;
 }
 
-// Identifiers and keywords: a keyword is recognised only in all upper or all
-// lower case, and only when no identifier character follows.
-inline int Scanner::identifier() {
-  yytext = yyin.take_while([](unsigned char c) { return continues_identifier(c); });
-  if (yyin.at_refill_end()) {  // it may go on in the next refill
-    spanning_.assign(yytext);
-    while (continues_identifier(peek())) spanning_.append(yyin.take_while([](unsigned char c) { return continues_identifier(c); }));
-    yytext = spanning_;
-  }
+// Identifiers and keywords, from the identifier character at p: a keyword
+// is recognised only in all upper or all lower case, and only when no
+// identifier character follows.
+int Scanner::identifier(const char* p, const char* end) {
+  const char* q = p + 1;
+  while (q != end && continues_identifier(static_cast<unsigned char>(*q))) ++q;
+  yyin.consume_to(q);
+  yytext = {p, static_cast<std::size_t>(q - p)};
+  if (q == end) read_spanning_identifier();  // it may go on in the next refill
   return keyword_or_identifier(yytext);
+}
+
+// Makes yytext the whole of an identifier whose start, yytext, ends its
+// refill: a copy of it and of what follows in the next refills.
+void Scanner::read_spanning_identifier() {
+  spanning_.assign(yytext);
+  while (continues_identifier(peek())) spanning_.append(yyin.take_while([](unsigned char c) { return continues_identifier(c); }));
+  yytext = spanning_;
 }
 
 int Scanner::yylex() {
   at_end_ = false;
   for (;;) {
+    const char* p = yyin.position();
+    const char* end = yyin.refill_end();
+    while (p != end && classes[static_cast<unsigned char>(*p)] == blank) ++p;
+    yyin.consume_to(p);
     yyin.start_token();
-    int c = peek();
-    if (c == Input::end_of_input) {  // there is never a further input to switch to
-      yytext = {};
+    if (p == end) {  // the refill is consumed: the next one decides
+      if (peek() != Input::end_of_input) continue;
+      yytext = {};  // there is never a further input to switch to
       at_end_ = true;
       return YYEOF;
     }
-    if (classes[c] == blank) {
-      yyin.take_while([](int b) { return classes[b] == blank; });
-      continue;
-    }
-    if (classes[c] == ident_start) return identifier();
+    int c = static_cast<unsigned char>(*p);
+    if (classes[c] == ident_start) return identifier(p, end);
 
     next();
     yytext = one_character(c);

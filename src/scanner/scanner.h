@@ -54,7 +54,8 @@ class Scanner {
  private:
   int next();
   int peek();
-  int identifier();
+  int identifier(const char* p, const char* end);
+  void read_spanning_identifier();
   void comment();
 
   Output& out_;
