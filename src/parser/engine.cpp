@@ -49,6 +49,8 @@ constexpr bool list_matches_rules() {
 static_assert(list_matches_rules(), "productions.def and grammar.y disagree");
 
 constexpr int empty_lookahead = -2;
+// What reduce returns in place of a state when the text grew too long.
+constexpr int text_cap_reached = -1;
 
 // Default reductions only in consistent states: a state whose row is not all
 // default must read its lookahead, so errors are found at the first token
@@ -230,28 +232,33 @@ int Parser::abandon(std::string_view message, int lookahead) {
 // Reduces by bison rule `rule` in place: the result starts as $1, so $1's
 // entry becomes the result and only the entries above it are popped; the
 // goto state then replaces the rule's n states (n >= 1, so this never needs
-// room). Returns why the statement must be abandoned, or nothing.
-inline std::string_view Parser::reduce(int rule) {
+// room). Returns that state, or text_cap_reached when the statement's text has
+// grown beyond the cap.
+inline int Parser::reduce(int rule) {
   std::size_t n = static_cast<std::size_t>(yyr2[rule]);
   rel_expr* v = values_.data() + depth_ - n - 1;  // v[1] is $1
   generate(production_of[rule], v);
-  if (too_long(v[1])) return message::text_too_long;
+  if (too_long(v[1])) return text_cap_reached;
   depth_ -= n - 1;
-  states_[depth_ - 1] = tables.next[states_[depth_ - 2]][yyr1[rule] - ntokens];
-  return {};
+  int state = tables.next[states_[depth_ - 2]][yyr1[rule] - ntokens];
+  states_[depth_ - 1] = state;
+  return state;
 }
 
+// The parse loop keeps the current state in a local as well as on the
+// stack: a generation step is a call the compiler cannot see into, after
+// which it would otherwise load the state back from memory.
 int Parser::yyparse() {
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
   script_.failure.clear();
-  if (!push(0)) return abandon(message::stack_overflow, lookahead);
+  int state = 0;
+  if (!push(state)) return abandon(message::stack_overflow, lookahead);
   lookahead = scanner_.yylex();
   int symbol = symbol_of(lookahead);
   scanner_.yyin.mark_statement_start();
 
   for (;;) {
-    int state = states_[depth_ - 1];
     int rule = tables.default_rule[state];
     if (rule == 0) {  // not a consistent state: the lookahead decides
       if (lookahead == empty_lookahead) {
@@ -267,6 +274,7 @@ int Parser::yyparse() {
       }
       if (action > 0) {
         if (!push(action)) return abandon(message::stack_overflow, lookahead);
+        state = action;
         // Of a token's value only an identifier's is ever read; the steps
         // that start from another token's value empty it first (46, 55)
         // or replace it whole (36 to 40, 45). So only an identifier's
@@ -281,7 +289,8 @@ int Parser::yyparse() {
       }
       rule = -action;
     }
-    if (std::string_view failure = reduce(rule); !failure.empty()) return abandon(failure, lookahead);
+    state = reduce(rule);
+    if (state == text_cap_reached) return abandon(message::text_too_long, lookahead);
   }
 }
 

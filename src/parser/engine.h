@@ -45,7 +45,7 @@ class Parser {
   bool make_entry();
   void set_token_value(rel_expr& v);
   bool grow();
-  std::string_view reduce(int rule);
+  int reduce(int rule);
   void generate(int production, rel_expr* v);
   void empty_stack();
   int abandon(std::string_view message, int lookahead);
