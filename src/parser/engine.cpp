@@ -203,7 +203,7 @@ bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yyt
 // with room for what steps put in front of the first field of a list
 // ("Select distinct ", "Select distinct * from " for a relation).
 void Parser::set_token_value(rel_expr& v) {
-  clear(v);
+  clear_but_fields(v);
   std::string_view name = scanner_.yytext;
   if (script_.dialect.open_quote != 0 && needs_quotes(name, script_.dialect) && !in_quoted_value())
     v.text = sql_identifier(name, script_.dialect);

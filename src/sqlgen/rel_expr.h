@@ -117,10 +117,13 @@ inline void write_as_name(sql_text& identifier, const sql_dialect& d) {
   if (std::string name = number_as_name(identifier.view(), d); !name.empty()) identifier = std::move(name);
 }
 
-// Empties v, keeping its buffers. A step that starts from a token's stack
-// entry calls this first: the entry still holds what an earlier value left.
+// Empties v but for its field list, keeping its buffers. A step that
+// starts from a token's stack entry calls this first: the entry still holds
+// what an earlier value left. Of such a value only a relation reference's
+// and a field list's fields are ever read, and their steps (9, 10, 57) empty
+// them; every other identifier is spared emptying a list of strings.
 // Inline: every identifier shifted calls it.
-inline void clear(rel_expr& v) {
+inline void clear_but_fields(rel_expr& v) {
   v.text.clear();
   v.text_pending = false;
   v.from_part = {};
@@ -129,7 +132,6 @@ inline void clear(rel_expr& v) {
   v.join_operands = 0;
   v.cross_from.clear();
   v.select_list.clear();
-  v.fields.clear();
   v.set_operator = {};
 }
 

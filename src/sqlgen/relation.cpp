@@ -26,11 +26,15 @@ void rel_6(rel_expr& out, sql_script& script) {
 }
 
 // 9  relation_ref : IDENT
-void relation_ref_9(rel_expr& out, sql_script& script) { write_as_name(out.text, script.dialect); }
+// A relation's fields are not known.
+void relation_ref_9(rel_expr& out, sql_script& script) {
+  out.fields.clear();
+  write_as_name(out.text, script.dialect);
+}
 
 // 10  relation_ref : IDENT IDENT
 void relation_ref_10(rel_expr& out, rel_expr& alias, sql_script& script) {
-  write_as_name(out.text, script.dialect);
+  relation_ref_9(out, script);
   write_as_name(alias.text, script.dialect);
   out.text.append(" ", alias.text);
 }

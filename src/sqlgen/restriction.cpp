@@ -88,7 +88,7 @@ void restriction_45(rel_expr& out, rel_expr& operand, rel_expr& where_clause, sq
 
 // 46  where_clause : WHERE condition
 void where_clause_46(rel_expr& out, rel_expr& condition) {
-  clear(out);
+  clear_but_fields(out);
   out.text.append("WHERE ", condition.text);
 }
 
@@ -110,7 +110,7 @@ void compare(rel_expr& out, int production, rel_expr& operand) {
 
 // 55  operand : "'" IDENT "'"
 void operand_55(rel_expr& out, rel_expr& value) {
-  clear(out);
+  clear_but_fields(out);
   out.text.append("'", value.text, "'");
 }
 
