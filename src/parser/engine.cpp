@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 #include "parser/grammar_tables.h"
 #include "report/messages.h"
@@ -89,6 +90,43 @@ struct direct_tables {
   short next[nstates][nnonterminals];
 };
 
+template <class Step>
+constexpr bool is_as_is(Step* step) {
+  if constexpr (std::is_same_v<Step, decltype(as_is)>)
+    return step == &as_is;
+  else
+    return false;
+}
+
+// The rules whose step leaves $1 as it is.
+constexpr bool without_step[] = {
+    false, false,
+#define PRODUCTION(n, lhs, name, ...) is_as_is(&name),
+#include "sqlgen/productions.def"
+#undef PRODUCTION
+};
+
+// A reduction by a unit rule without a step changes nothing but the state,
+// so the tables pass over the consistent state that makes it: a shift or a
+// goto into that state goes on at once to the state its reduction reaches
+// (from the same uncovered state, the rule being one symbol long), through
+// any chain of such rules. The state passed over is never on the stack when
+// a token is read, so diagnostics see the same states.
+constexpr int past_unit_rules(const direct_tables& t, int uncovered, int state) {
+  for (int rule = t.default_rule[state]; rule != 0 && yyr2[rule] == 1 && without_step[rule];
+       rule = t.default_rule[state])
+    state = t.next[uncovered][yyr1[rule] - ntokens];
+  return state;
+}
+
+constexpr void pass_over_unit_rules_without_step(direct_tables& t) {
+  for (int s = 0; s < static_cast<int>(nstates); ++s) {
+    for (short& action : t.action[s])
+      if (action > 0) action = static_cast<short>(past_unit_rules(t, s, action));
+    for (short& next : t.next[s]) next = static_cast<short>(past_unit_rules(t, s, next));
+  }
+}
+
 constexpr direct_tables unpack() {
   direct_tables t{};
   for (std::size_t s = 0; s < nstates; ++s) {
@@ -104,9 +142,25 @@ constexpr direct_tables unpack() {
     for (std::size_t n = 0; n < nnonterminals; ++n)
       t.next[s][n] = static_cast<short>(goto_state(static_cast<int>(n) + ntokens, static_cast<int>(s)));
   }
+  pass_over_unit_rules_without_step(t);
   return t;
 }
 constexpr direct_tables tables = unpack();
+
+constexpr bool reaches_no_unit_rule_without_step() {
+  auto stays = [](int state) {
+    int rule = tables.default_rule[state];
+    return rule == 0 || yyr2[rule] != 1 || !without_step[rule];
+  };
+  for (std::size_t s = 0; s < nstates; ++s) {
+    for (short action : tables.action[s])
+      if (action > 0 && !stays(action)) return false;
+    for (short next : tables.next[s])
+      if (!stays(next)) return false;
+  }
+  return true;
+}
+static_assert(reaches_no_unit_rule_without_step());
 
 // The state where a whole statement has been reduced takes only the end
 // marker, and the state it shifts it to is reached in no other way: the
