@@ -180,7 +180,10 @@ static_assert(only_the_statement_state_reaches_accept());
 
 constexpr std::size_t identifier_room = 24;
 
-int symbol_of(int token) { return token <= maxutok ? yytranslate[token] : int{YYUNDEF}; }
+// The scanner returns only the grammar's token codes and characters (0 to
+// 255), all of them codes the table translates.
+static_assert(std::size(yytranslate) == maxutok + 1 && maxutok > 255);
+int symbol_of(int token) { return yytranslate[token]; }
 
 bool too_long(const rel_expr& v) {
   constexpr std::size_t max = Parser::max_text;
