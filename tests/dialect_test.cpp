@@ -35,8 +35,9 @@ TEST(Dialect, NamesAreQuotedPartByPartWhereTheEngineNeedsIt) {
   for (const auto& c : cases) {
     const sql_dialect* d = find_dialect(c.dialect);
     ASSERT_NE(d, nullptr) << c.dialect;
-    EXPECT_EQ(sql_identifier(c.name, *d), c.written) << c.dialect << ' ' << c.name;
-    EXPECT_EQ(needs_quotes(c.name, *d), std::string_view(c.name) != c.written) << c.dialect << ' ' << c.name;
+    std::string written = "x ";  // appended to, not replaced
+    append_sql_identifier(written, c.name, *d);
+    EXPECT_EQ(written, "x " + std::string(c.written)) << c.dialect << ' ' << c.name;
   }
 }
 

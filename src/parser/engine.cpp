@@ -262,10 +262,11 @@ bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yyt
 void Parser::set_token_value(rel_expr& v) {
   clear_but_fields(v);
   std::string_view name = scanner_.yytext;
-  if (script_.dialect.open_quote != 0 && needs_quotes(name, script_.dialect) && !in_quoted_value())
-    v.text = sql_identifier(name, script_.dialect);
+  std::string& text = v.text.clear_with_room(identifier_room);
+  if (script_.dialect.open_quote != 0 && !in_quoted_value())
+    append_sql_identifier(text, name, script_.dialect);
   else
-    v.text.assign_with_room(name, identifier_room);
+    text.append(name);
 }
 
 // Every entry the last statement reached gives back its large buffers, so

@@ -257,42 +257,41 @@ std::string dialect_names() {
 
 const sql_dialect& default_dialect() { return dialects[0]; }
 
-bool needs_quotes(std::string_view identifier, const sql_dialect& d) {
-  if (d.open_quote == 0 || identifier.empty()) return false;
-  if ((is_digit(identifier[0]) || identifier[0] == '.') && is_number(identifier)) return false;
-  std::size_t start = 0;
-  for (std::size_t k = 0; k <= identifier.size(); ++k) {
-    if (k < identifier.size() && identifier[k] != '.') continue;
-    if (k > start && part_needs_quotes(identifier.substr(start, k - start), *d.reserved)) return true;
-    start = k + 1;
-  }
-  return false;
-}
-
 namespace {
 
-std::string quoted_parts(std::string_view identifier, const sql_dialect& d) {
-  std::string written;
+// Appends the identifier with each part that needs them in quotes.
+void append_quoted_parts(std::string& out, std::string_view identifier, const sql_dialect& d) {
   for (std::size_t start = 0;;) {
     std::size_t dot = identifier.find('.', start);
     std::string_view part = identifier.substr(start, dot - start);
     if (part.empty() || !part_needs_quotes(part, *d.reserved)) {
-      written += part;
+      out += part;
     } else {
-      written += d.open_quote;
-      written += part;
-      written += d.close_quote;
+      out += d.open_quote;
+      out += part;
+      out += d.close_quote;
     }
-    if (dot == std::string_view::npos) return written;
-    written += '.';
+    if (dot == std::string_view::npos) return;
+    out += '.';
     start = dot + 1;
   }
 }
 
+std::string quoted_parts(std::string_view identifier, const sql_dialect& d) {
+  std::string written;
+  append_quoted_parts(written, identifier, d);
+  return written;
+}
+
 }  // namespace
 
-std::string sql_identifier(std::string_view identifier, const sql_dialect& d) {
-  return needs_quotes(identifier, d) ? quoted_parts(identifier, d) : std::string(identifier);
+// One pass over the parts, each looked at once.
+void append_sql_identifier(std::string& out, std::string_view identifier, const sql_dialect& d) {
+  bool number = !identifier.empty() && (is_digit(identifier[0]) || identifier[0] == '.') && is_number(identifier);
+  if (d.open_quote == 0 || number)
+    out += identifier;
+  else
+    append_quoted_parts(out, identifier, d);
 }
 
 std::string number_as_name(std::string_view identifier, const sql_dialect& d) {

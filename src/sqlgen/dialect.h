@@ -44,18 +44,15 @@ std::string dialect_names();
 // "set echo on" and MINUS.
 const sql_dialect& default_dialect();
 
-// An identifier as the dialect writes it. A number stays as it is; of any
-// other name, each part between dots that is not a plain identifier of the
-// dialect (it holds "#", starts with a digit, or is a reserved word) is
-// quoted on its own.
-std::string sql_identifier(std::string_view identifier, const sql_dialect& d);
+// Appends an identifier as the dialect writes it. A number stays as it is;
+// of any other name, each part between dots that is not a plain identifier
+// of the dialect (it holds "#", starts with a digit, or is a reserved word)
+// is quoted on its own.
+void append_sql_identifier(std::string& out, std::string_view identifier, const sql_dialect& d);
 
 // An identifier that stands where only a name can (a relation or an alias):
 // there a number is a name too, quoted like any other. The text to write in
 // its place, or nothing when it stays as it is.
 std::string number_as_name(std::string_view identifier, const sql_dialect& d);
-
-// Whether sql_identifier changes the identifier.
-bool needs_quotes(std::string_view identifier, const sql_dialect& d);
 
 }  // namespace relsql

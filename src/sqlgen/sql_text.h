@@ -68,12 +68,13 @@ class sql_text {
     }
   }
 
-  // The text s with room for `room` characters in front of it, for a text
-  // that will most likely have something put in front.
-  void assign_with_room(std::string_view s, std::size_t room) {
+  // Empties the text, with room for `room` characters in front of it, for
+  // a text that will most likely have something put in front; the caller
+  // appends the new text to the string returned.
+  std::string& clear_with_room(std::size_t room) {
     start_ = std::max(start_, room);
     buf_.resize(start_);
-    buf_.append(s);
+    return buf_;
   }
 
   void enclose(std::string_view before, std::string_view after) {
