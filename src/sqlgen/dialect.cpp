@@ -214,12 +214,16 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits, with at most one "." among or before them: 100, 1.5, .5.
-bool is_number(std::string_view s) {
+bool digits_and_a_dot(std::string_view s) {
   std::size_t dot = s.find('.');
   auto digits = [](std::string_view d) { return std::all_of(d.begin(), d.end(), is_digit); };
   if (dot == std::string_view::npos) return !s.empty() && digits(s);
   return s.size() > 1 && digits(s.substr(0, dot)) && digits(s.substr(dot + 1));
 }
+
+// Whether s is a number. Most names are told apart by their first
+// character, which spares them the search for a dot.
+bool is_number(std::string_view s) { return !s.empty() && (is_digit(s[0]) || s[0] == '.') && digits_and_a_dot(s); }
 
 // Whether a part of a name is no plain identifier: it does not start with a
 // letter, holds a character other than letters and digits, or is reserved.
@@ -287,8 +291,7 @@ std::string quoted_parts(std::string_view identifier, const sql_dialect& d) {
 
 // One pass over the parts, each looked at once.
 void append_sql_identifier(std::string& out, std::string_view identifier, const sql_dialect& d) {
-  bool number = !identifier.empty() && (is_digit(identifier[0]) || identifier[0] == '.') && is_number(identifier);
-  if (d.open_quote == 0 || number)
+  if (d.open_quote == 0 || is_number(identifier))
     out += identifier;
   else
     append_quoted_parts(out, identifier, d);
