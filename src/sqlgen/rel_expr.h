@@ -177,13 +177,6 @@ void join_texts(sql_text& left, sql_text& right, const Between&... between) {
   }
 }
 
-// Appends the parts to target; no part may be a view of target.
-template <class... Parts>
-void append(std::string& target, const Parts&... parts) {
-  target.reserve(target.size() + (text_part(parts).size() + ...));
-  (target.append(text_part(parts)), ...);
-}
-
 // The parts joined into a new string.
 template <class... Parts>
 std::string cat(const Parts&... parts) {

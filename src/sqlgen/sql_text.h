@@ -21,6 +21,16 @@ constexpr std::string_view text_part(const char (&literal)[N]) {
 }
 constexpr std::string_view text_part(std::string_view s) { return s; }
 
+// Appends the parts to target; no part may be a view of target. The room
+// is made once, and only when the string lacks it: reserve is a call even
+// when it has nothing to do.
+template <class... Parts>
+void append(std::string& target, const Parts&... parts) {
+  std::size_t size = target.size() + (text_part(parts).size() + ...);
+  if (size > target.capacity()) target.reserve(size);
+  (target.append(text_part(parts)), ...);
+}
+
 class sql_text {
  public:
   sql_text& operator=(std::string s) {
@@ -46,8 +56,7 @@ class sql_text {
   // may be a view of this text.
   template <class... Parts>
   void append(const Parts&... parts) {
-    buf_.reserve(buf_.size() + (text_part(parts).size() + ...));
-    (buf_.append(text_part(parts)), ...);
+    relsql::append(buf_, parts...);
   }
   template <class... Parts>
   void prepend(const Parts&... parts) {
