@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <type_traits>
 
 #include "parser/grammar_tables.h"
 #include "report/messages.h"
@@ -90,18 +89,11 @@ struct direct_tables {
   short next[nstates][nnonterminals];
 };
 
-template <class Step>
-constexpr bool is_as_is(Step* step) {
-  if constexpr (std::is_same_v<Step, decltype(as_is)>)
-    return step == &as_is;
-  else
-    return false;
-}
-
-// The rules whose step leaves $1 as it is.
+// The rules whose step leaves $1 as it is. The list names the step: the
+// addresses of functions defined elsewhere are no constants to compare.
 constexpr bool without_step[] = {
     false, false,
-#define PRODUCTION(n, lhs, name, ...) is_as_is(&name),
+#define PRODUCTION(n, lhs, name, ...) std::string_view(#name) == "as_is",
 #include "sqlgen/productions.def"
 #undef PRODUCTION
 };
