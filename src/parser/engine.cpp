@@ -285,13 +285,16 @@ int Parser::abandon(std::string_view message, int lookahead) {
 // room). Returns that state, or text_cap_reached when the statement's text has
 // grown beyond the cap.
 inline int Parser::reduce(int rule) {
-  std::size_t n = static_cast<std::size_t>(yyr2[rule]);
-  rel_expr* v = values_.data() + depth_ - n - 1;  // v[1] is $1
+  std::size_t below = depth_ - static_cast<std::size_t>(yyr2[rule]) - 1;  // the entry under $1
+  // Where the goto starts is read before the step runs, so that the state
+  // after the step is one table lookup away.
+  const short* next = tables.next[states_[below]];
+  rel_expr* v = values_.data() + below;  // v[1] is $1
   generate(production_of[rule], v);
   if (too_long(v[1])) return text_cap_reached;
-  depth_ -= n - 1;
-  int state = tables.next[states_[depth_ - 2]][yyr1[rule] - ntokens];
-  states_[depth_ - 1] = state;
+  int state = next[yyr1[rule] - ntokens];
+  depth_ = below + 2;
+  states_[below + 1] = state;
   return state;
 }
 
