@@ -64,12 +64,10 @@ class Input {
     while (next_ != end_ && keep(static_cast<unsigned char>(*next_))) ++next_;
     return {start, static_cast<std::size_t>(next_ - start)};
   }
-  // Whether the current refill is consumed: what follows needs a refill,
-  // which may move the bytes handed out before.
-  bool at_refill_end() const { return next_ == end_; }
   // The current refill's bytes not yet consumed are [position(),
   // refill_end()); a scanner loop walks them with a pointer of its own, which
-  // the compiler keeps in a register, and then consumes up to it.
+  // the compiler keeps in a register, and then consumes up to it. What lies
+  // beyond needs a refill, which may move the bytes handed out before.
   const char* position() const { return next_; }
   const char* refill_end() const { return end_; }
   void consume_to(const char* p) { next_ = p; }
