@@ -80,16 +80,21 @@ struct rel_expr {
 };
 
 // Makes out the value of from, whose entry keeps out's buffers for its next
-// value (a move would leave it none, to be allocated again).
+// value (a move would leave it none, to be allocated again). Two empty
+// strings are left where they are: a string swap is a library call, and
+// most values have neither a FROM list nor a select list.
 inline void take(rel_expr& out, rel_expr& from) {
+  auto take_string = [](std::string& to, std::string& from) {
+    if (!to.empty() || !from.empty()) to.swap(from);
+  };
   out.text.swap(from.text);
   out.text_pending = from.text_pending;
   out.from_part = from.from_part;
   out.is_query = from.is_query;
   out.opaque = from.opaque;
   out.no_merge = from.no_merge;
-  out.cross_from.swap(from.cross_from);
-  out.select_list.swap(from.select_list);
+  take_string(out.cross_from, from.cross_from);
+  take_string(out.select_list, from.select_list);
   out.kind = from.kind;
   out.join_operands = from.join_operands;
   out.fields.swap(from.fields);
