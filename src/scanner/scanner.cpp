@@ -44,6 +44,22 @@ constexpr std::array<char, 256> make_characters() {
 constexpr std::array<char, 256> characters = make_characters();
 std::string_view one_character(int c) { return {&characters[c], 1}; }
 
+// The token of each character that is a token by itself, or `longer` for
+// one that may begin a longer token or a comment, and for NUL, the end
+// marker without a text.
+constexpr int longer = -1;
+constexpr std::array<short, 256> make_single_tokens() {
+  std::array<short, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<short>(c);  // any other character is its own token
+  t['('] = t['['] = LBR;
+  t[']'] = RBR;
+  t['='] = EQ;
+  t[';'] = YYEOF;
+  for (int c : {')', '<', '>', '/', '\0'}) t[c] = longer;
+  return t;
+}
+constexpr std::array<short, 256> single_tokens = make_single_tokens();
+
 }  // namespace
 
 inline int Scanner::next() {
@@ -78,34 +94,62 @@ void Scanner::read_spanning_identifier() {
   yytext = spanning_;
 }
 
+// Steps over the blanks within the refill and starts the token after them,
+// which it returns.
+inline const char* Scanner::start_token() {
+  const char* p = yyin.position();
+  const char* end = yyin.refill_end();
+  while (p != end && classes[static_cast<unsigned char>(*p)] == blank) ++p;
+  yyin.consume_to(p);
+  yyin.start_token();
+  return p;
+}
+
+// The common tokens, an identifier or a character that is a token by
+// itself within the refill, are read here; other_token reads the rest.
+// Both are tail calls, so this path saves no registers.
 int Scanner::yylex() {
   at_end_ = false;
-  for (;;) {
-    const char* p = yyin.position();
-    const char* end = yyin.refill_end();
-    while (p != end && classes[static_cast<unsigned char>(*p)] == blank) ++p;
-    yyin.consume_to(p);
-    yyin.start_token();
-    if (p == end) {  // the refill is consumed: the next one decides
-      if (peek() != Input::end_of_input) continue;
-      yytext = {};  // there is never a further input to switch to
-      at_end_ = true;
-      return YYEOF;
-    }
+  const char* p = start_token();
+  const char* end = yyin.refill_end();
+  if (p != end) {
     int c = static_cast<unsigned char>(*p);
     if (classes[c] == ident_start) return identifier(p, end);
+    if (int token = single_tokens[c]; token != longer) {
+      yyin.consume_to(p + 1);
+      yytext = one_character(c);
+      return token;
+    }
+  }
+  return other_token();
+}
+
+// The token that starts where yylex left off: at the end of the refill (the
+// next refill decides), or a token of two characters, a comment, NUL.
+int Scanner::other_token() {
+  for (;;) {
+    const char* p = yyin.position();
+    if (p == yyin.refill_end()) {
+      if (peek() == Input::end_of_input) {  // there is never a further input to switch to
+        yytext = {};
+        at_end_ = true;
+        return YYEOF;
+      }
+      p = start_token();
+      if (p == yyin.refill_end()) continue;
+    }
+    int c = static_cast<unsigned char>(*p);
+    if (classes[c] == ident_start) return identifier(p, yyin.refill_end());
 
     next();
     yytext = one_character(c);
+    if (int token = single_tokens[c]; token != longer) return token;
     switch (c) {
-      case '(': case '[': return LBR;
-      case ']': return RBR;
       case ')':
         if (peek() != ':') return RBR;
         next();
         yytext = "):";
         return RBR_COLON;
-      case '=': return EQ;
       case '<':
         if (peek() == '>') { next(); yytext = "<>"; return NE; }
         if (peek() == '=') { next(); yytext = "<="; return LE; }
@@ -113,16 +157,14 @@ int Scanner::yylex() {
       case '>':
         if (peek() == '=') { next(); yytext = ">="; return GE; }
         return GT;
-      case ';': return YYEOF;
       case '\0':  // the character token 0 is the end marker; it prints as nothing
         yytext = {};
         return YYEOF;
-      case '/':
+      default:  // '/'
         if (peek() != '*') return c;
         next();
         comment();
-        continue;
-      default: return c;
+        start_token();
     }
   }
 }

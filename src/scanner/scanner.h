@@ -56,6 +56,8 @@ class Scanner {
   int peek();
   int identifier(const char* p, const char* end);
   void read_spanning_identifier();
+  const char* start_token();
+  int other_token();
   void comment();
 
   Output& out_;
