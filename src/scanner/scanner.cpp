@@ -120,6 +120,12 @@ int Scanner::yylex() {
       yytext = one_character(c);
       return token;
     }
+    if (c == ')' && p + 1 != end) {  // most brackets close within the refill
+      bool colon = p[1] == ':';
+      yyin.consume_to(p + 1 + colon);
+      yytext = colon ? std::string_view("):") : one_character(c);
+      return colon ? RBR_COLON : RBR;
+    }
   }
   return other_token();
 }
