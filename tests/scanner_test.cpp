@@ -78,6 +78,17 @@ TEST(Scanner, TokenTable) {
   for (const auto& c : cases) EXPECT_EQ(tokens(c.input), c.expected) << c.input;
 }
 
+// A refill takes at most 8192 bytes, so after 8191 blanks a token's first
+// character ends the refill and its second one comes with the next.
+TEST(Scanner, TokensOfTwoCharactersGoOnInTheNextRefill) {
+  std::string blanks(8191, ' ');
+  EXPECT_EQ(tokens(blanks + "): S"), "RBR_COLON IDENT:S");
+  EXPECT_EQ(tokens(blanks + ")S"), "RBR IDENT:S");
+  EXPECT_EQ(tokens(blanks + "<>S"), "NE IDENT:S");
+  EXPECT_EQ(tokens(blanks + ">=S"), "GE IDENT:S");
+  EXPECT_EQ(tokens(blanks + "SP.S# x"), "IDENT:SP.S# IDENT:x");
+}
+
 TEST(Scanner, NulIsTheEndMarker) { EXPECT_EQ(tokens(std::string_view("a\0b", 3)), "IDENT:a"); }
 
 TEST(Scanner, IdentifiersHaveNoLengthLimit) {
