@@ -250,8 +250,10 @@ bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yyt
 // Makes v the value of an identifier token: its text, as the dialect writes
 // a name unless it is a quoted value, and nothing else. The text starts
 // with room for what steps put in front of the first field of a list
-// ("Select distinct ", "Select distinct * from " for a relation).
-void Parser::set_token_value(rel_expr& v) {
+// ("Select distinct ", "Select distinct * from " for a relation). Made
+// part of the parse loop, which has saved its registers once a statement:
+// as a call of its own it saved them again for every identifier.
+[[gnu::always_inline]] inline void Parser::set_token_value(rel_expr& v) {
   clear_but_fields(v);
   std::string_view name = scanner_.yytext;
   std::string& text = v.text.clear_with_room(identifier_room);
