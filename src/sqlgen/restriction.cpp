@@ -104,7 +104,7 @@ void condition_48(rel_expr& out, rel_expr& comparison) {
 // 53  comparison : IDENT LT operand
 // 54  comparison : IDENT LE operand
 void compare(rel_expr& out, int production, rel_expr& operand) {
-  constexpr std::string_view operators[] = {"=", "<>", ">", ">=", "<", "<="};  // 49 to 54
+  static constexpr std::string_view operators[] = {"=", "<>", ">", ">=", "<", "<="};  // 49 to 54
   out.text.append(operators[production - 49], operand.text);
 }
 
