@@ -105,9 +105,9 @@ inline const char* Scanner::start_token() {
   return p;
 }
 
-// The common tokens, an identifier or a character that is a token by
-// itself within the refill, are read here; other_token reads the rest.
-// Both are tail calls, so this path saves no registers.
+// The common tokens within the refill, an identifier, a character that is
+// a token by itself or a closing bracket, are read here; other_token reads
+// the rest. Both are tail calls, so this path saves no registers.
 int Scanner::yylex() {
   at_end_ = false;
   const char* p = start_token();
@@ -131,7 +131,8 @@ int Scanner::yylex() {
 }
 
 // The token that starts where yylex left off: at the end of the refill (the
-// next refill decides), or a token of two characters, a comment, NUL.
+// next refill decides), a token that may have two characters, a comment,
+// or NUL.
 int Scanner::other_token() {
   for (;;) {
     const char* p = yyin.position();
