@@ -14,12 +14,12 @@ std::string_view subquery_opening(const rel_expr& operand, bool is_rel) {
 bool flattenable(const rel_expr& operand) { return !operand.opaque && !operand.fields.empty(); }
 
 // Both operands' select lists and relation names form one query; out's
-// cross_from holds the left operand's relation names. Its text is written
+// select_list and cross_from hold the left operand's. Its text is written
 // when read (write_product_text).
 void flattened(rel_expr& out, rel_expr& right) {
   mergefields(out, right);
   out.no_merge = false;
-  append(out.select_list, ",", right.select_list);
+  append(out.select_list, ",", select_list_of(right));
   append(out.cross_from, " cross join ", from_part_text(right));
   out.text.clear();
   out.text_pending = true;
@@ -55,6 +55,7 @@ void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel
 // 28  setexpr : rel TIMES rel
 void setexpr_28(rel_expr& out, rel_expr& right, sql_script& script) {
   if (flattenable(out) && flattenable(right)) {
+    out.select_list = select_list_of(out);
     out.cross_from = from_part_text(out);
     flattened(out, right);
   } else {

@@ -43,7 +43,7 @@ void as_query(rel_expr& out) {
   out.opaque = true;
 }
 
-constexpr std::string_view select_distinct = "Select distinct ";
+constexpr std::string_view select_distinct = "Select distinct ", from_keyword = " FROM ";
 
 }  // namespace
 
@@ -60,18 +60,20 @@ void bracketed_39(rel_expr& out, rel_expr& proj_spec, sql_script& script) {
 }
 
 // 40  proj_spec : LBR field_list RBR_COLON
-void proj_spec_40(rel_expr& out, rel_expr& field_list) {
-  take(out, field_list);
-  out.select_list = out.text.view();
+void proj_spec_40(rel_expr& out, rel_expr& field_list) { take(out, field_list); }
+
+std::string_view select_list_of(const rel_expr& projection) {
+  std::size_t end = projection.from_part.begin - from_keyword.size();
+  return projection.text.view().substr(select_distinct.size(), end - select_distinct.size());
 }
 
 // 41  projection : proj_spec IDENT
-// The only projection a cross product can flatten: select list and relation
-// name stay available on their own.
+// The only projection a cross product can flatten: its select list and its
+// relation name stay apart in its text (see select_list_of).
 void projection_41(rel_expr& out, rel_expr& relation, sql_script& script) {
   write_as_name(relation.text, script.dialect);
   out.text.prepend(select_distinct);
-  out.text.append(" FROM ", relation.text);
+  out.text.append(from_keyword, relation.text);
   out.from_part = {.begin = out.text.size() - relation.text.size(), .end = out.text.size()};
   out.is_query = true;
   out.opaque = false;

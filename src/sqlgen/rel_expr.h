@@ -70,7 +70,7 @@ struct rel_expr {
   bool opaque = false;        // false only for a projection of one named relation
   bool no_merge = false;      // false only for a cross product in flattened form
   std::string cross_from;     // FROM list of a flattened cross product
-  std::string select_list;    // select list of a projection or flattened product
+  std::string select_list;    // select list of a flattened product
   expr_kind kind = reference;
   int join_operands = 0;      // of a join chain: how many it has
   field_list fields;          // field names, as written, without aliases
@@ -100,6 +100,11 @@ inline void take(rel_expr& out, rel_expr& from) {
   out.fields.swap(from.fields);
   out.set_operator = from.set_operator;
 }
+
+// The select list of a projection of a named relation (41), which its text
+// holds: a product that flattens it reads it, and no other step, so it is
+// not kept apart for every projection.
+std::string_view select_list_of(const rel_expr& projection);
 
 // Of a rel: whether its text is an expression in brackets, which may be
 // followed by an alias.
