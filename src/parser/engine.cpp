@@ -14,16 +14,6 @@ using namespace grammar;
 
 namespace {
 
-// bison numbers its rules from 1 (its own start rule) in the order of
-// grammar.y; this maps them to the production numbers of the list.
-constexpr int production_of[] = {
-    0, 0,
-#define PRODUCTION(n, lhs, name, ...) n,
-#include "sqlgen/productions.def"
-#undef PRODUCTION
-};
-static_assert(std::size(production_of) == std::size(yyr1), "one list entry per rule of grammar.y");
-
 // The list entries against bison's rules, in order: each names the rule's
 // left-hand symbol and reads no value beyond the rule's right-hand side.
 struct list_entry {
@@ -47,6 +37,36 @@ constexpr bool list_matches_rules() {
   return true;
 }
 static_assert(list_matches_rules(), "productions.def and grammar.y disagree");
+
+// The value a step receives for one of its inputs.
+template <step_input input>
+decltype(auto) step_argument([[maybe_unused]] int production, rel_expr* v, sql_script& sql) {
+  if constexpr (input == script)
+    return (sql);
+  else if constexpr (input == number)
+    return production;
+  else
+    return (v[input]);
+}
+
+// A production's step, called with its inputs taken from the entries of the
+// rule's right-hand side (v[1] is $1).
+template <auto* generation_step, int production, step_input... inputs>
+void run(rel_expr* v, [[maybe_unused]] sql_script& sql) {
+  generation_step(v[1], step_argument<inputs>(production, v, sql)...);
+}
+
+// The steps by bison's rule number: bison numbers its rules from 1 (its own
+// start rule, which has no step) in the order of grammar.y. A reduction
+// then makes one indirect call.
+using step_call = void (*)(rel_expr* v, sql_script& sql);
+constexpr step_call step_of_rule[] = {
+    nullptr, nullptr,
+#define PRODUCTION(n, lhs, name, ...) &run<&name, n __VA_OPT__(, ) __VA_ARGS__>,
+#include "sqlgen/productions.def"
+#undef PRODUCTION
+};
+static_assert(std::size(step_of_rule) == std::size(yyr1), "one list entry per rule of grammar.y");
 
 constexpr int empty_lookahead = -2;
 // What reduce returns in place of a state when the text grew too long.
@@ -292,7 +312,7 @@ inline int Parser::reduce(int rule) {
   // after the step is one table lookup away.
   const short* next = tables.next[states_[below]];
   rel_expr* v = values_.data() + below;  // v[1] is $1
-  generate(production_of[rule], v);
+  step_of_rule[rule](v, script_);
   if (too_long(v[1])) return text_cap_reached;
   int state = next[yyr1[rule] - ntokens];
   depth_ = below + 2;
@@ -351,27 +371,6 @@ int Parser::yyparse() {
 
 namespace {
 
-// The value a step receives for one of its inputs.
-template <step_input input>
-decltype(auto) step_argument([[maybe_unused]] int production, rel_expr* v, sql_script& sql) {
-  if constexpr (input == script)
-    return (sql);
-  else if constexpr (input == number)
-    return production;
-  else
-    return (v[input]);
-}
-
-template <step_input... inputs>
-void run(step<inputs...>& generation_step, [[maybe_unused]] int production, rel_expr* v,
-         [[maybe_unused]] sql_script& sql) {
-  generation_step(v[1], step_argument<inputs>(production, v, sql)...);
-}
-
-}  // namespace
-
-namespace {
-
 // A token as a user knows it, for the list of what could have come.
 std::string_view word_for(int symbol) {
   std::string_view name = yytname[symbol];
@@ -404,15 +403,6 @@ std::string Parser::expected_words(int state) const {
     list += words[k];
   }
   return list;
-}
-
-void Parser::generate(int production, rel_expr* v) {
-  switch (production) {
-#define PRODUCTION(n, lhs, name, ...) \
-  case n: run<__VA_ARGS__>(name, n, v, script_); break;
-#include "sqlgen/productions.def"
-#undef PRODUCTION
-  }
 }
 
 }  // namespace relsql

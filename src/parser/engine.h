@@ -46,7 +46,6 @@ class Parser {
   void set_token_value(rel_expr& v);
   bool grow();
   int reduce(int rule);
-  void generate(int production, rel_expr* v);
   void empty_stack();
   int abandon(std::string_view message, int lookahead);
   void yyerror(std::string_view message);
