@@ -62,21 +62,23 @@ enum expr_kind : unsigned char {
   other,
 };
 
+// The buffers come first and the plain members after them, together, so
+// that emptying or copying the plain members takes a few wide stores.
 struct rel_expr {
   sql_text text;              // the SQL of the expression; for IDENT, the identifier
-  bool text_pending = false;  // a flattened product's text, not written yet
-  from_item from_part;        // the expression as a FROM item, or a query tail
-  bool is_query = false;      // text is a complete query, not a relation reference
-  bool opaque = false;        // false only for a projection of one named relation
-  bool no_merge = false;      // false only for a cross product in flattened form
   std::string cross_from;     // FROM list of a flattened cross product
   std::string select_list;    // select list of a flattened product
-  expr_kind kind = reference;
-  int join_operands = 0;      // of a join chain: how many it has
   field_list fields;          // field names, as written, without aliases
+  from_item from_part;        // the expression as a FROM item, or a query tail
   // The set operator word that made a set expression (UNION, INTERSECT,
   // MINUS); empty for every other value.
   std::string_view set_operator;
+  int join_operands = 0;      // of a join chain: how many it has
+  expr_kind kind = reference;
+  bool text_pending = false;  // a flattened product's text, not written yet
+  bool is_query = false;      // text is a complete query, not a relation reference
+  bool opaque = false;        // false only for a projection of one named relation
+  bool no_merge = false;      // false only for a cross product in flattened form
 };
 
 // Makes out the value of from, whose entry keeps out's buffers for its next
@@ -88,17 +90,17 @@ inline void take(rel_expr& out, rel_expr& from) {
     if (!to.empty() || !from.empty()) to.swap(from);
   };
   out.text.swap(from.text);
-  out.text_pending = from.text_pending;
+  take_string(out.cross_from, from.cross_from);
+  take_string(out.select_list, from.select_list);
+  out.fields.swap(from.fields);
   out.from_part = from.from_part;
+  out.set_operator = from.set_operator;
+  out.join_operands = from.join_operands;
+  out.kind = from.kind;
+  out.text_pending = from.text_pending;
   out.is_query = from.is_query;
   out.opaque = from.opaque;
   out.no_merge = from.no_merge;
-  take_string(out.cross_from, from.cross_from);
-  take_string(out.select_list, from.select_list);
-  out.kind = from.kind;
-  out.join_operands = from.join_operands;
-  out.fields.swap(from.fields);
-  out.set_operator = from.set_operator;
 }
 
 // The select list of a projection of a named relation (41), which its text
@@ -135,14 +137,13 @@ inline void write_as_name(sql_text& identifier, const sql_dialect& d) {
 // Inline: every identifier shifted calls it.
 inline void clear_but_fields(rel_expr& v) {
   v.text.clear();
-  v.text_pending = false;
-  v.from_part = {};
-  v.is_query = v.opaque = v.no_merge = false;
-  v.kind = reference;
-  v.join_operands = 0;
   v.cross_from.clear();
   v.select_list.clear();
+  v.from_part = {};
   v.set_operator = {};
+  v.join_operands = 0;
+  v.kind = reference;
+  v.text_pending = v.is_query = v.opaque = v.no_merge = false;
 }
 
 // The FROM item written out.
