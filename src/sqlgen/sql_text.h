@@ -21,14 +21,28 @@ constexpr std::string_view text_part(const char (&literal)[N]) {
 }
 constexpr std::string_view text_part(std::string_view s) { return s; }
 
+// Copies a part to at and returns the end of the copy.
+inline char* copy_part(char* at, std::string_view part) {
+  return std::char_traits<char>::copy(at, part.data(), part.size()) + part.size();
+}
+
 // Appends the parts to target; no part may be a view of target. The room
 // is made once, and only when the string lacks it: reserve is a call even
-// when it has nothing to do.
+// when it has nothing to do. From three parts on, the string is resized
+// once and the parts copied into it: that writes the new characters twice
+// but saves a library call per part, which costs more.
 template <class... Parts>
 void append(std::string& target, const Parts&... parts) {
   std::size_t size = target.size() + (text_part(parts).size() + ...);
-  if (size > target.capacity()) target.reserve(size);
-  (target.append(text_part(parts)), ...);
+  if constexpr (sizeof...(parts) >= 3) {
+    std::size_t old = target.size();
+    target.resize(size);
+    char* at = target.data() + old;
+    ((at = copy_part(at, text_part(parts))), ...);
+  } else {
+    if (size > target.capacity()) target.reserve(size);
+    (target.append(text_part(parts)), ...);
+  }
 }
 
 class sql_text {
@@ -64,7 +78,7 @@ class sql_text {
     if (n > start_) make_room_in_front(n);
     start_ -= n;
     char* at = buf_.data() + start_;
-    ((at = copy(at, text_part(parts))), ...);
+    ((at = copy_part(at, text_part(parts))), ...);
   }
   template <class... Parts>
   void assign(const Parts&... parts) {
@@ -101,9 +115,6 @@ class sql_text {
   std::span<char> chars() { return {buf_.data() + start_, size()}; }
 
  private:
-  static char* copy(char* at, std::string_view part) {
-    return std::char_traits<char>::copy(at, part.data(), part.size()) + part.size();
-  }
   void make_room_in_front(std::size_t n);
 
   std::string buf_;  // the text is buf_[start_, buf_.size()); before it, room
