@@ -197,9 +197,12 @@ constexpr std::size_t identifier_room = 24;
 static_assert(std::size(yytranslate) == maxutok + 1 && maxutok > 255);
 int symbol_of(int token) { return yytranslate[token]; }
 
+// A select list and a FROM list grow only where a product is flattened,
+// which leaves its text pending, and a pending text counts them both: the
+// text's size covers them.
 bool too_long(const rel_expr& v) {
   constexpr std::size_t max = Parser::max_text;
-  return text_size(v) > max || from_part_size(v) > max || v.select_list.size() > max || v.cross_from.size() > max;
+  return text_size(v) > max || from_part_size(v) > max;
 }
 
 }  // namespace
