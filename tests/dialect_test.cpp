@@ -27,6 +27,12 @@ TEST(Dialect, NamesAreQuotedPartByPartWhereTheEngineNeedsIt) {
       {"standard", "VALUE", "\"VALUE\""},
       {"postgresql", "VALUE", "VALUE"},
       {"duckdb", "Qualify", "\"Qualify\""},
+      {"mysql", "int8", "`int8`"},            // ending in a digit
+      {"mysql", "INT9", "INT9"},
+      {"standard", "AXS", "AXS"},             // the length and ends of ABS
+      {"standard", "SELECTS", "SELECTS"},     // longer or shorter than a word
+      {"standard", "SELEC", "SELEC"},
+      {"postgresql", "LOCALTIMESTAMPSX", "LOCALTIMESTAMPSX"},
       {"standard", "SNAME", "SNAME"},         // plain identifiers stay
       {"postgresql", "ORDERS", "ORDERS"},
       {"postgresql", "A.", "A."},             // empty parts stay as they are

@@ -133,6 +133,23 @@ constexpr std::size_t longest_word = 16;
 
 constexpr bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 constexpr char upper_case(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || is_lower(c); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Per character: a letter's place in the alphabet, in either case, a
+// digit's after the 26 letters, and -1 for any other character. One load
+// tells a character of a plain identifier.
+constexpr int letters = 26;
+constexpr std::array<signed char, 256> make_plain_indexes() {
+  std::array<signed char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    char ch = static_cast<char>(c);
+    t[c] = static_cast<signed char>(is_digit(ch) ? letters + (c - '0') : is_letter(ch) ? upper_case(ch) - 'A' : -1);
+  }
+  return t;
+}
+constexpr std::array<signed char, 256> plain_indexes = make_plain_indexes();
+constexpr int plain_index(char c) { return plain_indexes[static_cast<unsigned char>(c)]; }
 
 // FNV-1a, one character at a time.
 constexpr std::uint32_t hash_start = 2166136261u;
@@ -147,35 +164,43 @@ constexpr std::uint32_t word_hash(std::string_view upper) {
 }  // namespace
 
 // An open-addressing hash table: a name is looked up with one hash and
-// about one comparison, which keeps quoting off the translation's profile.
-// The words are held in the slots themselves, not as pointers, so that the
-// tables need no relocation when the program starts: their pages are read
-// only by a dialect that quotes.
+// about one comparison. Before it, a bit per length, first letter and last
+// character tells whether any word has these three, which spares most names
+// the hash. The words are held in the slots themselves, not as pointers, so
+// that the tables need no relocation when the program starts: their pages
+// are read only by a dialect that quotes.
 struct reserved_words {
   static constexpr std::size_t slots = 1024;
   using slot = std::array<char, longest_word>;  // the word, then '\0' up to the end
   std::array<slot, slots> words{};
+  // Per length and first letter, a bit for each last character (by its
+  // plain_index) that a word of them has.
+  std::array<std::array<std::uint64_t, letters>, longest_word + 1> ends{};
 
   constexpr explicit reserved_words(std::span<const std::string_view> list) {
     for (std::string_view w : list) {
       if (w.size() > longest_word) throw "a reserved word longer than longest_word";
+      if (plain_index(w.front()) >= letters || !std::all_of(w.begin(), w.end(), [](char c) { return plain_index(c) >= 0; }))
+        throw "a reserved word that is no plain identifier";
       std::size_t k = word_hash(w) % slots;
       while (words[k][0] != '\0') k = (k + 1) % slots;
       std::copy(w.begin(), w.end(), words[k].begin());
+      ends[w.size()][plain_index(w.front())] |= std::uint64_t{1} << plain_index(w.back());
     }
   }
 
-  // Whether the name (at most longest_word characters), in upper case and
-  // with its hash, is one of the words.
-  bool contains(std::string_view upper, std::uint32_t hash) const {
+  // Whether a plain identifier (letters and digits after a letter) is one
+  // of the words, in any case.
+  bool contains(std::string_view name) const {
+    if (name.size() > longest_word) return false;
+    std::uint64_t end_bit = std::uint64_t{1} << plain_index(name.back());
+    if ((ends[name.size()][plain_index(name.front())] & end_bit) == 0) return false;
+    slot upper{};
+    std::uint32_t hash = hash_start;
+    for (std::size_t k = 0; k < name.size(); ++k) hash = hash_step(hash, upper[k] = upper_case(name[k]));
     for (std::size_t k = hash % slots; words[k][0] != '\0'; k = (k + 1) % slots)
-      if (holds(words[k], upper)) return true;
+      if (words[k] == upper) return true;
     return false;
-  }
-
- private:
-  static bool holds(const slot& s, std::string_view word) {
-    return std::string_view(s.data(), word.size()) == word && (word.size() == longest_word || s[word.size()] == '\0');
   }
 };
 
@@ -210,9 +235,6 @@ constexpr sql_dialect dialects[] = {
     plain("duckdb", duckdb_table),
 };
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Digits, with at most one "." among or before them: 100, 1.5, .5.
 bool digits_and_a_dot(std::string_view s) {
   std::size_t dot = s.find('.');
@@ -225,19 +247,22 @@ bool digits_and_a_dot(std::string_view s) {
 // character, which spares them the search for a dot.
 bool is_number(std::string_view s) { return !s.empty() && (is_digit(s[0]) || s[0] == '.') && digits_and_a_dot(s); }
 
-// Whether a part of a name is no plain identifier: it does not start with a
-// letter, holds a character other than letters and digits, or is reserved.
-// One pass makes the upper-case form and its hash as it checks.
-bool part_needs_quotes(std::string_view part, const reserved_words& reserved) {
-  if (!is_letter(part.front())) return true;
-  char upper[longest_word];
-  std::uint32_t hash = hash_start;
-  for (std::size_t k = 0; k < part.size(); ++k) {
-    char c = part[k];
-    if (!is_letter(c) && !is_digit(c)) return true;
-    if (k < longest_word) hash = hash_step(hash, upper[k] = upper_case(c));
-  }
-  return part.size() <= longest_word && reserved.contains(std::string_view(upper, part.size()), hash);
+// A part of a name: where it ends (at the next "." or at the end of the
+// name), and whether it needs quotes, being no plain identifier: it does not
+// start with a letter, holds a character other than letters and digits, or
+// is reserved.
+struct name_part {
+  std::size_t end;
+  bool needs_quotes;
+};
+
+name_part scan_part(std::string_view name, std::size_t start, const reserved_words& reserved) {
+  bool plain = true;
+  std::size_t k = start;
+  for (; k < name.size() && name[k] != '.'; ++k) plain = plain && plain_index(name[k]) >= 0;
+  std::string_view part = name.substr(start, k - start);
+  if (part.empty()) return {k, false};
+  return {k, !plain || plain_index(part.front()) >= letters || reserved.contains(part)};
 }
 
 }  // namespace
@@ -266,18 +291,13 @@ namespace {
 // Appends the identifier with each part that needs them in quotes.
 void append_quoted_parts(std::string& out, std::string_view identifier, const sql_dialect& d) {
   for (std::size_t start = 0;;) {
-    std::size_t dot = identifier.find('.', start);
-    std::string_view part = identifier.substr(start, dot - start);
-    if (part.empty() || !part_needs_quotes(part, *d.reserved)) {
-      out += part;
-    } else {
-      out += d.open_quote;
-      out += part;
-      out += d.close_quote;
-    }
-    if (dot == std::string_view::npos) return;
+    auto [end, quoted] = scan_part(identifier, start, *d.reserved);
+    if (quoted) out += d.open_quote;
+    out.append(identifier.substr(start, end - start));
+    if (quoted) out += d.close_quote;
+    if (end == identifier.size()) return;
     out += '.';
-    start = dot + 1;
+    start = end + 1;
   }
 }
 
