@@ -257,12 +257,12 @@ struct name_part {
 };
 
 name_part scan_part(std::string_view name, std::size_t start, const reserved_words& reserved) {
-  bool plain = true;
+  int lowest = 0;  // the lowest plain_index of the part, -1 for another character
   std::size_t k = start;
-  for (; k < name.size() && name[k] != '.'; ++k) plain = plain && plain_index(name[k]) >= 0;
+  for (; k < name.size() && name[k] != '.'; ++k) lowest = std::min(lowest, plain_index(name[k]));
   std::string_view part = name.substr(start, k - start);
   if (part.empty()) return {k, false};
-  return {k, !plain || plain_index(part.front()) >= letters || reserved.contains(part)};
+  return {k, lowest < 0 || plain_index(part.front()) >= letters || reserved.contains(part)};
 }
 
 }  // namespace
