@@ -1,7 +1,7 @@
 // The generation steps, declared from the list of productions
 // (productions.def). Each step is defined in the unit of its operator family,
 // headed by the production it implements:
-//   relation.cpp     3, 5, 6, 9, 10, 35, 36, 38  references, aliases, brackets
+//   relation.cpp     3, 6, 9, 10, 35, 36, 38  references, aliases, brackets
 //   restriction.cpp  4, 7, 45-55              REST, WHERE and conditions
 //   join.cpp         8, 11-13                 JOIN
 //   setops.cpp       16-27                    UNION, INTERSECT, MINUS

@@ -37,10 +37,13 @@ std::string correlated_select_list(std::string_view items, std::string_view corr
   }
 }
 
+// A projection's text as a query. Every projection step sets the kind the
+// rel it becomes has, which rule 5 passes on as it is.
 void as_query(rel_expr& out) {
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
   out.is_query = true;
   out.opaque = true;
+  out.kind = projection;
 }
 
 constexpr std::string_view select_distinct = "Select distinct ", from_keyword = " FROM ";
@@ -77,6 +80,7 @@ void projection_41(rel_expr& out, rel_expr& relation, sql_script& script) {
   out.from_part = {.begin = out.text.size() - relation.text.size(), .end = out.text.size()};
   out.is_query = true;
   out.opaque = false;
+  out.kind = projection;
 }
 
 // 42  projection : proj_spec restriction

@@ -12,9 +12,6 @@ void rel_3(rel_expr& out) {
   out.text.enclose(" ", " ");
 }
 
-// 5  rel : projection
-void rel_5(rel_expr& out) { out.kind = projection; }
-
 // 6  rel : bracketed
 // Whatever the brackets hold, even a bare name, counts as a query from here
 // on; but in plain SQL a bare name loses its brackets (36) and stays a name.
