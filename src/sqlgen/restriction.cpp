@@ -87,11 +87,9 @@ void restriction_45(rel_expr& out, rel_expr& operand, rel_expr& where_clause, sq
 }
 
 // 46  where_clause : WHERE condition
-// The condition's text takes the keyword in its room in front.
 void where_clause_46(rel_expr& out, rel_expr& condition) {
   clear_but_fields(out);
-  out.text.swap(condition.text);
-  out.text.prepend("WHERE ");
+  out.text.append("WHERE ", condition.text);
 }
 
 // 48  condition : condition AND comparison
@@ -113,8 +111,7 @@ void compare(rel_expr& out, int production, rel_expr& operand) {
 // 55  operand : "'" IDENT "'"
 void operand_55(rel_expr& out, rel_expr& value) {
   clear_but_fields(out);
-  out.text.swap(value.text);
-  out.text.enclose("'", "'");
+  out.text.append("'", value.text, "'");
 }
 
 }  // namespace relsql
