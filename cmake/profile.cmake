@@ -19,12 +19,16 @@ set(PROFILE_DIR ${CMAKE_BINARY_DIR}/profile)
 set(PROFILE_DATA ${PROFILE_DIR}/data)
 set(INSTRUMENTED_RELSQL ${PROFILE_DIR}/build/relsql)
 
+# The instrumented build compiles with this build's flags: GCC refuses a
+# profile made from code that was optimized differently.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
 ExternalProject_Add(instrumented_relsql
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${PROFILE_DIR}/build
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
              -DRELSQL_TESTS=OFF -DRELSQL_PROFILE_GUIDED=OFF
-             "-DCMAKE_CXX_FLAGS=-fprofile-generate=${PROFILE_DATA} -fprofile-update=single -fprofile-prefix-path=${PROFILE_DIR}/build"
+             "-DCMAKE_CXX_FLAGS_${config}=${CMAKE_CXX_FLAGS_${config}}"
+             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} -fprofile-generate=${PROFILE_DATA} -fprofile-update=single -fprofile-prefix-path=${PROFILE_DIR}/build"
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${INSTRUMENTED_RELSQL}
   INSTALL_COMMAND "")
