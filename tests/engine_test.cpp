@@ -1,10 +1,41 @@
 #include "parser/engine.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "translate_helper.h"
+
+namespace {
+
+// Heap blocks larger than this are counted while they are live (below).
+constexpr std::size_t large_block = 2 * relsql::Parser::kept_capacity;
+std::size_t large_block_bytes = 0;
+
+void count_block(void* p, long sign) {
+  if (std::size_t usable = malloc_usable_size(p); usable > large_block) large_block_bytes += sign * usable;
+}
+
+}  // namespace
+
+// This test program's operator new and delete: the library's, counting the
+// large blocks.
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  count_block(p, 1);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  count_block(p, -1);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -45,6 +76,33 @@ TEST(Engine, StacksKeepTheirSizeFromStatementToStatement) {
   std::string out = translate_text(deep + deep + "S;");
   EXPECT_EQ(count(out, "overflow"), 0u);
   EXPECT_TRUE(out.ends_with("\n S ;\n\n" + report(message::syntax_error, "")));
+}
+
+// A statement whose values grew long leaves no large buffer in the stack
+// for the statements after it. Ten nested divisions make 230,000
+// characters of SQL for the innermost nine from 200 of input; a bracket too
+// many then abandons the statement, so that the script holds none of it.
+// The next line is read once the parses after it have emptied the stack.
+TEST(Engine, ALongStatementLeavesNoLargeBuffer) {
+  std::string division = "(A,B): R DIVIDEBY (Z): T";
+  for (int i = 0; i < 10; ++i) division = "(" + division + ") DIVIDEBY (Z): T";
+  std::vector<std::string> lines = {division + ");\n", "S;\n"};
+  std::size_t next = 0, held = 0;
+  std::string sql, diagnostics;
+  {
+    relsql::Input in([&](std::string& line) {
+      if (next == lines.size()) return false;
+      if (next == 1) held = large_block_bytes;
+      line = lines[next++];
+      return true;
+    });
+    relsql::Output out(sql), err(diagnostics);
+    relsql::translate(in, out, err);
+  }
+  EXPECT_EQ(next, 2u);
+  EXPECT_EQ(held, 0u);
+  EXPECT_EQ(sql, header + report(message::syntax_error, ")") + report(message::syntax_error, ";") +
+                     "\n S ;\n\n" + report(message::syntax_error, ""));
 }
 
 TEST(Engine, TooLongTextAbandonsTheStatementOnly) {

@@ -246,9 +246,11 @@ bool Parser::push(int state) {
 
 namespace {
 
+// A swap with an empty one, not an assignment: a string assigned an empty
+// string keeps its buffer.
 template <class Buffer>
 void give_back_if_large(Buffer& b) {
-  if (b.capacity() > Parser::kept_capacity) b = Buffer();
+  if (b.capacity() > Parser::kept_capacity) Buffer().swap(b);
 }
 
 // Gives back a value's unusually large buffers rather than keeping them
