@@ -197,13 +197,20 @@ constexpr std::size_t identifier_room = 24;
 static_assert(std::size(yytranslate) == maxutok + 1 && maxutok > 255);
 int symbol_of(int token) { return yytranslate[token]; }
 
-// A select list and a FROM list grow only where a product is flattened,
-// which leaves its text pending, and a pending text counts them both: the
-// text's size covers them.
-bool too_long(const rel_expr& v) {
-  constexpr std::size_t max = Parser::max_text;
-  return text_size(v) > max || from_part_size(v) > max;
-}
+// The length of v's text or FROM item as written, whichever is longer. A
+// select list and a FROM list grow only where a product is flattened, which
+// leaves its text pending, and a pending text counts them both: the text's
+// length covers them.
+std::size_t written_size(const rel_expr& v) { return std::max(text_size(v), from_part_size(v)); }
+
+// A buffer grows past kept_capacity only while it comes to hold more than a
+// third of that: a string at most doubles, and a text is given as much room
+// in front as it holds. The parse sees the written length of every value it
+// makes, an identifier's at its shift and a step's result after the step,
+// and a step lengthens no other value by more than quotes, a bracket or an
+// alias: what it adds to one it moves into its result. So only a statement
+// with a value longer than this can leave a large buffer in an entry.
+constexpr std::size_t large_value = Parser::kept_capacity / 8;
 
 }  // namespace
 
@@ -240,7 +247,6 @@ bool Parser::make_entry() {
 bool Parser::push(int state) {
   if (depth_ == made_ && !make_entry()) return false;
   states_[depth_++] = state;
-  reached_ = std::max(reached_, depth_);
   return true;
 }
 
@@ -281,6 +287,7 @@ bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yyt
 [[gnu::always_inline]] inline void Parser::set_token_value(rel_expr& v) {
   clear_but_fields(v);
   std::string_view name = scanner_.yytext;
+  large_values_ |= name.size() > large_value;
   std::string& text = v.text.clear_with_room(identifier_room);
   if (script_.dialect.open_quote != 0 && !in_quoted_value())
     append_sql_identifier(text, name, script_.dialect);
@@ -288,11 +295,14 @@ bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yyt
     text.append(name);
 }
 
-// Every entry the last statement reached gives back its large buffers, so
-// that what the stack keeps between statements stays small.
+// After a statement that may have grown a large buffer, every entry gives
+// back its large buffers, so that what the stack keeps between statements
+// stays small. Other statements are spared the look at every entry.
 void Parser::empty_stack() {
-  for (std::size_t k = 0; k < reached_; ++k) give_back_large_buffers(values_[k]);
-  depth_ = reached_ = 0;
+  if (large_values_)
+    for (std::size_t k = 0; k < made_; ++k) give_back_large_buffers(values_[k]);
+  large_values_ = false;
+  depth_ = 0;
 }
 
 int Parser::abandon(std::string_view message, int lookahead) {
@@ -318,7 +328,9 @@ inline int Parser::reduce(int rule) {
   const short* next = tables.next[states_[below]];
   rel_expr* v = values_.data() + below;  // v[1] is $1
   step_of_rule[rule](v, script_);
-  if (too_long(v[1])) return text_cap_reached;
+  std::size_t size = written_size(v[1]);
+  if (size > max_text) return text_cap_reached;
+  large_values_ |= size > large_value;
   int state = next[yyr1[rule] - ntokens];
   depth_ = below + 2;
   states_[below + 1] = state;

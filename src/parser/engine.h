@@ -81,7 +81,9 @@ class Parser {
   std::vector<int> states_;
   std::vector<rel_expr> values_;
   std::size_t depth_ = 0;
-  std::size_t reached_ = 0;  // the greatest depth_ of this statement
+  // Whether a value of this statement was long enough to have grown a
+  // buffer past kept_capacity (see large_value, engine.cpp).
+  bool large_values_ = false;
   // The value entries made so far, values_.size() without its division by
   // the entry size, which every push would pay.
   std::size_t made_ = 0;
