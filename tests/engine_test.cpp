@@ -16,8 +16,13 @@ namespace {
 constexpr std::size_t large_block = 2 * relsql::Parser::kept_capacity;
 std::size_t large_block_bytes = 0;
 
-void count_block(void* p, long sign) {
-  if (std::size_t usable = malloc_usable_size(p); usable > large_block) large_block_bytes += sign * usable;
+void count_block(void* p, bool allocated) {
+  std::size_t usable = malloc_usable_size(p);
+  if (usable <= large_block) return;
+  if (allocated)
+    large_block_bytes += usable;
+  else
+    large_block_bytes -= usable;
 }
 
 }  // namespace
@@ -27,12 +32,12 @@ void count_block(void* p, long sign) {
 void* operator new(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  count_block(p, 1);
+  count_block(p, true);
   return p;
 }
 void operator delete(void* p) noexcept {
   if (p == nullptr) return;
-  count_block(p, -1);
+  count_block(p, false);
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
@@ -79,10 +84,10 @@ TEST(Engine, StacksKeepTheirSizeFromStatementToStatement) {
 }
 
 // A statement whose values grew long leaves no large buffer in the stack
-// for the statements after it. Ten nested divisions make 230,000
-// characters of SQL for the innermost nine from 200 of input; a bracket too
-// many then abandons the statement, so that the script holds none of it.
-// The next line is read once the parses after it have emptied the stack.
+// for the statements after it. Nested divisions make hundreds of thousands
+// of characters of SQL from 200 of input; a bracket too many then abandons
+// the statement, so that the script holds none of it. The next line is
+// read once the parses after it have emptied the stack.
 TEST(Engine, ALongStatementLeavesNoLargeBuffer) {
   std::string division = "(A,B): R DIVIDEBY (Z): T";
   for (int i = 0; i < 10; ++i) division = "(" + division + ") DIVIDEBY (Z): T";

@@ -276,7 +276,9 @@ inline void give_back_large_buffers(rel_expr& v) {
 
 // Whether the identifier just shifted is a quoted value: the state it was
 // shifted from is reached by the quote, which only a quoted value has.
-bool Parser::in_quoted_value() const { return yystos[states_[depth_ - 2]] == yytranslate[static_cast<unsigned char>('\'')]; }
+bool Parser::in_quoted_value() const {
+  return yystos[states_[depth_ - 2]] == yytranslate[static_cast<unsigned char>('\'')];
+}
 
 // Makes v the value of an identifier token: its text, as the dialect writes
 // a name unless it is a quoted value, and nothing else. The text starts
