@@ -173,6 +173,30 @@ bool Input::read_more() {
   return false;
 }
 
+namespace {
+
+// The line feeds in the bytes, counted eight at a time: a byte of the word
+// XOR eight line feeds is zero where a line feed stands, and the mask sets
+// the high bit of exactly the zero bytes. A call per line, as a search for
+// each line feed makes, costs several times more on lines of a statement.
+std::size_t line_feeds(std::string_view bytes) {
+  constexpr std::uint64_t ones = 0x0101010101010101, low7 = 0x7f7f7f7f7f7f7f7f;
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  std::size_t n = 0;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    std::uint64_t x = word ^ (ones * '\n');
+    std::uint64_t zero = ~(((x & low7) + low7) | x) & ~low7;
+    n += static_cast<std::size_t>(((zero >> 7) * ones) >> 56);  // the sum of the bytes, each 0 or 1
+  }
+  for (; p != end; ++p) n += *p == '\n';
+  return n;
+}
+
+}  // namespace
+
 // Counts the bytes up to an offset: lines by their line feeds, and on the
 // current line the UTF-8 continuation bytes, which add no column. A file
 // starts again at line 1.
@@ -189,9 +213,10 @@ void Input::count_to(std::uint64_t to) {
     std::uint64_t end = file_starts_.empty() ? to : std::min(to, file_starts_.front().offset);
     const char* p = begin_ + (counted_ - base_);
     const char* stop = begin_ + (end - base_);
-    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(stop - p))) {
-      p = static_cast<const char*>(found) + 1;
-      ++line_;
+    std::string_view bytes(p, static_cast<std::size_t>(stop - p));
+    if (std::size_t last = bytes.rfind('\n'); last != std::string_view::npos) {
+      line_ += static_cast<long>(line_feeds(bytes.substr(0, last + 1)));
+      p += last + 1;
       line_start_ = offset_of(p);
       continuations_ = 0;
     }
