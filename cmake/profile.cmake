@@ -45,6 +45,15 @@ add_custom_target(profile DEPENDS ${PROFILE_DIR}/trained)
 add_dependencies(relsql_core profile)
 target_compile_options(relsql_core PRIVATE -fprofile-use=${PROFILE_DATA} -fprofile-partial-training
                        -fprofile-prefix-path=${CMAKE_BINARY_DIR})
+# With the counts, GCC on x86 expands the copies and fills of hot code
+# inline as string instructions (rep movs, rep stos), which take dozens of
+# cycles to start; the translator's copies are mostly a few bytes to a few
+# dozen, which the C library's memcpy and memset do faster.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-mstringop-strategy=libcall HAVE_STRINGOP_STRATEGY)
+if(HAVE_STRINGOP_STRATEGY)
+  target_compile_options(relsql_core PRIVATE -mstringop-strategy=libcall)
+endif()
 get_target_property(core_sources relsql_core SOURCES)
 set_source_files_properties(${core_sources}
                             PROPERTIES OBJECT_DEPENDS ${PROFILE_DIR}/trained)
