@@ -175,21 +175,18 @@ bool Input::read_more() {
 
 namespace {
 
-// The line feeds in the bytes, counted eight at a time: a byte of the word
-// XOR eight line feeds is zero where a line feed stands, and the mask sets
-// the high bit of exactly the zero bytes. A call per line, as a search for
-// each line feed makes, costs several times more on lines of a statement.
+// The line feeds in the bytes. The loop over a block of a fixed size is
+// one the compiler turns into vector compares; a search per line, as
+// memchr makes, costs several times more on lines as short as statements.
 std::size_t line_feeds(std::string_view bytes) {
-  constexpr std::uint64_t ones = 0x0101010101010101, low7 = 0x7f7f7f7f7f7f7f7f;
+  constexpr std::size_t block = 64;
   const char* p = bytes.data();
   const char* end = p + bytes.size();
   std::size_t n = 0;
-  for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    std::uint64_t x = word ^ (ones * '\n');
-    std::uint64_t zero = ~(((x & low7) + low7) | x) & ~low7;
-    n += static_cast<std::size_t>(((zero >> 7) * ones) >> 56);  // the sum of the bytes, each 0 or 1
+  for (; static_cast<std::size_t>(end - p) >= block; p += block) {
+    unsigned char in_block = 0;  // at most 64
+    for (std::size_t k = 0; k < block; ++k) in_block += p[k] == '\n';
+    n += in_block;
   }
   for (; p != end; ++p) n += *p == '\n';
   return n;

@@ -47,8 +47,10 @@ void append(std::string& target, const Parts&... parts) {
 
 class sql_text {
  public:
+  // A swap rather than a move assignment, whose inlined copy of a short
+  // string GCC 12 can take for an overlapping one (-Wrestrict).
   sql_text& operator=(std::string s) {
-    buf_ = std::move(s);
+    buf_.swap(s);
     start_ = 0;
     return *this;
   }
