@@ -38,11 +38,30 @@ std::size_t edits(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
-bool is_word(std::string_view w) {
+constexpr bool is_word(std::string_view w) {
   return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   });
 }
+
+// The keywords with their symbols, picked from the token names once.
+struct keyword_list {
+  std::string_view names[ntokens];
+  int symbols[ntokens];
+  int size = 0;
+};
+constexpr keyword_list make_keywords() {
+  keyword_list k{};
+  for (int symbol = 0; symbol < ntokens; ++symbol) {
+    std::string_view name = yytname[symbol];
+    if (is_word(name) && name.size() <= longest && keyword_or_identifier(name) != IDENT) {
+      k.names[k.size] = name;
+      k.symbols[k.size++] = symbol;
+    }
+  }
+  return k;
+}
+constexpr keyword_list keywords = make_keywords();
 
 // The keyword nearest to a word of four letters or more, within two edits,
 // among those the test accepts.
@@ -52,13 +71,11 @@ std::string_view near_keyword(std::string_view word, Accept accept) {
   std::string upper = upper_case(word);
   std::string_view nearest;
   std::size_t best = 3;
-  for (int symbol = 0; symbol < ntokens; ++symbol) {
-    std::string_view name = yytname[symbol];
+  for (int k = 0; k < keywords.size; ++k) {
+    std::string_view name = keywords.names[k];
     // Words whose lengths differ by more than two are more than two edits apart.
     std::size_t apart = name.size() > upper.size() ? name.size() - upper.size() : upper.size() - name.size();
-    if (apart > 2 || !is_word(name) || name.size() > longest || keyword_or_identifier(name) == IDENT ||
-        name == upper || !accept(symbol))
-      continue;
+    if (apart > 2 || name == upper || !accept(keywords.symbols[k])) continue;
     if (std::size_t n = edits(upper, name); n < best) {
       best = n;
       nearest = name;

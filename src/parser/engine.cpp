@@ -412,13 +412,14 @@ bool Parser::can_take(int state, int symbol) const { return tables.action[state]
 
 // What the state can take, in words: "a name, '(' or REST".
 std::string Parser::expected_words(int state) const {
-  std::vector<std::string_view> words;
+  std::string_view words[ntokens];
+  std::size_t n = 0;
   for (int symbol = 0; symbol < ntokens; ++symbol)
     if (symbol != yytranslate[YYerror] && symbol != yytranslate[YYUNDEF] && tables.action[state][symbol] != 0)
-      words.push_back(word_for(symbol));
+      words[n++] = word_for(symbol);
   std::string list;
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    if (k > 0) list += k + 1 == words.size() ? " or " : ", ";
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0) list += k + 1 == n ? " or " : ", ";
     list += words[k];
   }
   return list;

@@ -1,5 +1,7 @@
 #include "report/diagnostics.h"
 
+#include <charconv>
+
 namespace relsql {
 
 std::size_t utf8_sequence(std::string_view s) {
@@ -38,16 +40,24 @@ std::string shown(std::string_view text, std::string_view kept) {
   return s;
 }
 
+namespace {
+
+// A number in decimal, written into the buffer.
+std::string_view decimal(long n, char (&buffer)[24]) {
+  return {buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer)};
+}
+
+}  // namespace
+
+// The line is written in its parts, with no string of its own to make.
 void Diagnostics::write(const source_position& at, std::string_view kind, std::string_view message, int& count) {
   ++count;
   if (quiet_) return;
-  std::string line(at.file);
-  line += ':' + std::to_string(at.line) + ':' + std::to_string(at.column) + ": ";
-  line += kind;
-  line += ": ";
-  line += message;
-  line += '\n';
-  out_.write(line);
+  char line[24], column[24];
+  for (std::string_view part : {at.file, std::string_view(":"), decimal(at.line, line), std::string_view(":"),
+                                decimal(at.column, column), std::string_view(": "), kind, std::string_view(": "),
+                                message, std::string_view("\n")})
+    out_.write(part);
   if (each_at_once_) out_.flush();
 }
 

@@ -15,7 +15,7 @@ namespace relsql {
 
 // The keyword token of a word, or IDENT. Keywords are all upper or all
 // lower case; the length picks the few candidates.
-inline int keyword_or_identifier(std::string_view w) {
+constexpr int keyword_or_identifier(std::string_view w) {
   using namespace grammar;
   auto is = [w](std::string_view upper, std::string_view lower) { return w == upper || w == lower; };
   switch (w.size()) {
