@@ -175,18 +175,26 @@ bool Input::read_more() {
 
 namespace {
 
-// The line feeds in the bytes. The loop over a block of a fixed size is
-// one the compiler turns into vector compares; a search per line, as
-// memchr makes, costs several times more on lines as short as statements.
+// The line feeds in the bytes, sixteen compared at once in a vector of
+// GCC and Clang: a compare gives -1 in each lane that holds one, which is
+// taken from a count per lane, summed before a lane could pass 127. A
+// search per line, as memchr makes, costs several times more on lines as
+// short as statements; a plain loop is made vector code or not as the
+// optimizer sees fit.
 std::size_t line_feeds(std::string_view bytes) {
-  constexpr std::size_t block = 64;
+  using chunk = signed char __attribute__((vector_size(16)));
   const char* p = bytes.data();
   const char* end = p + bytes.size();
+  auto whole_chunk = [&] { return static_cast<std::size_t>(end - p) >= sizeof(chunk); };
   std::size_t n = 0;
-  for (; static_cast<std::size_t>(end - p) >= block; p += block) {
-    unsigned char in_block = 0;  // at most 64
-    for (std::size_t k = 0; k < block; ++k) in_block += p[k] == '\n';
-    n += in_block;
+  while (whole_chunk()) {
+    chunk lanes{};
+    for (int round = 0; round < 127 && whole_chunk(); ++round, p += sizeof(chunk)) {
+      chunk c;
+      std::memcpy(&c, p, sizeof c);
+      lanes -= c == '\n';
+    }
+    for (std::size_t k = 0; k < sizeof(chunk); ++k) n += static_cast<std::size_t>(lanes[k]);
   }
   for (; p != end; ++p) n += *p == '\n';
   return n;
