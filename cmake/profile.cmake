@@ -46,9 +46,9 @@ add_dependencies(relsql_core profile)
 target_compile_options(relsql_core PRIVATE -fprofile-use=${PROFILE_DATA} -fprofile-partial-training
                        -fprofile-prefix-path=${CMAKE_BINARY_DIR})
 # With the counts, GCC on x86 expands the copies and fills of hot code
-# inline as string instructions (rep movs, rep stos), which take dozens of
-# cycles to start; the translator's copies are mostly a few bytes to a few
-# dozen, which the C library's memcpy and memset do faster.
+# inline as string instructions (rep movs, rep stos), which are slow to
+# start; the translator's copies are mostly a few bytes to a few dozen,
+# which the C library's memcpy and memset do faster.
 include(CheckCXXCompilerFlag)
 check_cxx_compiler_flag(-mstringop-strategy=libcall HAVE_STRINGOP_STRATEGY)
 if(HAVE_STRINGOP_STRATEGY)

@@ -156,6 +156,20 @@ TEST(Scanner, TokensKnowTheirLineAndColumn) {
   }
 }
 
+// A long stretch before a token has every line counted: lines of every
+// length, and a run of line feeds longer than a count per lane of a block
+// of bytes can hold.
+TEST(Scanner, LongStretchesHaveEveryLineCounted) {
+  std::string text = "/*";
+  long line = 1;
+  for (int k = 0; k < 3000; ++k, ++line) text += std::string(k % 37, 'x') + "\xc3\xa9\n";
+  text += std::string(5000, '\n');
+  line += 5000;
+  text += "\xc3\xa9*/ S";
+  Input in{std::string_view(text)};
+  EXPECT_EQ(positions(in), "S@<stdin>:" + std::to_string(line) + ":5");
+}
+
 // Several files are one input, but each has lines of its own; a token that
 // starts in a file lies in it, and so does one that begins a large input's
 // later block.
