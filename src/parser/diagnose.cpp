@@ -45,19 +45,20 @@ constexpr bool is_word(std::string_view w) {
 }
 
 // The keywords with their symbols, picked from the token names once.
+struct keyword {
+  std::string_view name;
+  int symbol = 0;
+};
 struct keyword_list {
-  std::string_view names[ntokens];
-  int symbols[ntokens];
+  keyword list[ntokens];
   int size = 0;
 };
 constexpr keyword_list make_keywords() {
   keyword_list k{};
   for (int symbol = 0; symbol < ntokens; ++symbol) {
     std::string_view name = yytname[symbol];
-    if (is_word(name) && name.size() <= longest && keyword_or_identifier(name) != IDENT) {
-      k.names[k.size] = name;
-      k.symbols[k.size++] = symbol;
-    }
+    if (is_word(name) && name.size() <= longest && keyword_or_identifier(name) != IDENT)
+      k.list[k.size++] = {name, symbol};
   }
   return k;
 }
@@ -72,10 +73,10 @@ std::string_view near_keyword(std::string_view word, Accept accept) {
   std::string_view nearest;
   std::size_t best = 3;
   for (int k = 0; k < keywords.size; ++k) {
-    std::string_view name = keywords.names[k];
+    auto [name, symbol] = keywords.list[k];
     // Words whose lengths differ by more than two are more than two edits apart.
     std::size_t apart = name.size() > upper.size() ? name.size() - upper.size() : upper.size() - name.size();
-    if (apart > 2 || name == upper || !accept(keywords.symbols[k])) continue;
+    if (apart > 2 || name == upper || !accept(symbol)) continue;
     if (std::size_t n = edits(upper, name); n < best) {
       best = n;
       nearest = name;
