@@ -2,6 +2,7 @@
 // copies comments to the output as it meets them.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -33,14 +34,66 @@ constexpr int keyword_or_identifier(std::string_view w) {
   }
 }
 
+// The scanner's tables by byte, which its inline part below reads.
+namespace scanner_tables {
+
+// Byte classes, looked up once per byte: a table beats a chain of tests on
+// the per-character path.
+enum byte_class : unsigned char { other, blank, ident_start, ident_more };
+
+constexpr std::array<byte_class, 256> make_classes() {
+  std::array<byte_class, 256> t{};
+  for (int c : {' ', '\t', '\r', '\n'}) t[c] = blank;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = ident_start;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = ident_start;
+  for (int c = '0'; c <= '9'; ++c) t[c] = ident_start;
+  t['.'] = ident_start;
+  t['#'] = ident_more;
+  return t;
+}
+inline constexpr std::array<byte_class, 256> classes = make_classes();
+
+// ident_start and ident_more are the last classes, so one comparison tells.
+constexpr bool continues_identifier(unsigned char c) { return classes[c] >= ident_start; }
+
+// The texts of the one-character tokens, which yytext views.
+constexpr std::array<char, 256> make_characters() {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<char>(c);
+  return t;
+}
+inline constexpr std::array<char, 256> characters = make_characters();
+constexpr std::string_view one_character(int c) { return {&characters[c], 1}; }
+
+// The token of each character that is a token by itself, or `longer` for
+// one that may begin a longer token or a comment, and for NUL, the end
+// marker without a text.
+inline constexpr int longer = -1;
+constexpr std::array<short, 256> make_single_tokens() {
+  using namespace grammar;
+  std::array<short, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<short>(c);  // any other character is its own token
+  t['('] = t['['] = LBR;
+  t[']'] = RBR;
+  t['='] = EQ;
+  t[';'] = YYEOF;
+  for (int c : {')', '<', '>', '/', '\0'}) t[c] = longer;
+  return t;
+}
+inline constexpr std::array<short, 256> single_tokens = make_single_tokens();
+
+}  // namespace scanner_tables
+
 class Scanner {
  public:
   Scanner(Input& in, Output& out, Diagnostics* diagnostics = nullptr)
       : yyin(in), out_(out), diagnostics_(diagnostics) {}
 
   // The next token code; 0, the end marker, at ";", at a NUL byte and at the
-  // end of input.
-  int yylex();
+  // end of input. Inline, with the identifiers it reads most: the parse
+  // loop reads every token through it, and as a call of its own it cost
+  // 2 to 3 % of the run.
+  [[gnu::always_inline]] int yylex();
 
   // Whether the last end marker was the end of the input (not ";" or NUL).
   bool at_end_of_input() const { return at_end_; }
@@ -54,7 +107,7 @@ class Scanner {
  private:
   int next();
   int peek();
-  int identifier(const char* p, const char* end);
+  [[gnu::always_inline]] int identifier(const char* p, const char* end);
   void read_spanning_identifier();
   const char* start_token();
   int other_token();
@@ -65,5 +118,57 @@ class Scanner {
   bool at_end_ = false;
   std::string spanning_;  // an identifier that runs on into the next refill
 };
+
+// Identifiers and keywords, from the identifier character at p: a keyword
+// is recognised only in all upper or all lower case, and only when no
+// identifier character follows.
+inline int Scanner::identifier(const char* p, const char* end) {
+  using namespace scanner_tables;
+  const char* q = p + 1;
+  while (q != end && continues_identifier(static_cast<unsigned char>(*q))) ++q;
+  yyin.consume_to(q);
+  yytext = {p, static_cast<std::size_t>(q - p)};
+  if (q == end) read_spanning_identifier();  // it may go on in the next refill
+  return keyword_or_identifier(yytext);
+}
+
+// Steps over the blanks within the refill and starts the token after them,
+// which it returns.
+inline const char* Scanner::start_token() {
+  using namespace scanner_tables;
+  const char* p = yyin.position();
+  const char* end = yyin.refill_end();
+  while (p != end && classes[static_cast<unsigned char>(*p)] == blank) ++p;
+  yyin.consume_to(p);
+  yyin.start_token();
+  return p;
+}
+
+// The common tokens within the refill, an identifier, a character that is
+// a token by itself or a closing bracket, are read here; other_token reads
+// the rest.
+inline int Scanner::yylex() {
+  using namespace grammar;
+  using namespace scanner_tables;
+  at_end_ = false;
+  const char* p = start_token();
+  const char* end = yyin.refill_end();
+  if (p != end) {
+    int c = static_cast<unsigned char>(*p);
+    if (classes[c] == ident_start) return identifier(p, end);
+    if (int token = single_tokens[c]; token != longer) {
+      yyin.consume_to(p + 1);
+      yytext = one_character(c);
+      return token;
+    }
+    if (c == ')' && p + 1 != end) {  // most brackets close within the refill
+      bool colon = p[1] == ':';
+      yyin.consume_to(p + 1 + colon);
+      yytext = colon ? std::string_view("):") : one_character(c);
+      return colon ? RBR_COLON : RBR;
+    }
+  }
+  return other_token();
+}
 
 }  // namespace relsql
