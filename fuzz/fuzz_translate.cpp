@@ -12,7 +12,11 @@
 // checked item by item:
 //   - it starts with the header of its dialect ("\n set echo on\n" or none);
 //   - an error report is "/* MESSAGE ->TOKEN<- */\n" with one of the known
-//     messages and a TOKEN that a single token can have;
+//     messages and a TOKEN that a single token can have; in the plain-SQL
+//     dialects TOKEN may be an escaped byte or a whole UTF-8 character, and
+//     " skipped: REST" may stand before the " */": the statement's rest,
+//     which is not translated, so that each statement gives one item, and
+//     the script is valid UTF-8;
 //   - a statement is "\n", its SQL, ";\n\n"; the SQL is made of identifiers
 //     and template text only (no ';', no '/', no control or 8-bit bytes, so
 //     no comment delimiter), never longer than the text cap, and wrapped
@@ -48,6 +52,7 @@
 #include "output/output.h"
 #include "parser/engine.h"
 #include "parser/translate.h"
+#include "report/diagnostics.h"
 #include "report/messages.h"
 #include "report/report.h"
 #include "scanner/input.h"
@@ -204,6 +209,27 @@ bool is_token_text(std::string_view t) {
   return t.size() == 1 && t[0] != ' ' && t[0] != '\t' && t[0] != '\r' && t[0] != '\n' && t[0] != '\0';
 }
 
+// A failing character as a plain-SQL report shows it: a byte escaped
+// (\xff), or a whole UTF-8 character of several bytes.
+bool is_shown_character(std::string_view t) {
+  if (t.size() == 4 && t.starts_with("\\x")) return true;
+  return t.size() >= 2 && relsql::utf8_sequence(t) == t.size();
+}
+
+// Whether s is valid UTF-8.
+bool valid_utf8(std::string_view s) {
+  for (std::size_t k = 0; k < s.size();) {
+    if (static_cast<unsigned char>(s[k]) < 0x80) {
+      ++k;
+      continue;
+    }
+    std::size_t n = relsql::utf8_sequence(s.substr(k));
+    if (n == 0) return false;
+    k += n;
+  }
+  return true;
+}
+
 // The width of the segment at the start of s: white space, then the rest.
 std::size_t segment_width(std::string_view s) {
   std::size_t i = 0;
@@ -251,22 +277,30 @@ item_counts check_items(std::string_view out, std::vector<std::size_t>& boundari
       pos += length;
       ++n.failures;
     } else if (rest.substr(0, 3) == "/* ") {
-      std::size_t end = rest.find("<- */\n");
+      std::size_t end = rest.find(" */\n");
       check(end != std::string_view::npos, "unterminated error report", rest);
       std::string_view body = rest.substr(3, end - 3);
       std::size_t arrow = body.find(" ->");
       check(arrow != std::string_view::npos, "error report without its token", rest);
       std::string_view what = body.substr(0, arrow), token = body.substr(arrow + 3);
+      std::size_t token_end = token.find("<-");
+      check(token_end != std::string_view::npos, "error report without the end of its token", rest);
+      std::string_view skipped = token.substr(token_end + 2);
+      token = token.substr(0, token_end);
       check(what == message::syntax_error || what == message::stack_overflow || what == message::text_too_long,
             "unknown error message", rest);
-      check(is_token_text(token), "error report shows no single token", rest);
+      check(is_token_text(token) || (dialect->plain_sql && is_shown_character(token)),
+            "error report shows no single token", rest);
+      // Only plain SQL skips a failed statement's rest, which its report shows.
+      check(skipped.empty() || (dialect->plain_sql && skipped.starts_with(" skipped: ")),
+            "error report holds more than its token", rest);
       // A character that no production uses is never shifted and never
       // decides a reduction, so only a syntax error can show it.
       if (token.size() == 1 && !is_ident_start(static_cast<unsigned char>(token[0])) &&
           std::string_view("()[]=<>',").find(token[0]) == std::string_view::npos)
         check(what == message::syntax_error, "a character no production uses was not a syntax error", rest);
-      check(token.find("*/") == std::string_view::npos, "error report closes early", rest);
-      pos += end + 6;
+      check(body.find("*/") == std::string_view::npos, "error report closes early", rest);
+      pos += end + 4;
       ++n.reports;
     } else if (rest.substr(0, message::lone_field_list.size()) == message::lone_field_list) {
       pos += message::lone_field_list.size();
@@ -357,12 +391,14 @@ void check_independence(const std::string& without_comments, std::string_view sc
     for (const std::string& p : prefixes()) scripts.push_back(run(p).sql);
   std::size_t k = without_comments.size() % prefixes().size();
   std::string_view alone = scripts[k];
-  check(alone.size() >= end_report.size() && alone.substr(alone.size() - end_report.size()) == end_report,
+  // Plain SQL makes no report at the end of input after the last ";".
+  std::size_t end_size = dialect->plain_sql ? 0 : end_report.size();
+  check(alone.size() >= end_size && alone.substr(alone.size() - end_size) == end_report.substr(0, end_size),
         "prefix does not end with the report at the end of input", alone);
   run_result r = run(prefixes()[k] + without_comments);
   check(r.status == 0 && r.diagnostics.empty(), "input after a prefix failed");
   std::string_view after = r.sql;
-  std::string_view want_head = alone.substr(0, alone.size() - end_report.size()), want_tail = script.substr(dialect->header.size());
+  std::string_view want_head = alone.substr(0, alone.size() - end_size), want_tail = script.substr(dialect->header.size());
   check(after.size() == want_head.size() + want_tail.size() && after.substr(0, want_head.size()) == want_head &&
             after.substr(want_head.size()) == want_tail,
         "a statement's script depends on the statements before it", after.substr(std::min(after.size(), want_head.size())));
@@ -416,6 +452,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(n.reports <= parses, "more error reports than parses");
   check(n.messages <= brackets, "more production-39 messages than brackets");
   check(n.statements + n.failures <= terminators, "more statements and failure comments printed than ended");
-  if (dialect->plain_sql) check(n.messages == 0, "a production-39 notice outside a comment");
+  if (dialect->plain_sql) {
+    check(n.messages == 0, "a production-39 notice outside a comment");
+    // A failed statement's rest is skipped, so each statement gives one item.
+    check(n.statements + n.failures + n.reports <= terminators, "the rest of a failed statement was translated");
+    check(valid_utf8(b.sql), "a plain script that is not valid UTF-8", b.sql);
+  }
   return 0;
 }

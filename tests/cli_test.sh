@@ -36,7 +36,7 @@ expect "--dialect without a name" 2 "" \
   "relsql: option '--dialect' needs a NAME: $dialects"$'\nTry \'relsql --help\' for more information.' \
   -- "$relsql" --dialect
 stdin=b.ra
-expect "--dialect NAME: no header, quoted names" 0 $'\nSelect distinct "S#" FROM S;\n\n/* syntax error -><- */' "" \
+expect "--dialect NAME: no header, quoted names" 0 $'\nSelect distinct "S#" FROM S;' "" \
   -- sh -c 'printf "(S#): S;" | "$0" --dialect postgresql' "$relsql"
 expect "--dialect=oracle is the default" 0 "$concatenated" "" -- "$relsql" --dialect=oracle a.ra b.ra
 stdin=/dev/null

@@ -133,8 +133,9 @@ std::string character_hint(unsigned char lead, std::string_view following) {
 std::string Parser::hint(int lookahead, std::string_view previous, long previous_line) {
   std::string_view token = scanner_.yytext;
   auto expected = [this](int symbol) { return can_take(error_state_, symbol); };
-  if (token.size() == 1 && static_cast<unsigned char>(token[0]) >= 0x80)
-    return character_hint(static_cast<unsigned char>(token[0]), scanner_.yyin.ahead(3));
+  if (!token.empty() && static_cast<unsigned char>(token[0]) >= 0x80)  // a byte, or a whole character
+    return character_hint(static_cast<unsigned char>(token[0]),
+                          token.size() > 1 ? token.substr(1) : scanner_.yyin.ahead(3));
   if (token == "-" && scanner_.yyin.ahead(1) == "-") return "comments are written /* ... */, not --";
   if (token == "!" && scanner_.yyin.ahead(1) == "=") return "write <> for 'not equal'";
   if (upper_case(token) == "OR" && lookahead == IDENT)

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "parser/grammar_tables.h"
+#include "report/diagnostics.h"
 #include "report/messages.h"
 #include "report/report.h"
 #include "sqlgen/productions.h"
@@ -307,14 +308,55 @@ void Parser::empty_stack() {
   depth_ = 0;
 }
 
+// In the default dialect the parse after a failed one starts at the next
+// token, as yacc's would; in plain SQL the failed statement's rest is read
+// up to its end instead, so that nothing the user did not write becomes
+// SQL, and the report shows what was skipped.
 int Parser::abandon(std::string_view message, int lookahead) {
   write_findings();
-  yyerror(message);
-  diagnose(message, lookahead);
+  if (script_.dialect.plain_sql) {
+    report_and_skip_rest(message, lookahead);
+    lookahead = YYEOF;
+  } else {
+    yyerror(message);
+    diagnose(message, lookahead);
+  }
   statement_ended_ = lookahead == YYEOF;
   if (statement_ended_) end_statement();
   empty_stack();
   return 1;
+}
+
+namespace {
+
+// The skipped rest a report shows at most, so that a long one (a binary
+// file without ";") costs no memory.
+constexpr std::size_t shown_rest = 200;
+
+}  // namespace
+
+// The report names the failing character whole and escapes what is no
+// printable character, so the script stays valid UTF-8. When only blanks and
+// comments follow the last ";", the end of input reports nothing.
+void Parser::report_and_skip_rest(std::string_view message, int lookahead) {
+  if (message == message::syntax_error && lookahead == YYEOF && depth_ == 1 && scanner_.at_end_of_input()) return;
+  scanner_.take_whole_character();
+  diagnose(message, lookahead);
+  std::string token = shown(scanner_.yytext), rest;
+  bool cut = false;
+  while (lookahead != YYEOF) {
+    lookahead = scanner_.yylex();
+    if (lookahead == YYEOF) break;
+    scanner_.take_whole_character();
+    if (rest.size() >= shown_rest) {
+      cut = true;
+      continue;
+    }
+    append(rest, rest.empty() ? "" : " ", scanner_.yytext);
+  }
+  if (!rest.empty() && broken_) ++broken_->folded;
+  if (cut) rest += " ...";
+  skipped_report(script_.out, message, token, shown(rest));
 }
 
 

@@ -48,6 +48,7 @@ class Parser {
   int reduce(int rule);
   void empty_stack();
   int abandon(std::string_view message, int lookahead);
+  void report_and_skip_rest(std::string_view message, int lookahead);
   void yyerror(std::string_view message);
 
   bool in_quoted_value() const;

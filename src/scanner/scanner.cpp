@@ -40,6 +40,17 @@ void Scanner::read_spanning_identifier() {
   yytext = spanning_;
 }
 
+void Scanner::take_whole_character() {
+  if (yytext.size() != 1 || static_cast<unsigned char>(yytext[0]) < 0x80) return;
+  spanning_.assign(yytext);
+  spanning_.append(yyin.ahead(3));
+  std::size_t n = utf8_sequence(spanning_);
+  if (n == 0) return;
+  spanning_.resize(n);
+  yyin.consume_to(yyin.position() + n - 1);
+  yytext = spanning_;
+}
+
 // The token that starts where yylex left off: at the end of the refill (the
 // next refill decides), a token that may have two characters, a comment,
 // or NUL.

@@ -98,6 +98,11 @@ class Scanner {
   // Whether the last end marker was the end of the input (not ";" or NUL).
   bool at_end_of_input() const { return at_end_; }
 
+  // Makes a token that is the first byte of a UTF-8 character of several
+  // bytes the whole character, its other bytes consumed; any other token
+  // stays as it is.
+  void take_whole_character();
+
   // The text of the token last returned (for IDENT, the identifier), valid
   // until the next yylex: a view of the input where the token lies in one
   // refill, else of a copy.
