@@ -35,8 +35,9 @@ TEST(Dialect, NamesAreQuotedPartByPartWhereTheEngineNeedsIt) {
       {"postgresql", "LOCALTIMESTAMPSX", "LOCALTIMESTAMPSX"},
       {"standard", "SNAME", "SNAME"},         // plain identifiers stay
       {"postgresql", "ORDERS", "ORDERS"},
-      {"postgresql", "A.", "A."},             // empty parts stay as they are
-      {"postgresql", ".x#", ".\"x#\""},
+      {"postgresql", "A.", "\"A.\""},         // a name with an empty part is one name
+      {"postgresql", ".x#", "\".x#\""},
+      {"mysql", "A..B", "`A..B`"},
   };
   for (const auto& c : cases) {
     const sql_dialect* d = find_dialect(c.dialect);
@@ -45,6 +46,36 @@ TEST(Dialect, NamesAreQuotedPartByPartWhereTheEngineNeedsIt) {
     append_sql_identifier(written, c.name, *d);
     EXPECT_EQ(written, "x " + std::string(c.written)) << c.dialect << ' ' << c.name;
   }
+}
+
+TEST(Dialect, WhereOnlyANameCanStandNumbersAndDottedAliasesAreNames) {
+  struct {
+    const char* dialect;
+    name_place place;
+    const char* written;  // as append_sql_identifier wrote it
+    const char* again;    // as written_as writes it there; "" for unchanged
+  } cases[] = {
+      {"oracle", name_place::name, "2", ""},  // the default never quotes
+      {"postgresql", name_place::name, "2", "\"2\""},
+      {"mysql", name_place::name, "1.5", "`1`.`5`"},  // a qualified name
+      {"sqlite", name_place::name, ".5", "\".5\""},  // an empty part: one name
+      {"sqlite", name_place::name, "S.\"S#\"", ""},
+      {"standard", name_place::alias, "2", "\"2\""},
+      {"standard", name_place::alias, "1.5", "\"1.5\""},  // an alias is one name
+      {"duckdb", name_place::alias, "X.\"S#\"", "\"X.S#\""},
+      {"duckdb", name_place::alias, "N", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(written_as(c.written, c.place, *find_dialect(c.dialect)), c.again) << c.dialect << ' ' << c.written;
+}
+
+TEST(Dialect, TheLastPartOfANameStartsAfterItsLastDotOutsideQuotes) {
+  EXPECT_EQ(last_part_start("CITY"), 0u);
+  EXPECT_EQ(last_part_start("S.CITY"), 2u);
+  EXPECT_EQ(last_part_start("A.B.C"), 4u);
+  EXPECT_EQ(last_part_start("S.\"S#\""), 2u);
+  EXPECT_EQ(last_part_start("\"A.\""), 0u);
+  EXPECT_EQ(last_part_start("X.`1.5`"), 2u);
 }
 
 TEST(Dialect, NamesAndDefault) {

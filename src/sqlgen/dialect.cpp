@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "sqlgen/sql_text.h"
+
 namespace relsql {
 
 namespace {
@@ -83,7 +85,8 @@ constexpr std::string_view sqlite_words[] = {
     "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN", "WHERE", "WINDOW", "WITH", "WITHOUT",
 };
 
-// MariaDB 10.11 and MySQL 8.0: their reserved words.
+// MariaDB 10.11 and MySQL 8.0: their reserved words, and PORTION, which
+// MariaDB takes for a clause of its own after a table name.
 constexpr std::string_view mysql_words[] = {
     "ACCESSIBLE", "ADD", "ALL", "ALTER", "ANALYZE", "AND", "AS", "ASC", "ASENSITIVE", "BEFORE",
     "BETWEEN", "BIGINT", "BINARY", "BLOB", "BOTH", "BY", "CALL", "CASCADE", "CASE", "CHANGE",
@@ -101,7 +104,7 @@ constexpr std::string_view mysql_words[] = {
     "MAXVALUE", "MEDIUMBLOB", "MEDIUMINT", "MEDIUMTEXT", "MIDDLEINT", "MOD", "MODIFIES", "NATURAL",
     "NOT", "NULL", "NUMERIC", "OF", "OFFSET", "ON", "OPTIMIZE", "OPTION", "OPTIONALLY", "OR",
     "ORDER", "OUT", "OUTER", "OUTFILE", "OVER", "PARTITION", "POSITION", "PRECISION", "PRIMARY",
-    "PROCEDURE", "PURGE", "RANGE", "RANK", "READ", "READS", "REAL", "RECURSIVE", "REFERENCES",
+    "PORTION", "PROCEDURE", "PURGE", "RANGE", "RANK", "READ", "READS", "REAL", "RECURSIVE", "REFERENCES",
     "REGEXP", "RELEASE", "RENAME", "REPEAT", "REPLACE", "REQUIRE", "RESIGNAL", "RESTRICT", "RETURN",
     "RETURNING", "REVOKE", "RIGHT", "RLIKE", "ROW", "ROWS", "SCHEMA", "SCHEMAS", "SELECT",
     "SENSITIVE", "SEPARATOR", "SET", "SHOW", "SIGNAL", "SLOW", "SMALLINT", "SPATIAL", "SPECIFIC",
@@ -126,6 +129,12 @@ constexpr std::string_view duckdb_words[] = {
     "STRUCT", "SUMMARIZE", "SYMMETRIC", "TABLE", "TABLESAMPLE", "THEN", "TO", "TRAILING", "TRUE",
     "UNION", "UNIQUE", "UNPACK", "UNPIVOT", "USING", "VARIADIC", "VERBOSE", "WHEN", "WHERE",
     "WINDOW", "WITH",
+};
+
+// H2 2.1: the keywords it takes as no name, and ROWNUM, which it reads as
+// the row's number unless quoted.
+constexpr std::string_view h2_words[] = {
+    "IF", "KEY", "LIMIT", "MINUS", "QUALIFY", "ROWNUM",
 };
 
 // No reserved word is longer than this.
@@ -177,16 +186,24 @@ struct reserved_words {
   // plain_index) that a word of them has.
   std::array<std::array<std::uint64_t, letters>, longest_word + 1> ends{};
 
-  constexpr explicit reserved_words(std::span<const std::string_view> list) {
-    for (std::string_view w : list) {
-      if (w.size() > longest_word) throw "a reserved word longer than longest_word";
-      if (plain_index(w.front()) >= letters || !std::all_of(w.begin(), w.end(), [](char c) { return plain_index(c) >= 0; }))
-        throw "a reserved word that is no plain identifier";
-      std::size_t k = word_hash(w) % slots;
-      while (words[k][0] != '\0') k = (k + 1) % slots;
-      std::copy(w.begin(), w.end(), words[k].begin());
-      ends[w.size()][plain_index(w.front())] |= std::uint64_t{1} << plain_index(w.back());
+  // The words of all the lists; a word in several is held once.
+  constexpr explicit reserved_words(std::initializer_list<std::span<const std::string_view>> lists) {
+    for (std::span<const std::string_view> list : lists)
+      for (std::string_view w : list) add(w);
+  }
+
+  constexpr void add(std::string_view w) {
+    if (w.size() > longest_word) throw "a reserved word longer than longest_word";
+    if (plain_index(w.front()) >= letters || !std::all_of(w.begin(), w.end(), [](char c) { return plain_index(c) >= 0; }))
+      throw "a reserved word that is no plain identifier";
+    std::size_t k = word_hash(w) % slots;
+    for (; words[k][0] != '\0'; k = (k + 1) % slots) {
+      const slot& held = words[k];
+      if (std::string_view(held.data(), static_cast<std::size_t>(std::find(held.begin(), held.end(), '\0') - held.begin())) == w)
+        return;
     }
+    std::copy(w.begin(), w.end(), words[k].begin());
+    ends[w.size()][plain_index(w.front())] |= std::uint64_t{1} << plain_index(w.back());
   }
 
   // Whether a plain identifier (letters and digits after a letter) is one
@@ -206,8 +223,11 @@ struct reserved_words {
 
 namespace {
 
-constexpr reserved_words standard_table(standard_words), postgresql_table(postgresql_words),
-    sqlite_table(sqlite_words), mysql_table(mysql_words), duckdb_table(duckdb_words);
+// The standard dialect runs on H2, PostgreSQL and SQLite, so it quotes what
+// any of them reserves.
+constexpr reserved_words standard_table({standard_words, postgresql_words, sqlite_words, h2_words}),
+    postgresql_table({postgresql_words}), sqlite_table({sqlite_words}), mysql_table({mysql_words}),
+    duckdb_table({duckdb_words});
 
 constexpr sql_dialect oracle{
     .name = "oracle", .header = "\n set echo on\n", .minus = "MINUS", .count_all = "count (*)"};
@@ -288,6 +308,16 @@ const sql_dialect& default_dialect() { return dialects[0]; }
 
 namespace {
 
+// Whether a part between dots is empty: the name starts or ends with a
+// dot, or holds two in a row.
+bool has_empty_part(std::string_view name) {
+  return name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string_view::npos;
+}
+
+void append_quoted_whole(std::string& out, std::string_view name, const sql_dialect& d) {
+  append(out, std::string_view(&d.open_quote, 1), name, std::string_view(&d.close_quote, 1));
+}
+
 // Appends the identifier with each part that needs them in quotes.
 void append_quoted_parts(std::string& out, std::string_view identifier, const sql_dialect& d) {
   for (std::size_t start = 0;;) {
@@ -301,10 +331,13 @@ void append_quoted_parts(std::string& out, std::string_view identifier, const sq
   }
 }
 
-std::string quoted_parts(std::string_view identifier, const sql_dialect& d) {
-  std::string written;
-  append_quoted_parts(written, identifier, d);
-  return written;
+// The identifier as the input had it: quotes are no identifier characters,
+// so the ones in a written name are all the dialect's.
+std::string unquoted(std::string_view written, const sql_dialect& d) {
+  std::string raw;
+  for (char c : written)
+    if (c != d.open_quote && c != d.close_quote) raw += c;
+  return raw;
 }
 
 }  // namespace
@@ -313,12 +346,33 @@ std::string quoted_parts(std::string_view identifier, const sql_dialect& d) {
 void append_sql_identifier(std::string& out, std::string_view identifier, const sql_dialect& d) {
   if (d.open_quote == 0 || is_number(identifier))
     out += identifier;
+  else if (has_empty_part(identifier))
+    append_quoted_whole(out, identifier, d);
   else
     append_quoted_parts(out, identifier, d);
 }
 
-std::string number_as_name(std::string_view identifier, const sql_dialect& d) {
-  return d.open_quote != 0 && is_number(identifier) ? quoted_parts(identifier, d) : std::string();
+std::string written_as(std::string_view written, name_place place, const sql_dialect& d) {
+  if (d.open_quote == 0) return {};
+  std::string written_again;
+  if (place == name_place::alias && (is_number(written) || written.find('.') != std::string_view::npos)) {
+    append_quoted_whole(written_again, unquoted(written, d), d);
+  } else if (place == name_place::name && is_number(written)) {
+    if (has_empty_part(written))
+      append_quoted_whole(written_again, written, d);
+    else
+      append_quoted_parts(written_again, written, d);
+  }
+  return written_again;
+}
+
+std::size_t last_part_start(std::string_view name) {
+  if (name.size() >= 2 && (name.back() == '"' || name.back() == '`')) {
+    std::size_t open = name.rfind(name.back(), name.size() - 2);
+    if (open != std::string_view::npos) return open;
+  }
+  std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? 0 : dot + 1;
 }
 
 }  // namespace relsql

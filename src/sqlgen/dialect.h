@@ -44,15 +44,27 @@ std::string dialect_names();
 // "set echo on" and MINUS.
 const sql_dialect& default_dialect();
 
-// Appends an identifier as the dialect writes it. A number stays as it is;
-// of any other name, each part between dots that is not a plain identifier
-// of the dialect (it holds "#", starts with a digit, or is a reserved word)
-// is quoted on its own.
+// Appends an identifier as the dialect writes it where it may be a name or
+// a value. A number stays as it is; of any other name, each part between
+// dots that is not a plain identifier of the dialect (it holds "#", starts
+// with a digit, or is a reserved word) is quoted on its own, and a name
+// with an empty part (A., A..B) is quoted whole, as one name.
 void append_sql_identifier(std::string& out, std::string_view identifier, const sql_dialect& d);
 
-// An identifier that stands where only a name can (a relation or an alias):
-// there a number is a name too, quoted like any other. The text to write in
-// its place, or nothing when it stays as it is.
-std::string number_as_name(std::string_view identifier, const sql_dialect& d);
+// Where an identifier stands when only a name can stand there.
+enum class name_place {
+  name,   // a relation or a field, which may be qualified
+  alias,  // one name, never qualified
+};
+
+// An identifier, as append_sql_identifier wrote it, where only a name can
+// stand: there a number is a name too (1 is "1", .5 is ".5"), and an
+// alias with a dot is one name ("X.Y"). The text to write in its place, or
+// nothing when it stays as it is.
+std::string written_as(std::string_view written, name_place place, const sql_dialect& d);
+
+// Where the last part of a name as the dialect writes it starts: after its
+// last "." outside quotes (S.CITY, S."S#"), or at 0.
+std::size_t last_part_start(std::string_view name);
 
 }  // namespace relsql

@@ -7,9 +7,18 @@ namespace relsql {
 
 namespace {
 
+// Where the qualifier of an item ends: at its last ".", or in plain SQL at
+// the last "." of its field (not of its alias) outside quotes; npos for none.
+std::size_t qualifier_end(std::string_view item, const sql_dialect& d) {
+  if (!d.plain_sql) return item.rfind('.');
+  std::size_t start = last_part_start(item.substr(0, item.find(' ')));
+  return start == 0 ? std::string_view::npos : start - 1;
+}
+
 // The item with its qualifier replaced by the correlation name.
-void append_correlated(std::string& list, std::string_view item, std::string_view correlation, bool always) {
-  std::size_t dot = item.rfind('.');
+void append_correlated(std::string& list, std::string_view item, std::string_view correlation, bool always,
+                       const sql_dialect& d) {
+  std::size_t dot = qualifier_end(item, d);
   if (dot != std::string_view::npos) {
     list.append(correlation);
     list.append(item.substr(dot));
@@ -22,15 +31,15 @@ void append_correlated(std::string& list, std::string_view item, std::string_vie
 // The select list over a bracketed source named correlation. A single
 // unqualified item stays as it is; in a list of several, every item is
 // correlated.
-std::string correlated_select_list(std::string_view items, std::string_view correlation) {
+std::string correlated_select_list(std::string_view items, std::string_view correlation, const sql_dialect& d) {
   std::string list;
   if (items.find(',') == std::string_view::npos) {
-    append_correlated(list, items, correlation, false);
+    append_correlated(list, items, correlation, false, d);
     return list;
   }
   for (std::size_t start = 0;;) {
     std::size_t comma = items.find(',', start);
-    append_correlated(list, items.substr(start, comma - start), correlation, true);
+    append_correlated(list, items.substr(start, comma - start), correlation, true, d);
     if (comma == std::string_view::npos) return list;
     list.push_back(',');
     start = comma + 1;
@@ -74,7 +83,7 @@ std::string_view select_list_of(const rel_expr& projection) {
 // The only projection a cross product can flatten: its select list and its
 // relation name stay apart in its text (see select_list_of).
 void projection_41(rel_expr& out, rel_expr& relation, sql_script& script) {
-  write_as_name(relation.text, script.dialect);
+  write_as_name(relation.text, script.dialect, name_place::name);
   out.text.prepend(select_distinct);
   out.text.append(from_keyword, relation.text);
   out.from_part = {.begin = out.text.size() - relation.text.size(), .end = out.text.size()};
@@ -105,7 +114,7 @@ void projection_43(rel_expr& out, rel_expr& bracketed, sql_script& script) {
   } else {
     std::string_view alias = d.plain_sql ? alias_of(bracketed) : std::string_view();
     std::string correlation = alias.empty() ? cat("zt", d.alias_mark) : std::string(alias);
-    bracketed.text.prepend(select_distinct, correlated_select_list(out.text, correlation), " FROM ");
+    bracketed.text.prepend(select_distinct, correlated_select_list(out.text, correlation, d), " FROM ");
     if (alias.empty()) bracketed.text.append(" ", correlation);
     out.text.swap(bracketed.text);
   }
@@ -120,29 +129,40 @@ void projection_44(rel_expr& out, rel_expr& join_expr) {
 }
 
 // 57  field_list : IDENT
-void field_list_57(rel_expr& out) {
+void field_list_57(rel_expr& out, sql_script& script) {
+  write_as_name(out.text, script.dialect, name_place::name);
   out.fields.clear();
   out.fields.push_back(out.text);
 }
 
+namespace {
+
+// A column alias after its field. Plain SQL writes AS before it, after
+// which every engine takes any word that is no reserved one.
+void append_alias(rel_expr& list, rel_expr& alias, const sql_dialect& d) {
+  write_as_name(alias.text, d, name_place::alias);
+  list.text.append(d.plain_sql ? " AS " : " ", alias.text);
+}
+
+}  // namespace
+
 // 58  field_list : IDENT IDENT
 void field_list_58(rel_expr& out, rel_expr& alias, sql_script& script) {
-  field_list_57(out);
-  write_as_name(alias.text, script.dialect);
-  out.text.append(" ", alias.text);
+  field_list_57(out, script);
+  append_alias(out, alias, script.dialect);
 }
 
 // 59  field_list : field_list "," IDENT
-void field_list_59(rel_expr& out, rel_expr& name) {
+void field_list_59(rel_expr& out, rel_expr& name, sql_script& script) {
+  write_as_name(name.text, script.dialect, name_place::name);
   out.fields.push_back(name.text);
   out.text.append(",", name.text);
 }
 
 // 60  field_list : field_list "," IDENT IDENT
 void field_list_60(rel_expr& out, rel_expr& name, rel_expr& alias, sql_script& script) {
-  field_list_59(out, name);
-  write_as_name(alias.text, script.dialect);
-  out.text.append(" ", alias.text);
+  field_list_59(out, name, script);
+  append_alias(out, alias, script.dialect);
 }
 
 }  // namespace relsql

@@ -79,9 +79,6 @@ void write_product_text(rel_expr& v) {
   v.text_pending = false;
 }
 
-std::string_view fldonly(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(dot + 1);
-}
+std::string_view fldonly(std::string_view name) { return name.substr(last_part_start(name)); }
 
 }  // namespace relsql

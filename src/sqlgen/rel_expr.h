@@ -121,12 +121,12 @@ std::string_view alias_of(const rel_expr& v);
 // brackets, becomes a query of it as a derived table. True when it did.
 bool query_of_brackets(rel_expr& rel, const sql_dialect& d);
 
-// An identifier's text where only a name can stand (a relation or an
-// alias), as the dialect writes it: a number is quoted there. A dialect
-// that quotes nothing leaves every name as it is.
-inline void write_as_name(sql_text& identifier, const sql_dialect& d) {
+// An identifier's text where only a name can stand, as the dialect writes
+// it there (see written_as). A dialect that quotes nothing leaves every name
+// as it is.
+inline void write_as_name(sql_text& identifier, const sql_dialect& d, name_place place) {
   if (d.open_quote == 0) return;
-  if (std::string name = number_as_name(identifier.view(), d); !name.empty()) identifier = std::move(name);
+  if (std::string name = written_as(identifier.view(), place, d); !name.empty()) identifier = std::move(name);
 }
 
 // Empties v but for its field list, keeping its buffers. A step that
@@ -172,7 +172,8 @@ inline std::size_t from_part_size(const rel_expr& v) {
 // b's list is moved.
 inline void mergefields(rel_expr& out, rel_expr& b) { out.fields.merge(std::move(b.fields)); }
 
-// The part of a field name after its last ".", or the whole name.
+// The part of a field name after its last "." outside quotes, or the whole
+// name.
 std::string_view fldonly(std::string_view name);
 
 // Puts right after left with the parts between them, growing the longer of

@@ -26,20 +26,20 @@ void rel_6(rel_expr& out, sql_script& script) {
 // A relation's fields are not known.
 void relation_ref_9(rel_expr& out, sql_script& script) {
   out.fields.clear();
-  write_as_name(out.text, script.dialect);
+  write_as_name(out.text, script.dialect, name_place::name);
 }
 
 // 10  relation_ref : IDENT IDENT
 void relation_ref_10(rel_expr& out, rel_expr& alias, sql_script& script) {
   relation_ref_9(out, script);
-  write_as_name(alias.text, script.dialect);
+  write_as_name(alias.text, script.dialect, name_place::alias);
   out.text.append(" ", alias.text);
 }
 
 // 35  bracketed : bracketed IDENT
 // The alias joins the text only; from_part stays without it.
 void bracketed_35(rel_expr& out, rel_expr& alias, sql_script& script) {
-  write_as_name(alias.text, script.dialect);
+  write_as_name(alias.text, script.dialect, name_place::alias);
   out.text.append(" ", alias.text);
 }
 

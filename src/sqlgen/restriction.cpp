@@ -103,8 +103,10 @@ void condition_48(rel_expr& out, rel_expr& comparison) {
 // 52  comparison : IDENT GE operand
 // 53  comparison : IDENT LT operand
 // 54  comparison : IDENT LE operand
-void compare(rel_expr& out, int production, rel_expr& operand) {
+// The left side is a field, so a number there is a name.
+void compare(rel_expr& out, int production, rel_expr& operand, sql_script& script) {
   static constexpr std::string_view operators[] = {"=", "<>", ">", ">=", "<", "<="};  // 49 to 54
+  write_as_name(out.text, script.dialect, name_place::name);
   out.text.append(operators[production - 49], operand.text);
 }
 
