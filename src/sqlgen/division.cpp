@@ -1,7 +1,7 @@
 // Division: DIVIDEBY, written as a query that keeps a quotient row when the
 // dividend pairs it with as many divisor rows as the divisor has.
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "report/messages.h"
 #include "sqlgen/productions.h"
@@ -40,20 +40,26 @@ constexpr std::size_t short_lists = 256;
 // long so that the field scan stays linear.
 class divisor_names {
  public:
+  static constexpr std::size_t none = std::size_t(-1);
   divisor_names(const std::vector<std::string>& divisor, std::size_t dividend_fields) : divisor_(divisor) {
     if (dividend_fields * divisor.size() <= short_lists) return;
-    for (const std::string& name : divisor) index_.insert(fldonly(name));
+    for (std::size_t j = divisor.size(); j-- > 0;) index_[fldonly(divisor[j])] = j;
   }
-  bool has(std::string_view field) const {
-    if (!index_.empty()) return index_.contains(field);
-    for (const std::string& name : divisor_)
-      if (fldonly(name) == field) return true;
-    return false;
+  // The place of the first divisor field of that name, or none.
+  std::size_t find(std::string_view field) const {
+    if (!index_.empty()) {
+      auto at = index_.find(field);
+      return at == index_.end() ? none : at->second;
+    }
+    for (std::size_t j = 0; j < divisor_.size(); ++j)
+      if (fldonly(divisor_[j]) == field) return j;
+    return none;
   }
+  bool has(std::string_view field) const { return find(field) != none; }
 
  private:
   const std::vector<std::string>& divisor_;
-  std::unordered_set<std::string_view> index_;
+  std::unordered_map<std::string_view, std::size_t> index_;
 };
 
 // A source as a FROM item of a subquery: in plain SQL a derived table is
@@ -61,6 +67,64 @@ class divisor_names {
 std::string inner_source(const std::string& source, const sql_dialect& d) {
   if (!d.plain_sql || !source.starts_with('(')) return source;
   return cat(source, " s", d.alias_mark);
+}
+
+// A field of a derived table of the plain division, named by its place:
+// f1_, f2_, ... for the dividend's, d1_, ... for the divisor's. The names as
+// written never name the columns of a derived table, which some engines
+// would not keep (SQLite calls a column TRUE "column2").
+void append_place(std::string& out, std::string_view letter, std::size_t k, const sql_dialect& d) {
+  append(out, letter, std::to_string(k + 1), d.alias_mark);
+}
+
+// The fields of a source, each named by its place, as a select list.
+std::string placed_fields(const std::vector<std::string>& fields, std::string_view letter, const sql_dialect& d) {
+  std::string list;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    append(list, k == 0 ? "" : ",", fldonly(fields[k]), " AS ");
+    append_place(list, letter, k, d);
+  }
+  return list;
+}
+
+// The division in plain SQL: the dividend's distinct rows, each joined
+// with the divisor rows that agree with it on the common fields, grouped
+// by the quotient fields; a group is a quotient row when it met as many
+// divisor rows as the divisor has. The left join keeps a group that met
+// none, which an empty divisor makes a quotient row. A quotient field
+// compared with itself keeps a NULL in it from meeting any divisor row, as
+// "=" between the dividend's rows would. One pass over each operand, where
+// a count per row reads the dividend again for every row.
+std::string plain_division(const std::vector<std::string>& dividend_fields,
+                           const std::vector<std::string>& divisor_fields, const divisor_names& common,
+                           std::string_view r1_inner, std::string_view r2_inner, const sql_dialect& d) {
+  std::string quotient, on, grouped, counted;
+  for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
+    std::string_view u = fldonly(dividend_fields[i]);
+    std::string dividend_field = cat("R1y", d.alias_mark, ".");
+    append_place(dividend_field, "f", i, d);
+    std::size_t j = common.find(u);
+    std::string condition;
+    if (j == divisor_names::none) {  // a quotient field
+      append(quotient, quotient.empty() ? "" : ",", dividend_field, " AS ", u);
+      append(grouped, grouped.empty() ? "" : ",", dividend_field);
+      condition = cat(dividend_field, "=", dividend_field);
+    } else {
+      std::string divisor_field = cat("R2x", d.alias_mark, ".");
+      append_place(divisor_field, "d", j, d);
+      if (counted.empty()) counted = divisor_field;
+      condition = cat(dividend_field, "=", divisor_field);
+    }
+    append(on, on.empty() ? "" : " AND ", condition);
+  }
+  std::string denominators;
+  for (std::size_t j = 0; j < divisor_fields.size(); ++j)
+    append(denominators, j == 0 ? "" : ",", fldonly(divisor_fields[j]));
+  return cat("Select ", quotient, " from (Select distinct ", placed_fields(dividend_fields, "f", d), " from ",
+             r1_inner, ") R1y", d.alias_mark, " left join (Select distinct ", placed_fields(divisor_fields, "d", d),
+             " from ", r2_inner, ") R2x", d.alias_mark, " on ", on, " group by ", grouped, " having count(", counted,
+             ") = (select ", d.count_all, " from (Select distinct ", denominators, " from ", r2_inner, ") c",
+             d.alias_mark, ")");
 }
 
 }  // namespace
@@ -83,7 +147,7 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
   std::string r1 = source_of(out), r2 = source_of(divisor);
   std::string r1_inner = inner_source(r1, d), r2_inner = inner_source(r2, d);
   std::string alias1 = cat("R1x", d.alias_mark), alias2 = cat("R1y", d.alias_mark);
-  std::string aliasd = divisor.is_query || d.plain_sql ? cat("R2x", d.alias_mark) : cat(r2, "x");
+  std::string aliasd = divisor.is_query ? cat("R2x", d.alias_mark) : cat(r2, "x");
 
   field_list dividend = std::move(out.fields);
   out.fields.clear();
@@ -115,17 +179,21 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
     script.findings.push_back({true, std::string(failure.substr(std::string_view("ERROR: ").size()))});
   }
 
+  if (d.plain_sql) {
+    out.text = plain_division(dividend_fields, divisor_fields, common, r1_inner, r2_inner, d);
+    return;
+  }
+
   // Written at once: the quotient rows, then the count of each one's rows
   // among the pairs with the divisor, then the divisor's count.
   std::string_view count = "(select ", from = " from ";
-  std::string_view count_alias = d.plain_sql ? "c" : "", count_mark = d.plain_sql ? d.alias_mark : "";
   out.text.assign("Select distinct ", numerators, from, r1, " ", alias1, " where", " ",
                   count, d.count_all, from,
                   "(Select distinct ", r1_field_list, from, r1_inner, " ) ", alias2, ",",
                   " (Select distinct ", denominators, from, r2_inner, " ) ", aliasd, " where",
                   " ", outer_join, " AND ", inner_join, ") =", " ",
                   count, d.count_all, from,
-                  "(Select distinct ", denominators, from, r2_inner, "  ) ", count_alias, count_mark, ")");
+                  "(Select distinct ", denominators, from, r2_inner, "  ) ", ")");
 }
 
 }  // namespace relsql
