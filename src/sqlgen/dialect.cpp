@@ -308,27 +308,31 @@ const sql_dialect& default_dialect() { return dialects[0]; }
 
 namespace {
 
-// Whether a part between dots is empty: the name starts or ends with a
-// dot, or holds two in a row.
-bool has_empty_part(std::string_view name) {
-  return name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string_view::npos;
-}
-
 void append_quoted_whole(std::string& out, std::string_view name, const sql_dialect& d) {
   append(out, std::string_view(&d.open_quote, 1), name, std::string_view(&d.close_quote, 1));
 }
 
-// Appends the identifier with each part that needs them in quotes.
-void append_quoted_parts(std::string& out, std::string_view identifier, const sql_dialect& d) {
+// Appends the identifier with each part that needs them in quotes; false,
+// with only some of it appended, when a part is empty.
+bool append_quoted_parts(std::string& out, std::string_view identifier, const sql_dialect& d) {
   for (std::size_t start = 0;;) {
     auto [end, quoted] = scan_part(identifier, start, *d.reserved);
+    if (end == start) return false;
     if (quoted) out += d.open_quote;
     out.append(identifier.substr(start, end - start));
     if (quoted) out += d.close_quote;
-    if (end == identifier.size()) return;
+    if (end == identifier.size()) return true;
     out += '.';
     start = end + 1;
   }
+}
+
+// Appends the identifier quoted part by part, or whole when a part is empty.
+void append_name(std::string& out, std::string_view identifier, const sql_dialect& d) {
+  std::size_t size = out.size();
+  if (append_quoted_parts(out, identifier, d)) return;
+  out.resize(size);
+  append_quoted_whole(out, identifier, d);
 }
 
 // The identifier as the input had it: quotes are no identifier characters,
@@ -346,10 +350,8 @@ std::string unquoted(std::string_view written, const sql_dialect& d) {
 void append_sql_identifier(std::string& out, std::string_view identifier, const sql_dialect& d) {
   if (d.open_quote == 0 || is_number(identifier))
     out += identifier;
-  else if (has_empty_part(identifier))
-    append_quoted_whole(out, identifier, d);
   else
-    append_quoted_parts(out, identifier, d);
+    append_name(out, identifier, d);
 }
 
 std::string written_as(std::string_view written, name_place place, const sql_dialect& d) {
@@ -358,10 +360,7 @@ std::string written_as(std::string_view written, name_place place, const sql_dia
   if (place == name_place::alias && (is_number(written) || written.find('.') != std::string_view::npos)) {
     append_quoted_whole(written_again, unquoted(written, d), d);
   } else if (place == name_place::name && is_number(written)) {
-    if (has_empty_part(written))
-      append_quoted_whole(written_again, written, d);
-    else
-      append_quoted_parts(written_again, written, d);
+    append_name(written_again, written, d);
   }
   return written_again;
 }

@@ -126,6 +126,11 @@ bool query_of_brackets(rel_expr& rel, const sql_dialect& d);
 // as it is.
 inline void write_as_name(sql_text& identifier, const sql_dialect& d, name_place place) {
   if (d.open_quote == 0) return;
+  // Only a number or an alias with a dot is written again, and most names
+  // start with a letter: they are spared the call.
+  std::string_view text = identifier.view();
+  bool number_start = !text.empty() && ((text[0] >= '0' && text[0] <= '9') || text[0] == '.');
+  if (!number_start && (place == name_place::name || text.find('.') == std::string_view::npos)) return;
   if (std::string name = written_as(identifier.view(), place, d); !name.empty()) identifier = std::move(name);
 }
 
