@@ -97,7 +97,8 @@ std::string placed_fields(const std::vector<std::string>& fields, std::string_vi
 // a count per row reads the dividend again for every row.
 std::string plain_division(const std::vector<std::string>& dividend_fields,
                            const std::vector<std::string>& divisor_fields, const divisor_names& common,
-                           std::string_view r1_inner, std::string_view r2_inner, const sql_dialect& d) {
+                           std::string_view denominators, std::string_view r1_inner, std::string_view r2_inner,
+                           const sql_dialect& d) {
   std::string quotient, on, grouped, counted;
   for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
     std::string_view u = fldonly(dividend_fields[i]);
@@ -117,9 +118,6 @@ std::string plain_division(const std::vector<std::string>& dividend_fields,
     }
     append(on, on.empty() ? "" : " AND ", condition);
   }
-  std::string denominators;
-  for (std::size_t j = 0; j < divisor_fields.size(); ++j)
-    append(denominators, j == 0 ? "" : ",", fldonly(divisor_fields[j]));
   return cat("Select ", quotient, " from (Select distinct ", placed_fields(dividend_fields, "f", d), " from ",
              r1_inner, ") R1y", d.alias_mark, " left join (Select distinct ", placed_fields(divisor_fields, "d", d),
              " from ", r2_inner, ") R2x", d.alias_mark, " on ", on, " group by ", grouped, " having count(", counted,
@@ -180,7 +178,7 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
   }
 
   if (d.plain_sql) {
-    out.text = plain_division(dividend_fields, divisor_fields, common, r1_inner, r2_inner, d);
+    out.text = plain_division(dividend_fields, divisor_fields, common, denominators, r1_inner, r2_inner, d);
     return;
   }
 
