@@ -13,8 +13,9 @@
 //   - it starts with the header of its dialect ("\n set echo on\n" or none);
 //   - an error report is "/* MESSAGE ->TOKEN<- */\n" with one of the known
 //     messages and a TOKEN that a single token can have; in the plain-SQL
-//     dialects TOKEN may be an escaped byte or a whole UTF-8 character, and
-//     " skipped: REST" may stand before the " */": the statement's rest,
+//     dialects TOKEN may be an escaped byte, a whole UTF-8 character, or a
+//     C1 control escaped byte by byte, and " skipped: REST" may stand
+//     before the " */": the statement's rest,
 //     which is not translated, so that each statement gives one item, and
 //     the script is valid UTF-8;
 //   - a statement is "\n", its SQL, ";\n\n"; the SQL is made of identifiers
@@ -209,11 +210,16 @@ bool is_token_text(std::string_view t) {
   return t.size() == 1 && t[0] != ' ' && t[0] != '\t' && t[0] != '\r' && t[0] != '\n' && t[0] != '\0';
 }
 
-// A failing character as a plain-SQL report shows it: a byte escaped
-// (\xff), or a whole UTF-8 character of several bytes.
+// A failing character as a plain-SQL report shows it: a whole UTF-8
+// character of several bytes, or one byte or one character (a C1 control)
+// escaped byte by byte (\xff, \xc2\x80).
 bool is_shown_character(std::string_view t) {
-  if (t.size() == 4 && t.starts_with("\\x")) return true;
-  return t.size() >= 2 && relsql::utf8_sequence(t) == t.size();
+  std::string bytes;
+  for (std::size_t k = 0; k < t.size(); k += 4) {
+    if (t.substr(k, 2) != "\\x" || t.size() - k < 4) return t.size() >= 2 && relsql::utf8_sequence(t) == t.size();
+    bytes += static_cast<char>(std::stoi(std::string(t.substr(k + 2, 2)), nullptr, 16));
+  }
+  return bytes.size() == 1 || (!bytes.empty() && relsql::utf8_sequence(bytes) == bytes.size());
 }
 
 // Whether s is valid UTF-8.
