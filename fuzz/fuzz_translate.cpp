@@ -20,12 +20,14 @@
 //     the script is valid UTF-8;
 //   - a statement is "\n", its SQL, ";\n\n"; the SQL is made of identifiers
 //     and template text only (no ';', no '/', no control or 8-bit bytes, so
-//     no comment delimiter), never longer than the text cap, and wrapped
-//     greedily into lines below 80 columns;
+//     no comment delimiter), never longer than the text cap (twice the
+//     cap where derived tables are named in a WITH clause, which then holds
+//     them all), and wrapped greedily into lines below 80 columns;
 //   - the notice production 39 writes for a field list alone in brackets;
 //   - in the plain-SQL dialects, the comment a statement that is no query
-//     becomes (a division of too few dividend fields, a lone field list);
-//     and their statements hold no unquoted "#";
+//     becomes (a division of too few dividend fields, a lone field list,
+//     queries nested deeper than the dialect's limit); and their statements
+//     hold no unquoted "#";
 //   - nothing else.
 // The dialect is picked by the first byte of the input.
 // Statements are independent: after a statement has been read up to its ";",
@@ -182,7 +184,8 @@ void check_diagnostics(std::string_view err, std::string_view input) {
 }
 
 // The comment a statement that is no query becomes in a plain-SQL dialect,
-// at the start of rest: its length, or 0. A failed division's has n <= m.
+// at the start of rest: its length, or 0. A failed division's has n <= m;
+// queries nested too deep are deeper than the dialect's limit.
 std::size_t failure_comment(std::string_view rest) {
   if (!dialect->plain_sql || !rest.starts_with("/* ")) return 0;
   std::size_t end = rest.find(" */\n");
@@ -191,9 +194,14 @@ std::size_t failure_comment(std::string_view rest) {
   int n = 0, m = 0;
   bool failed_division = std::sscanf(body.c_str(), "ERROR: %d !> %d", &n, &m) == 2 &&
                          body == message::too_few_dividend_fields(n, m) && n <= m;
+  std::size_t depth = 0;
+  bool too_deep = dialect->nested_queries != 0 &&
+                  std::sscanf(body.c_str(), "ERROR: the SQL would nest queries %zu", &depth) == 1 &&
+                  body == message::queries_nested_too_deep(depth, dialect->nested_queries) &&
+                  depth > dialect->nested_queries;
   bool known = body == message::lone_field_list || body == message::divisor_without_fields ||
                body == message::no_common_field || body == message::no_quotient_field;
-  return failed_division || known ? end + 4 : 0;
+  return failed_division || too_deep || known ? end + 4 : 0;
 }
 
 // A token's text as an error report shows it: empty (end marker), one
@@ -316,7 +324,14 @@ item_counts check_items(std::string_view out, std::vector<std::size_t>& boundari
       check(end != std::string_view::npos, "statement without its end", rest);
       std::string_view sql = rest.substr(1, end - 1);
       check(!sql.empty(), "empty statement printed", rest);
-      check(sql.size() <= text_cap, "statement text over the cap");
+      // Naming derived tables in a WITH clause adds less than the text.
+      check(sql.size() <= (dialect->nested_derived_tables ? 2 : 1) * text_cap, "statement text over the cap");
+      if (sql.starts_with("WITH ")) {
+        std::string unwrapped(sql);
+        std::replace(unwrapped.begin(), unwrapped.end(), '\n', ' ');
+        for (std::string_view derived : {"from (", "FROM (", "join (", "JOIN (", ",("})
+          check(unwrapped.find(derived) == std::string::npos, "a derived table of a WITH statement not named", rest);
+      }
       for (unsigned char c : sql) check(is_sql_char(c), "statement holds a character no template or identifier has", rest);
       if (dialect->plain_sql) check(hash_only_quoted(sql), "statement holds an unquoted #", rest);
       check_wrapping(sql);

@@ -32,4 +32,11 @@ inline constexpr std::string_view divisor_without_fields = "ERROR: the divisor h
 inline constexpr std::string_view no_common_field = "ERROR: no field of the dividend is in the divisor";
 inline constexpr std::string_view no_quotient_field = "ERROR: every field of the dividend is in the divisor";
 
+// In place of a statement whose queries nest deeper than the dialect's
+// engine takes.
+inline std::string queries_nested_too_deep(std::size_t depth, std::size_t limit) {
+  return "ERROR: the SQL would nest queries " + std::to_string(depth) + " deep, and the engine takes at most " +
+         std::to_string(limit);
+}
+
 }  // namespace relsql::message

@@ -239,19 +239,28 @@ constexpr sql_dialect plain(std::string_view name, const reserved_words& reserve
           .count_all = "count(*)", .plain_sql = true, .alias_mark = "_"};
 }
 
-// Standard SQL allows a set operand in brackets, but a script in it should
-// run on SQLite too, which does not.
-constexpr sql_dialect unbracketed(sql_dialect d) {
+// What SQLite needs: no set operand in brackets, and derived tables nested
+// no deeper than its parser takes (it takes 10 in every shape relsql
+// writes). Standard SQL allows both, but a script in it should run on
+// SQLite too.
+constexpr sql_dialect for_sqlite(sql_dialect d) {
   d.bracketed_set_operands = false;
+  d.nested_derived_tables = 8;
+  return d;
+}
+
+// MariaDB takes queries nested 63 deep at most, and as many WITH elements.
+constexpr sql_dialect nested_within(sql_dialect d, std::size_t depth) {
+  d.nested_queries = depth;
   return d;
 }
 
 constexpr sql_dialect dialects[] = {
     oracle,
-    unbracketed(plain("standard", standard_table)),
+    for_sqlite(plain("standard", standard_table)),
     plain("postgresql", postgresql_table),
-    unbracketed(plain("sqlite", sqlite_table)),
-    plain("mysql", mysql_table, '`', '`'),
+    for_sqlite(plain("sqlite", sqlite_table)),
+    nested_within(plain("mysql", mysql_table, '`', '`'), 63),
     plain("duckdb", duckdb_table),
 };
 

@@ -29,6 +29,15 @@ struct sql_dialect {
   // Whether a set operand may be a query in brackets; where not (SQLite),
   // such an operand becomes a derived table.
   bool bracketed_set_operands = true;
+  // How deep queries in brackets may nest in a statement (0: as deep as
+  // they come). Beyond nested_derived_tables, every derived table is named
+  // in a WITH clause before the query, so that no query nests in another's
+  // FROM clause: SQLite's parser has a stack of fixed depth, which a dozen
+  // levels of derived tables fill. Beyond nested_queries, the statement
+  // fails with an error: MariaDB takes no deeper nesting, and no more
+  // WITH elements either.
+  std::size_t nested_derived_tables = 0;
+  std::size_t nested_queries = 0;
 };
 
 // Every dialect, the default first.
