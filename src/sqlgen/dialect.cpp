@@ -239,9 +239,9 @@ constexpr sql_dialect plain(std::string_view name, const reserved_words& reserve
           .count_all = "count(*)", .plain_sql = true, .alias_mark = "_"};
 }
 
-// What SQLite needs: no set operand in brackets, and derived tables nested
-// no deeper than its parser takes (it takes 10 in every shape relsql
-// writes). Standard SQL allows both, but a script in it should run on
+// What SQLite needs: no set operand in brackets, and queries nested no
+// deeper than its parser takes (11 levels in every shape relsql writes,
+// 14 in most). Standard SQL allows both, but a script in it should run on
 // SQLite too.
 constexpr sql_dialect for_sqlite(sql_dialect d) {
   d.bracketed_set_operands = false;
@@ -249,9 +249,10 @@ constexpr sql_dialect for_sqlite(sql_dialect d) {
   return d;
 }
 
-// MariaDB takes queries nested 63 deep at most, and as many WITH elements.
-constexpr sql_dialect nested_within(sql_dialect d, std::size_t depth) {
-  d.nested_queries = depth;
+// MariaDB takes queries nested 63 deep at most, and no more WITH elements
+// than that either, so mysql reports what nests deeper.
+constexpr sql_dialect for_mariadb(sql_dialect d) {
+  d.nested_queries = 63;
   return d;
 }
 
@@ -260,7 +261,7 @@ constexpr sql_dialect dialects[] = {
     for_sqlite(plain("standard", standard_table)),
     plain("postgresql", postgresql_table),
     for_sqlite(plain("sqlite", sqlite_table)),
-    nested_within(plain("mysql", mysql_table, '`', '`'), 63),
+    for_mariadb(plain("mysql", mysql_table, '`', '`')),
     plain("duckdb", duckdb_table),
 };
 
