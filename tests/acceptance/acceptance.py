@@ -385,6 +385,15 @@ def stop_on_signal(signum, frame):
     raise SystemExit(128 + signum)
 
 
+def run(main):
+    """Exits with the status main() returns; an interrupt exits as SIGINT
+    does, after the engine has been stopped on the way out."""
+    try:
+        sys.exit(main())
+    except KeyboardInterrupt:
+        sys.exit(128 + signal.SIGINT)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--relsql", required=True)
@@ -457,7 +466,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except KeyboardInterrupt:
-        sys.exit(128 + signal.SIGINT)
+    run(main)
