@@ -226,7 +226,7 @@ def _run(argv, log, user=None, timeout=120):
     if not done:
         raise StartError(f"{argv[0]} took more than {timeout} s\n{_tail(log)}")
     if p.returncode != 0:
-        raise StartError(f"{' '.join(map(str, argv))} failed with status {p.returncode}\n{_tail(log)}")
+        raise StartError(f"{' '.join(map(str, argv))} failed with status {p.returncode}\n{_errors(log)}{_tail(log)}")
 
 
 def _driver(module):
@@ -235,6 +235,17 @@ def _driver(module):
         return importlib.import_module(module)
     except ImportError:
         raise StartError(f"{module} is missing: install Debian's python3-{module}")
+
+
+def _errors(path, lines=10):
+    """The first lines of a log that report an error, which its tail (a
+    closing text of advice) may not show."""
+    try:
+        text = Path(path).read_text(errors="replace").splitlines()
+    except OSError:
+        return ""
+    found = [line for line in text if "error" in line.lower()][:lines]
+    return "".join("  " + line + "\n" for line in found)
 
 
 def _tail(path, lines=15):
