@@ -1,5 +1,6 @@
 // Division: DIVIDEBY, written as a query that keeps a quotient row when the
 // dividend pairs it with as many divisor rows as the divisor has.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -87,6 +88,43 @@ std::string placed_fields(const std::vector<std::string>& fields, std::string_vi
   return list;
 }
 
+// An operand of the plain division as the queries that read it: its
+// distinct rows with the fields named by place (the dividend's f1_, ...,
+// the divisor's d1_, ...), and its distinct rows as they are.
+struct operand_queries {
+  std::string placed, distinct;
+};
+
+// A projection's queries take its select list and its FROM clause as they
+// are, each item (less its alias) named by place: its fields then come
+// straight from their source. Through a derived table, a column named TRUE
+// or FALSE would not keep its name on SQLite, and the field would read as
+// the value.
+operand_queries projection_queries(std::string_view projection, std::string_view letter, const sql_dialect& d) {
+  constexpr std::string_view select = "Select distinct ", alias = " AS ";
+  // No name holds a blank, so the first FROM after the list ends it.
+  std::size_t end = std::min(projection.find(" FROM "), projection.find(" from "));
+  std::string_view list = projection.substr(select.size(), end - select.size());
+  list = list.substr(0, list.find_last_not_of(' ') + 1);
+  std::string placed(select);
+  for (std::size_t start = 0, k = 0; start <= list.size(); ++k) {
+    std::size_t comma = std::min(list.find(',', start), list.size());
+    std::string_view item = list.substr(start, comma - start);
+    append(placed, k == 0 ? "" : ",", item.substr(0, item.find(alias)), alias);
+    append_place(placed, letter, k, d);
+    start = comma + 1;
+  }
+  placed.append(projection.substr(end));
+  return {std::move(placed), std::string(projection)};
+}
+
+// Any other operand's queries select its fields from it by name.
+operand_queries source_queries(const std::vector<std::string>& fields, std::string_view fields_as_listed,
+                               std::string_view source, std::string_view letter, const sql_dialect& d) {
+  return {cat("Select distinct ", placed_fields(fields, letter, d), " from ", source),
+          cat("Select distinct ", fields_as_listed, " from ", source)};
+}
+
 // The division in plain SQL: the dividend's distinct rows, each joined
 // with the divisor rows that agree with it on the common fields, grouped
 // by the quotient fields; a group is a quotient row when it met as many
@@ -95,10 +133,8 @@ std::string placed_fields(const std::vector<std::string>& fields, std::string_vi
 // compared with itself keeps a NULL in it from meeting any divisor row, as
 // "=" between the dividend's rows would. One pass over each operand, where
 // a count per row reads the dividend again for every row.
-std::string plain_division(const std::vector<std::string>& dividend_fields,
-                           const std::vector<std::string>& divisor_fields, const divisor_names& common,
-                           std::string_view denominators, std::string_view r1_inner, std::string_view r2_inner,
-                           const sql_dialect& d) {
+std::string plain_division(const std::vector<std::string>& dividend_fields, const divisor_names& common,
+                           const operand_queries& dividend, const operand_queries& divisor, const sql_dialect& d) {
   std::string quotient, on, grouped, counted;
   for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
     std::string_view u = fldonly(dividend_fields[i]);
@@ -118,11 +154,9 @@ std::string plain_division(const std::vector<std::string>& dividend_fields,
     }
     append(on, on.empty() ? "" : " AND ", condition);
   }
-  return cat("Select ", quotient, " from (Select distinct ", placed_fields(dividend_fields, "f", d), " from ",
-             r1_inner, ") R1y", d.alias_mark, " left join (Select distinct ", placed_fields(divisor_fields, "d", d),
-             " from ", r2_inner, ") R2x", d.alias_mark, " on ", on, " group by ", grouped, " having count(", counted,
-             ") = (select ", d.count_all, " from (Select distinct ", denominators, " from ", r2_inner, ") c",
-             d.alias_mark, ")");
+  return cat("Select ", quotient, " from (", dividend.placed, ") R1y", d.alias_mark, " left join (", divisor.placed,
+             ") R2x", d.alias_mark, " on ", on, " group by ", grouped, " having count(", counted, ") = (select ",
+             d.count_all, " from (", divisor.distinct, ") c", d.alias_mark, ")");
 }
 
 }  // namespace
@@ -178,7 +212,14 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
   }
 
   if (d.plain_sql) {
-    out.text = plain_division(dividend_fields, divisor_fields, common, denominators, r1_inner, r2_inner, d);
+    auto queries = [&](const rel_expr& operand, const std::vector<std::string>& fields, std::string_view listed,
+                       std::string_view source, std::string_view letter) {
+      return operand.kind == projection ? projection_queries(operand.text.view(), letter, d)
+                                        : source_queries(fields, listed, source, letter, d);
+    };
+    operand_queries dividend_queries = queries(out, dividend_fields, r1_field_list, r1_inner, "f");
+    out.text = plain_division(dividend_fields, common, dividend_queries,
+                              queries(divisor, divisor_fields, denominators, r2_inner, "d"), d);
     return;
   }
 

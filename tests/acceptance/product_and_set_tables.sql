@@ -35,3 +35,10 @@ CREATE TABLE W (A INT, B VARCHAR(3), E INT);
 INSERT INTO W VALUES (1, 'a', 100), (2, 'b', 200), (4, 'd', 100);
 CREATE TABLE N (E INT);
 INSERT INTO N VALUES (100), (300);
+
+-- Fields named as values are (tests/acceptance/plain_cases.txt): SQLite
+-- gives a derived table's column named TRUE or FALSE another name. K 1
+-- pairs with both TRUE values, K 2 with one, so a divisor read as the value
+-- TRUE (one row) would let K 2 through.
+CREATE TABLE KW (K INT, "TRUE" INT, "FALSE" INT);
+INSERT INTO KW VALUES (1, 1, 5), (1, 2, 6), (2, 1, 5);

@@ -88,13 +88,15 @@ def statements(script):
 
 def quote_names(toks, open_quote, close_quote):
     """Quotes the names that are not plain identifiers (S#, P#, ...), as the
-    engine needs them and as relsql writes them for it."""
+    engine needs them and as relsql writes them for it, and the names quoted
+    in the standard way ("TRUE"), which may be keywords."""
     out = []
     for kind, text in toks:
-        if kind == "quoted" and text.startswith('"'):  # quoted in the standard way
+        quoted = kind == "quoted" and text.startswith('"')  # in the standard way
+        if quoted:
             text = text[1:-1].replace('""', '"')
             kind = "name"
-        if kind == "name" and not PLAIN_NAME.fullmatch(text):
+        if kind == "name" and (quoted or not PLAIN_NAME.fullmatch(text)):
             text = open_quote + text.replace(close_quote, close_quote * 2) + close_quote
             kind = "quoted"
         out.append((kind, text))
