@@ -21,8 +21,15 @@ void restrict(rel_expr& operand, const rel_expr& where_clause, const sql_dialect
   operand.text.append(" ", where_clause.text);
 }
 
-void select_all_from(sql_text& restriction) {
-  restriction.prepend(select_all, " from ");
+// How a restriction's query starts. Every query relsql writes has distinct
+// rows, so in plain SQL the restriction of one selects them without
+// DISTINCT, which would have the engine sort or hash them once more.
+std::string_view restriction_select(bool of_query, const sql_dialect& d) {
+  return of_query && d.plain_sql ? "Select *" : select_all;
+}
+
+void select_all_from(sql_text& restriction, std::string_view select) {
+  restriction.prepend(select, " from ");
   restriction.append(" ");
 }
 
@@ -31,12 +38,13 @@ void select_all_from(sql_text& restriction) {
 // 4  rel : restriction
 // from_part is the query's tail after "*", like a join's, so that a
 // projection or division over the restriction keeps its WHERE clause.
-void rel_4(rel_expr& out) {
+void rel_4(rel_expr& out, sql_script& script) {
+  std::string_view select = restriction_select(out.is_query, script.dialect);
   out.is_query = true;
   out.opaque = true;
   out.kind = join_or_restriction;
-  select_all_from(out.text);
-  out.from_part = {.begin = select_all.size(), .end = out.text.size()};
+  select_all_from(out.text, select);
+  out.from_part = {.begin = select.size(), .end = out.text.size()};
 }
 
 namespace {
@@ -72,8 +80,9 @@ void check_projection_fields(rel_expr& projection, const rel_expr& where_clause,
 // The same query as REST ( rel ) WHERE ... gives.
 void rel_7(rel_expr& out, rel_expr& where_clause, sql_script& script) {
   if (out.kind == projection && !out.fields.empty()) check_projection_fields(out, where_clause, script);
+  std::string_view select = restriction_select(out.is_query, script.dialect);
   restrict(out, where_clause, script.dialect);
-  select_all_from(out.text);
+  select_all_from(out.text, select);
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
   out.is_query = true;
   out.opaque = true;
