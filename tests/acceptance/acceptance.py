@@ -67,7 +67,7 @@ class Case:
     def __init__(self, name, line):
         self.name = name
         self.line = line
-        self.fields = {"ra": "", "sql": "", "not": ""}
+        self.fields = {"ra": "", "sql": "", "not": "", "rows": ""}
         self.translated = None  # relsql's SQL, without the final ";"
         self.answer = None      # with --through-run: the rows relsql gave, as rows() gives them
         self.ran = {}           # what ran on the engine, when it differs from the case's text
@@ -76,6 +76,7 @@ class Case:
     ra = property(lambda self: self.fields["ra"])
     sql = property(lambda self: self.fields["sql"])
     not_ = property(lambda self: self.fields["not"])
+    rows = property(lambda self: self.fields["rows"])
 
 
 def read_cases(path):
@@ -100,17 +101,33 @@ def read_cases(path):
             continue
         field = line.split(":", 1)[0] if ":" in line else ""
         if field not in current.fields:
-            raise CaseFileError(where + "expected ra:, sql: or not:")
+            raise CaseFileError(where + "expected ra:, sql:, not: or rows:")
         append(current, field, line.split(":", 1)[1].strip())
     for c in cases:
         where = f"{path.name}:{c.line}: case {c.name}: "
-        if not c.ra or not c.sql:
-            raise CaseFileError(where + "needs ra: and sql:")
+        if not c.ra or not (c.sql or c.rows):
+            raise CaseFileError(where + "needs ra:, and sql: or rows:")
+        try:
+            written_rows(c.rows)
+        except ValueError as e:
+            raise CaseFileError(where + str(e))
         if not c.ra.endswith(";") or c.ra.index(";") != len(c.ra) - 1:
             raise CaseFileError(where + 'the statement must end with its only ";"')
         if "/*" in c.ra:
             raise CaseFileError(where + "no comments in statements")
     return cases
+
+
+ROW = re.compile(r"\((?:'(?:[^']|'')*'|[^'()])*\)")
+
+
+def written_rows(text):
+    """The rows a case writes out, "(1, 'a') (2, 'b')", as rows() gives
+    rows: numbers as they are, text in quotes."""
+    found = ROW.findall(text)
+    if "".join(found).replace(" ", "") != text.replace(" ", ""):
+        raise ValueError(f"rows: must be rows in brackets, such as (1, 'a') (2, 'b'): {text}")
+    return set(found)
 
 
 def append(case, field, text):
@@ -324,11 +341,16 @@ def check(db, c):
         c.ran["reference"] = reference
     if wrong != c.not_:
         c.ran["not"] = wrong
-    try:
-        expected = rows(db, reference)
-    except engines.EngineError as e:
-        c.problems.append(f"the reference query fails: {e}")
-        return
+    expected = written_rows(c.rows)
+    if c.sql:
+        try:
+            answer = rows(db, reference)
+        except engines.EngineError as e:
+            c.problems.append(f"the reference query fails: {e}")
+            return
+        if c.rows and answer != expected:
+            c.problems.append(f"the reference's rows {shown(answer)} are not those written out: {shown(expected)}")
+        expected = answer
     if not expected:
         c.problems.append("the reference query returns no rows, so the case cannot fail")
     if c.not_:
@@ -356,10 +378,13 @@ def check(db, c):
 
 
 def report(c):
-    print(f"FAIL {c.name} (cases.txt line {c.line})")
+    print(f"FAIL {c.name} (line {c.line})")
     print(f"  statement: {c.ra}")
     print(f"  relsql:    {c.translated if c.translated is not None else '-'}")
-    print(f"  reference: {c.sql}")
+    if c.sql:
+        print(f"  reference: {c.sql}")
+    if c.rows:
+        print(f"  rows:      {c.rows}")
     if "reference" in c.ran:
         print(f"    as run:  {c.ran['reference']}")
     if c.not_:

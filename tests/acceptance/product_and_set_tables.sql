@@ -42,3 +42,7 @@ INSERT INTO N VALUES (100), (300);
 -- TRUE (one row) would let K 2 through.
 CREATE TABLE KW (K INT, "TRUE" INT, "FALSE" INT);
 INSERT INTO KW VALUES (1, 1, 5), (1, 2, 6), (2, 1, 5);
+
+-- A relation named by a reserved word.
+CREATE TABLE "ORDER" (K INT, STATE VARCHAR(5));
+INSERT INTO "ORDER" VALUES (1, 'new'), (2, 'paid'), (3, 'sent');
