@@ -128,10 +128,14 @@ std::string with_derived_tables_named(std::string_view sql, const sql_dialect& d
   return with;
 }
 
-// Whether the text holds more than n opening brackets. Queries nest no
-// deeper than there are brackets, which most statements have few of: a
-// search for each is much faster than reading the text.
+// Whether the text may hold queries nested more than n deep: whether it is
+// long enough and holds more than n opening brackets. Each level has at
+// least "(Select x from " and ")" of its own. Most statements are too short
+// or have few brackets, and a search for each is much faster than reading
+// the text.
 bool more_brackets(std::string_view text, std::size_t n) {
+  constexpr std::size_t level = std::string_view("(Select x from )").size();
+  if (text.size() <= n * level) return false;
   for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1))
     if (n-- == 0) return true;
   return false;
