@@ -101,16 +101,13 @@ struct operand_queries {
 // or FALSE would not keep its name on SQLite, and the field would read as
 // the value.
 operand_queries projection_queries(std::string_view projection, std::string_view letter, const sql_dialect& d) {
-  constexpr std::string_view select = "Select distinct ", alias = " AS ";
-  // No name holds a blank, so the first FROM after the list ends it.
-  std::size_t end = std::min(projection.find(" FROM "), projection.find(" from "));
+  constexpr std::string_view select = "Select distinct ";
+  std::size_t end = select_list_end(projection);
   std::string_view list = projection.substr(select.size(), end - select.size());
-  list = list.substr(0, list.find_last_not_of(' ') + 1);
   std::string placed(select);
   for (std::size_t start = 0, k = 0; start <= list.size(); ++k) {
     std::size_t comma = std::min(list.find(',', start), list.size());
-    std::string_view item = list.substr(start, comma - start);
-    append(placed, k == 0 ? "" : ",", item.substr(0, item.find(alias)), alias);
+    append(placed, k == 0 ? "" : ",", item_of(list.substr(start, comma - start)).expression, " AS ");
     append_place(placed, letter, k, d);
     start = comma + 1;
   }

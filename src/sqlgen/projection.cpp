@@ -1,5 +1,7 @@
 // Projection: a field list in "(" and "):" applied to a relation name, a
 // restriction, a bracketed expression or a join.
+#include <optional>
+
 #include "report/messages.h"
 #include "sqlgen/productions.h"
 
@@ -46,6 +48,51 @@ std::string correlated_select_list(std::string_view items, std::string_view corr
   }
 }
 
+// The query of a bracketed projection: its text without the brackets and
+// the alias.
+std::string_view inner_query(const rel_expr& bracketed) {
+  std::string_view text = bracketed.text.view();
+  std::size_t close = text.rfind(')');
+  return text.substr(2, close - 3);  // "( " and " )"
+}
+
+// A projection of a projection in plain SQL, as one query: each outer
+// item, unqualified or qualified by the inner projection's alias, is the
+// inner item whose column it names, under the outer alias if it has one.
+// Nothing when an item names no inner column, or more than one: the
+// engine then reports it, as it reads the nested form. A projection of a
+// projection has the rows of this one, and engines plan nested derived
+// tables slowly (H2 doubles its time with each level).
+std::string merged_projection(std::string_view items, std::string_view inner, std::string_view alias) {
+  constexpr std::string_view select = "Select distinct ";
+  std::size_t end = select_list_end(inner);
+  std::string_view inner_items = inner.substr(select.size(), end - select.size());
+  std::string merged(select);
+  for (std::size_t start = 0; start <= items.size();) {
+    std::size_t comma = std::min(items.find(',', start), items.size());
+    select_item outer = item_of(items.substr(start, comma - start));
+    std::size_t qualifier = outer.expression.size() - fldonly(outer.expression).size();
+    if (qualifier != 0 && outer.expression.substr(0, qualifier) != cat(alias, ".")) return {};
+    std::string_view named = fldonly(outer.expression);
+    std::optional<select_item> found;
+    for (std::size_t at = 0; at <= inner_items.size();) {
+      std::size_t next = std::min(inner_items.find(',', at), inner_items.size());
+      select_item item = item_of(inner_items.substr(at, next - at));
+      if (item.name == named) {
+        if (found) return {};
+        found = item;
+      }
+      at = next + 1;
+    }
+    if (!found) return {};
+    bool renamed = outer.name != named || found->name != fldonly(found->expression);
+    append(merged, start == 0 ? "" : ",", found->expression, renamed ? " AS " : "", renamed ? outer.name : "");
+    start = comma + 1;
+  }
+  merged.append(inner.substr(end));
+  return merged;
+}
+
 // A projection's text as a query. Every projection step sets the kind the
 // rel it becomes has, which rule 5 passes on as it is.
 void as_query(rel_expr& out) {
@@ -73,6 +120,18 @@ void bracketed_39(rel_expr& out, rel_expr& proj_spec, sql_script& script) {
 
 // 40  proj_spec : LBR field_list RBR_COLON
 void proj_spec_40(rel_expr& out, rel_expr& field_list) { take(out, field_list); }
+
+std::size_t select_list_end(std::string_view projection) {
+  std::size_t end = std::min(projection.find(" FROM "), projection.find(" from "));
+  return projection.find_last_not_of(' ', end - 1) + 1;
+}
+
+select_item item_of(std::string_view item) {
+  constexpr std::string_view as = " AS ";
+  std::size_t alias = item.find(as);
+  if (alias == std::string_view::npos) return {item, fldonly(item)};
+  return {item.substr(0, alias), item.substr(alias + as.size())};
+}
 
 std::string_view select_list_of(const rel_expr& projection) {
   std::size_t end = projection.from_part.begin - from_keyword.size();
@@ -111,6 +170,11 @@ void projection_43(rel_expr& out, rel_expr& bracketed, sql_script& script) {
     reduce_to_from_part(bracketed);
     out.text.prepend(select_distinct);
     join_texts(out.text, bracketed.text, " ");
+  } else if (std::string merged = d.plain_sql && bracketed.kind == projection
+                                      ? merged_projection(out.text, inner_query(bracketed), alias_of(bracketed))
+                                      : std::string();
+             !merged.empty()) {
+    out.text = std::move(merged);
   } else {
     std::string_view alias = d.plain_sql ? alias_of(bracketed) : std::string_view();
     std::string correlation = alias.empty() ? cat("zt", d.alias_mark) : std::string(alias);

@@ -108,6 +108,17 @@ inline void take(rel_expr& out, rel_expr& from) {
 // not kept apart for every projection.
 std::string_view select_list_of(const rel_expr& projection);
 
+// Of a projection's text in plain SQL, any of its forms: where its select
+// list ends, at the FROM after it (no name holds a blank).
+std::size_t select_list_end(std::string_view projection);
+
+// An item of a select list, "S.A" or "A AS X": its expression, and the name
+// of its column (the alias, or the expression's last part).
+struct select_item {
+  std::string_view expression, name;
+};
+select_item item_of(std::string_view item);
+
 // Of a rel: whether its text is an expression in brackets, which may be
 // followed by an alias.
 inline bool in_brackets(const rel_expr& rel) { return rel.text.view().starts_with('('); }

@@ -2,11 +2,9 @@
 projections, set operations nested to the left and to the right, and all
 of them mixed, at every depth given. Each must return the rows worked out
 here, by set algebra over the tables' rows as the engine returns them. With
---limit L, what the engine cannot take deeper than L levels: a statement of
-more than L + 1 levels must be reported instead of translated, and one of
-at most L levels must not; at L + 1 levels, where the shapes need one level
-of queries more or less, relsql decides (an unreported statement must still
-give its rows).
+--limit L, the levels of queries the engine takes at most, relsql may
+report a statement instead of translating it, but only one of more than L
+levels; a statement it translates must give its rows however deep it is.
 
     nesting.py --relsql RELSQL --dialect DIALECT --engine ENGINE
                [--limit LEVELS] [--node-modules DIR] --setup SETUP.sql DEPTH...
@@ -116,8 +114,6 @@ def main():
                     if problem is None and reported:
                         if args.limit is None or depth <= args.limit:
                             problem = f"reported at {depth} levels: {case.problems}"
-                    elif problem is None and args.limit is not None and depth > args.limit + 1:
-                        problem = f"not reported: {case.translated or case.problems}"
                     elif problem is None:
                         problem = "; ".join(case.problems)
                         if not problem:
