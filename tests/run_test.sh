@@ -13,7 +13,7 @@ source "$here/expect.sh"
 try=$'\nTry \'relsql --help\' for more information.'
 
 printf '(CITY): S WHERE CITY <> %s;\n' "'London'" >q.ra
-answer=$'q.ra:1: (CITY): S WHERE CITY <> \'London\';\n  Select * from (Select distinct CITY FROM S) t_ WHERE CITY<>\'London\' ;\nCITY\n------\nParis\nAthens\n(2 rows)'
+answer=$'q.ra:1: (CITY): S WHERE CITY <> \'London\';\n  Select distinct CITY FROM S WHERE CITY<>\'London\';\nCITY\n------\nParis\nAthens\n(2 rows)'
 
 # SOURCE: a script, a database file made from it, and the failures of each.
 expect "a script as SOURCE" 0 "$answer" "" -- "$relsql" --run="$suppliers" q.ra

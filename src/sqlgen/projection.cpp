@@ -152,10 +152,28 @@ void projection_41(rel_expr& out, rel_expr& relation, sql_script& script) {
 }
 
 // 42  projection : proj_spec restriction
-void projection_42(rel_expr& out, rel_expr& restriction) {
-  out.text.prepend(select_distinct);
-  join_texts(out.text, restriction.text, " FROM ");
-  out.text.append(" ");
+// A restriction merged into a projection's query is the projection's
+// source, as in 43; one merged into a restriction's or a join's lends its
+// tail.
+void projection_42(rel_expr& out, rel_expr& restriction, sql_script& script) {
+  if (merged(restriction) && restriction.kind == projection) {
+    std::string merged = merged_projection(out.text, restriction.text, {});
+    if (merged.empty()) {
+      restriction.text.enclose("(", cat(") t", script.dialect.alias_mark));
+      join_texts(out.text, restriction.text, from_keyword);
+      out.text.prepend(select_distinct);
+    } else {
+      out.text = std::move(merged);
+    }
+  } else if (merged(restriction)) {
+    reduce_to_from_part(restriction);
+    out.text.prepend(select_distinct);
+    join_texts(out.text, restriction.text, " ");
+  } else {
+    out.text.prepend(select_distinct);
+    join_texts(out.text, restriction.text, " FROM ");
+    out.text.append(" ");
+  }
   as_query(out);
 }
 

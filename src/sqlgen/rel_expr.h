@@ -119,6 +119,11 @@ struct select_item {
 };
 select_item item_of(std::string_view item);
 
+// Of a restriction (45): whether it merged into its operand's query, which
+// is then its text whole; a restriction's tail starts with its FROM item,
+// a blank or a bracket.
+inline bool merged(const rel_expr& restriction) { return restriction.text.view().starts_with("Select"); }
+
 // Of a rel: whether its text is an expression in brackets, which may be
 // followed by an alias.
 inline bool in_brackets(const rel_expr& rel) { return rel.text.view().starts_with('('); }

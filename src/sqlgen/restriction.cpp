@@ -21,6 +21,68 @@ void restrict(rel_expr& operand, const rel_expr& where_clause, const sql_dialect
   operand.text.append(" ", where_clause.text);
 }
 
+// Whether a query has a WHERE clause of its own, outside its brackets.
+bool has_where(std::string_view query) {
+  int depth = 0;
+  for (std::size_t k = 0; k < query.size(); ++k) {
+    if (query[k] == '(') ++depth;
+    if (query[k] == ')') --depth;
+    if (depth == 0 && query.compare(k, 7, " WHERE ") == 0) return true;
+  }
+  return false;
+}
+
+// Whether every field the conditions ("WHERE A=1 AND B<>C") name is an item
+// of the select list as it stands, neither qualified nor renamed: then the
+// conditions read the same columns in the projection's source.
+bool names_items(std::string_view conditions, std::string_view items) {
+  auto is_item = [items](std::string_view name) {
+    for (std::size_t at = 0; at <= items.size();) {
+      std::size_t next = std::min(items.find(',', at), items.size());
+      if (items.substr(at, next - at) == name) return true;
+      at = next + 1;
+    }
+    return false;
+  };
+  conditions.remove_prefix(std::string_view("WHERE ").size());
+  for (std::size_t start = 0; start <= conditions.size();) {
+    std::size_t end = std::min(conditions.find(" AND ", start), conditions.size());
+    std::string_view comparison = conditions.substr(start, end - start);
+    std::size_t op = comparison.find_first_of("=<>");
+    std::string_view operand = comparison.substr(comparison.find_first_not_of("=<>", op));
+    bool value = operand.starts_with('\'') || (operand[0] >= '0' && operand[0] <= '9') || operand[0] == '.';
+    if (!is_item(comparison.substr(0, op)) || (!value && !is_item(operand))) return false;
+    start = end + std::string_view(" AND ").size();
+  }
+  return true;
+}
+
+// In plain SQL, a restriction of a restriction or of a join adds its
+// conditions to the operand's WHERE clause, and so does a restriction of a
+// projection whose fields the conditions name as they are: the operand's
+// query is then the restriction's, one query where there would be two.
+// Whether it did.
+bool merge_restriction(rel_expr& operand, const rel_expr& where_clause, const sql_dialect& d) {
+  if (!d.plain_sql || in_brackets(operand)) return false;
+  std::string_view text = operand.text.view(), conditions = where_clause.text.view();
+  std::string_view blank = text.ends_with(' ') ? "" : " ";
+  if (operand.kind == join_or_restriction) {
+    operand.text.append(blank, "AND ", conditions.substr(std::string_view("WHERE ").size()));
+    operand.from_part.end = operand.text.size();
+    return true;
+  }
+  if (operand.kind != projection) return false;
+  constexpr std::string_view select = "Select distinct ";
+  if (!names_items(conditions, text.substr(select.size(), select_list_end(text) - select.size()))) return false;
+  if (has_where(text))
+    operand.text.append(blank, "AND ", conditions.substr(std::string_view("WHERE ").size()));
+  else
+    operand.text.append(blank, conditions);
+  operand.from_part = {.before = "(", .end = operand.text.size(), .after = ")"};
+  operand.opaque = true;  // its select list is no longer where a product looks for it
+  return true;
+}
+
 // How a restriction's query starts. Every query relsql writes has distinct
 // rows, so in plain SQL the restriction of one selects them without
 // DISTINCT, which would have the engine sort or hash them once more.
@@ -39,6 +101,7 @@ void select_all_from(sql_text& restriction, std::string_view select) {
 // from_part is the query's tail after "*", like a join's, so that a
 // projection or division over the restriction keeps its WHERE clause.
 void rel_4(rel_expr& out, sql_script& script) {
+  if (merged(out)) return;
   std::string_view select = restriction_select(out.is_query, script.dialect);
   out.is_query = true;
   out.opaque = true;
@@ -80,6 +143,7 @@ void check_projection_fields(rel_expr& projection, const rel_expr& where_clause,
 // The same query as REST ( rel ) WHERE ... gives.
 void rel_7(rel_expr& out, rel_expr& where_clause, sql_script& script) {
   if (out.kind == projection && !out.fields.empty()) check_projection_fields(out, where_clause, script);
+  if (merge_restriction(out, where_clause, script.dialect)) return;
   std::string_view select = restriction_select(out.is_query, script.dialect);
   restrict(out, where_clause, script.dialect);
   select_all_from(out.text, select);
@@ -90,9 +154,11 @@ void rel_7(rel_expr& out, rel_expr& where_clause, sql_script& script) {
 }
 
 // 45  restriction : REST LBR rel RBR where_clause
+// Its text is the query's tail that 4 and 42 complete, or a whole query
+// where the restriction merged into its operand's.
 void restriction_45(rel_expr& out, rel_expr& operand, rel_expr& where_clause, sql_script& script) {
   take(out, operand);
-  restrict(out, where_clause, script.dialect);
+  if (!merge_restriction(out, where_clause, script.dialect)) restrict(out, where_clause, script.dialect);
 }
 
 // 46  where_clause : WHERE condition

@@ -7,7 +7,8 @@ report a statement instead of translating it, but only one of more than L
 levels; a statement it translates must give its rows however deep it is.
 
     nesting.py --relsql RELSQL --dialect DIALECT --engine ENGINE
-               [--limit LEVELS] [--node-modules DIR] --setup SETUP.sql DEPTH...
+               [--limit LEVELS] [--shapes NAME,...] [--node-modules DIR]
+               --setup SETUP.sql DEPTH...
 
 The tables are those of examples/suppliers.sql. The last line is "N passed,
 M failed"; the exit status is 0 when every statement passed.
@@ -92,6 +93,7 @@ def main():
     parser.add_argument("--limit", type=int, help="the deepest nesting the dialect translates")
     parser.add_argument("--node-modules", type=Path)
     parser.add_argument("--setup", type=Path, required=True)
+    parser.add_argument("--shapes", help="the shapes to run, by name, separated by commas (default: all)")
     parser.add_argument("depths", type=int, nargs="+")
     args = parser.parse_args()
     for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
@@ -107,6 +109,8 @@ def main():
             print(f"dialect {args.dialect} on {db.version}")
             for depth in args.depths:
                 for name, ra, rows in shapes(depth, tables):
+                    if args.shapes and name not in args.shapes.split(","):
+                        continue
                     case = acceptance.Case(f"{name}, {depth} levels", 0)
                     case.fields["ra"] = ra + ";"
                     problem = acceptance.translate(args.relsql, args.dialect, [case])
