@@ -101,17 +101,15 @@ struct operand_queries {
 // or FALSE would not keep its name on SQLite, and the field would read as
 // the value.
 operand_queries projection_queries(std::string_view projection, std::string_view letter, const sql_dialect& d) {
-  constexpr std::string_view select = "Select distinct ";
-  std::size_t end = select_list_end(projection);
-  std::string_view list = projection.substr(select.size(), end - select.size());
-  std::string placed(select);
-  for (std::size_t start = 0, k = 0; start <= list.size(); ++k) {
-    std::size_t comma = std::min(list.find(',', start), list.size());
-    append(placed, k == 0 ? "" : ",", item_of(list.substr(start, comma - start)).expression, " AS ");
-    append_place(placed, letter, k, d);
-    start = comma + 1;
-  }
-  placed.append(projection.substr(end));
+  projection_parts parts = parts_of(projection);
+  std::string placed = "Select distinct ";
+  std::size_t k = 0;
+  for_each_item(parts.items, [&](std::string_view item) {
+    append(placed, k == 0 ? "" : ",", item_of(item).expression, " AS ");
+    append_place(placed, letter, k++, d);
+    return true;
+  });
+  placed.append(parts.rest);
   return {std::move(placed), std::string(projection)};
 }
 

@@ -9,6 +9,8 @@ namespace relsql {
 
 namespace {
 
+constexpr std::string_view select_distinct = "Select distinct ", from_keyword = " FROM ";
+
 // Where the qualifier of an item ends: at its last ".", or in plain SQL at
 // the last "." of its field (not of its alias) outside quotes; npos for none.
 std::size_t qualifier_end(std::string_view item, const sql_dialect& d) {
@@ -64,33 +66,37 @@ std::string_view inner_query(const rel_expr& bracketed) {
 // projection has the rows of this one, and engines plan nested derived
 // tables slowly (H2 doubles its time with each level).
 std::string merged_projection(std::string_view items, std::string_view inner, std::string_view alias) {
-  constexpr std::string_view select = "Select distinct ";
-  std::size_t end = select_list_end(inner);
-  std::string_view inner_items = inner.substr(select.size(), end - select.size());
-  std::string merged(select);
-  for (std::size_t start = 0; start <= items.size();) {
-    std::size_t comma = std::min(items.find(',', start), items.size());
-    select_item outer = item_of(items.substr(start, comma - start));
-    std::size_t qualifier = outer.expression.size() - fldonly(outer.expression).size();
-    if (qualifier != 0 && outer.expression.substr(0, qualifier) != cat(alias, ".")) return {};
+  projection_parts source = parts_of(inner);
+  std::string merged(select_distinct);
+  bool whole = for_each_item(items, [&](std::string_view item) {
+    select_item outer = item_of(item);
     std::string_view named = fldonly(outer.expression);
+    std::string_view qualifier = outer.expression.substr(0, outer.expression.size() - named.size());
+    if (!qualifier.empty() && (qualifier.size() != alias.size() + 1 || !qualifier.starts_with(alias))) return false;
     std::optional<select_item> found;
-    for (std::size_t at = 0; at <= inner_items.size();) {
-      std::size_t next = std::min(inner_items.find(',', at), inner_items.size());
-      select_item item = item_of(inner_items.substr(at, next - at));
-      if (item.name == named) {
-        if (found) return {};
-        found = item;
-      }
-      at = next + 1;
-    }
-    if (!found) return {};
+    bool unique = for_each_item(source.items, [&](std::string_view inner_item) {
+      select_item candidate = item_of(inner_item);
+      if (candidate.name != named) return true;
+      if (found) return false;
+      found = candidate;
+      return true;
+    });
+    if (!unique || !found) return false;
     bool renamed = outer.name != named || found->name != fldonly(found->expression);
-    append(merged, start == 0 ? "" : ",", found->expression, renamed ? " AS " : "", renamed ? outer.name : "");
-    start = comma + 1;
-  }
-  merged.append(inner.substr(end));
+    append(merged, merged.size() == select_distinct.size() ? "" : ",", found->expression, renamed ? " AS " : "",
+           renamed ? outer.name : "");
+    return true;
+  });
+  if (!whole) return {};
+  merged.append(source.rest);
   return merged;
+}
+
+// The field list's select before the query tail of a restriction or join.
+void select_from_tail(rel_expr& out, rel_expr& source) {
+  reduce_to_from_part(source);
+  out.text.prepend(select_distinct);
+  join_texts(out.text, source.text, " ");
 }
 
 // A projection's text as a query. Every projection step sets the kind the
@@ -101,8 +107,6 @@ void as_query(rel_expr& out) {
   out.opaque = true;
   out.kind = projection;
 }
-
-constexpr std::string_view select_distinct = "Select distinct ", from_keyword = " FROM ";
 
 }  // namespace
 
@@ -121,9 +125,10 @@ void bracketed_39(rel_expr& out, rel_expr& proj_spec, sql_script& script) {
 // 40  proj_spec : LBR field_list RBR_COLON
 void proj_spec_40(rel_expr& out, rel_expr& field_list) { take(out, field_list); }
 
-std::size_t select_list_end(std::string_view projection) {
-  std::size_t end = std::min(projection.find(" FROM "), projection.find(" from "));
-  return projection.find_last_not_of(' ', end - 1) + 1;
+projection_parts parts_of(std::string_view projection) {
+  std::size_t from = std::min(projection.find(" FROM "), projection.find(" from "));
+  std::size_t end = projection.find_last_not_of(' ', from - 1) + 1;
+  return {projection.substr(select_distinct.size(), end - select_distinct.size()), projection.substr(end)};
 }
 
 select_item item_of(std::string_view item) {
@@ -166,9 +171,7 @@ void projection_42(rel_expr& out, rel_expr& restriction, sql_script& script) {
       out.text = std::move(merged);
     }
   } else if (merged(restriction)) {
-    reduce_to_from_part(restriction);
-    out.text.prepend(select_distinct);
-    join_texts(out.text, restriction.text, " ");
+    select_from_tail(out, restriction);
   } else {
     out.text.prepend(select_distinct);
     join_texts(out.text, restriction.text, " FROM ");
@@ -185,9 +188,7 @@ void projection_42(rel_expr& out, rel_expr& restriction, sql_script& script) {
 void projection_43(rel_expr& out, rel_expr& bracketed, sql_script& script) {
   const sql_dialect& d = script.dialect;
   if (bracketed.kind == join_or_restriction) {
-    reduce_to_from_part(bracketed);
-    out.text.prepend(select_distinct);
-    join_texts(out.text, bracketed.text, " ");
+    select_from_tail(out, bracketed);
   } else if (std::string merged = d.plain_sql && bracketed.kind == projection
                                       ? merged_projection(out.text, inner_query(bracketed), alias_of(bracketed))
                                       : std::string();

@@ -1,6 +1,7 @@
 // The value every grammar symbol carries, and the field-list routines.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,9 +109,24 @@ inline void take(rel_expr& out, rel_expr& from) {
 // not kept apart for every projection.
 std::string_view select_list_of(const rel_expr& projection);
 
-// Of a projection's text in plain SQL, any of its forms: where its select
-// list ends, at the FROM after it (no name holds a blank).
-std::size_t select_list_end(std::string_view projection);
+// A projection's text in plain SQL, any of its forms, in two: its select
+// list, and the rest from the FROM after it (no name holds a blank).
+struct projection_parts {
+  std::string_view items, rest;
+};
+projection_parts parts_of(std::string_view projection);
+
+// Calls visit(item) on each item of a list separated by commas, in order,
+// while it returns true; whether it did so for every item.
+template <class Visit>
+bool for_each_item(std::string_view list, Visit visit) {
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t comma = std::min(list.find(',', start), list.size());
+    if (!visit(list.substr(start, comma - start))) return false;
+    start = comma + 1;
+  }
+  return true;
+}
 
 // An item of a select list, "S.A" or "A AS X": its expression, and the name
 // of its column (the alias, or the expression's last part).

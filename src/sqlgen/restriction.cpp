@@ -32,19 +32,13 @@ bool has_where(std::string_view query) {
   return false;
 }
 
-// Whether every field the conditions ("WHERE A=1 AND B<>C") name is an item
+// Whether every field the conditions ("A=1 AND B<>C") name is an item
 // of the select list as it stands, neither qualified nor renamed: then the
 // conditions read the same columns in the projection's source.
 bool names_items(std::string_view conditions, std::string_view items) {
   auto is_item = [items](std::string_view name) {
-    for (std::size_t at = 0; at <= items.size();) {
-      std::size_t next = std::min(items.find(',', at), items.size());
-      if (items.substr(at, next - at) == name) return true;
-      at = next + 1;
-    }
-    return false;
+    return !for_each_item(items, [name](std::string_view item) { return item != name; });
   };
-  conditions.remove_prefix(std::string_view("WHERE ").size());
   for (std::size_t start = 0; start <= conditions.size();) {
     std::size_t end = std::min(conditions.find(" AND ", start), conditions.size());
     std::string_view comparison = conditions.substr(start, end - start);
@@ -64,20 +58,19 @@ bool names_items(std::string_view conditions, std::string_view items) {
 // Whether it did.
 bool merge_restriction(rel_expr& operand, const rel_expr& where_clause, const sql_dialect& d) {
   if (!d.plain_sql || in_brackets(operand)) return false;
-  std::string_view text = operand.text.view(), conditions = where_clause.text.view();
+  std::string_view text = operand.text.view(), where = where_clause.text.view();
+  std::string_view conditions = where.substr(std::string_view("WHERE ").size());
   std::string_view blank = text.ends_with(' ') ? "" : " ";
   if (operand.kind == join_or_restriction) {
-    operand.text.append(blank, "AND ", conditions.substr(std::string_view("WHERE ").size()));
+    operand.text.append(blank, "AND ", conditions);
     operand.from_part.end = operand.text.size();
     return true;
   }
-  if (operand.kind != projection) return false;
-  constexpr std::string_view select = "Select distinct ";
-  if (!names_items(conditions, text.substr(select.size(), select_list_end(text) - select.size()))) return false;
+  if (operand.kind != projection || !names_items(conditions, parts_of(text).items)) return false;
   if (has_where(text))
-    operand.text.append(blank, "AND ", conditions.substr(std::string_view("WHERE ").size()));
+    operand.text.append(blank, "AND ", conditions);
   else
-    operand.text.append(blank, conditions);
+    operand.text.append(blank, where);
   operand.from_part = {.before = "(", .end = operand.text.size(), .after = ")"};
   operand.opaque = true;  // its select list is no longer where a product looks for it
   return true;
