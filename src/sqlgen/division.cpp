@@ -1,6 +1,8 @@
 // Division: DIVIDEBY, written as a query that keeps a quotient row when the
 // dividend pairs it with as many divisor rows as the divisor has.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 #include <unordered_map>
 
@@ -74,50 +76,61 @@ std::string inner_source(const std::string& source, const sql_dialect& d) {
 // f1_, f2_, ... for the dividend's, d1_, ... for the divisor's. The names as
 // written never name the columns of a derived table, which some engines
 // would not keep (SQLite calls a column TRUE "column2").
-void append_place(std::string& out, std::string_view letter, std::size_t k, const sql_dialect& d) {
-  append(out, letter, std::to_string(k + 1), d.alias_mark);
+// Made in a buffer of its own and appended at once: one call where three
+// appends would cost several times the name's few characters.
+void append_place(std::string& out, char letter, std::size_t k, const sql_dialect& d) {
+  std::array<char, 32> name;
+  name[0] = letter;
+  char* end = std::to_chars(name.data() + 1, name.data() + 21, k + 1).ptr;
+  end = copy_part(end, d.alias_mark.substr(0, 8));
+  out.append(name.data(), static_cast<std::size_t>(end - name.data()));
 }
 
-// The fields of a source, each named by its place, as a select list.
-std::string placed_fields(const std::vector<std::string>& fields, std::string_view letter, const sql_dialect& d) {
-  std::string list;
-  for (std::size_t k = 0; k < fields.size(); ++k) {
-    append(list, k == 0 ? "" : ",", fldonly(fields[k]), " AS ");
-    append_place(list, letter, k, d);
-  }
-  return list;
-}
-
-// An operand of the plain division as the queries that read it: its
-// distinct rows with the fields named by place (the dividend's f1_, ...,
-// the divisor's d1_, ...), and its distinct rows as they are.
-struct operand_queries {
-  std::string placed, distinct;
-};
-
-// A projection's queries take its select list and its FROM clause as they
-// are, each item (less its alias) named by place: its fields then come
-// straight from their source. Through a derived table, a column named TRUE
-// or FALSE would not keep its name on SQLite, and the field would read as
-// the value.
-operand_queries projection_queries(std::string_view projection, std::string_view letter, const sql_dialect& d) {
-  projection_parts parts = parts_of(projection);
-  std::string placed = "Select distinct ";
+// An operand's distinct rows with its fields named by place, the
+// dividend's f1_, ..., the divisor's d1_, .... A projection gives its select
+// list and its FROM clause as they are, each item (less its alias) named by
+// place: its fields then come straight from their source. Through a derived
+// table, a column named TRUE or FALSE would not keep its name on SQLite, and
+// the field would read as the value. Any other operand's fields are
+// selected from it by name.
+void append_placed_rows(std::string& out, const rel_expr& operand, const std::vector<std::string>& fields,
+                        char letter, const sql_dialect& d) {
+  out.append("Select distinct ");
   std::size_t k = 0;
-  for_each_item(parts.items, [&](std::string_view item) {
-    append(placed, k == 0 ? "" : ",", item_of(item).expression, " AS ");
-    append_place(placed, letter, k++, d);
-    return true;
-  });
-  placed.append(parts.rest);
-  return {std::move(placed), std::string(projection)};
+  auto place = [&](std::string_view expression) {
+    append(out, k == 0 ? "" : ",", expression, " AS ");
+    append_place(out, letter, k++, d);
+  };
+  if (operand.kind == projection) {
+    projection_parts parts = parts_of(operand.text.view());
+    for_each_item(parts.items, [&](std::string_view item) {
+      place(item_of(item).expression);
+      return true;
+    });
+    out.append(parts.rest);
+  } else {
+    for (const std::string& field : fields) place(fldonly(field));
+    append(out, " from ", inner_source(source_of(operand), d));
+  }
 }
 
-// Any other operand's queries select its fields from it by name.
-operand_queries source_queries(const std::vector<std::string>& fields, std::string_view fields_as_listed,
-                               std::string_view source, std::string_view letter, const sql_dialect& d) {
-  return {cat("Select distinct ", placed_fields(fields, letter, d), " from ", source),
-          cat("Select distinct ", fields_as_listed, " from ", source)};
+// An operand's distinct rows as they are.
+void append_distinct_rows(std::string& out, const rel_expr& operand, const std::vector<std::string>& fields,
+                          const sql_dialect& d) {
+  if (operand.kind == projection) {
+    out.append(operand.text.view());
+    return;
+  }
+  out.append("Select distinct ");
+  for (std::size_t j = 0; j < fields.size(); ++j) append(out, j == 0 ? "" : ",", fldonly(fields[j]));
+  append(out, " from ", inner_source(source_of(operand), d));
+}
+
+// A field of the plain division's derived tables: R1y_.f1_, R2x_.d1_, ...
+void append_placed_field(std::string& out, std::string_view table, char letter, std::size_t k,
+                         const sql_dialect& d) {
+  append(out, table, d.alias_mark, ".");
+  append_place(out, letter, k, d);
 }
 
 // The division in plain SQL: the dividend's distinct rows, each joined
@@ -128,30 +141,69 @@ operand_queries source_queries(const std::vector<std::string>& fields, std::stri
 // compared with itself keeps a NULL in it from meeting any divisor row, as
 // "=" between the dividend's rows would. One pass over each operand, where
 // a count per row reads the dividend again for every row.
-std::string plain_division(const std::vector<std::string>& dividend_fields, const divisor_names& common,
-                           const operand_queries& dividend, const operand_queries& divisor, const sql_dialect& d) {
+std::string plain_division(const rel_expr& dividend, const std::vector<std::string>& dividend_fields,
+                           const rel_expr& divisor, const std::vector<std::string>& divisor_fields,
+                           const divisor_names& common, const sql_dialect& d) {
   std::string quotient, on, grouped, counted;
   for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
     std::string_view u = fldonly(dividend_fields[i]);
-    std::string dividend_field = cat("R1y", d.alias_mark, ".");
-    append_place(dividend_field, "f", i, d);
-    std::size_t j = common.find(u);
-    std::string condition;
-    if (j == divisor_names::none) {  // a quotient field
-      append(quotient, quotient.empty() ? "" : ",", dividend_field, " AS ", u);
-      append(grouped, grouped.empty() ? "" : ",", dividend_field);
-      condition = cat(dividend_field, "=", dividend_field);
+    std::string field;  // R1y_.f1_, short enough to need no allocation
+    append_placed_field(field, "R1y", 'f', i, d);
+    append(on, on.empty() ? "" : " AND ", field, "=");
+    if (std::size_t j = common.find(u); j == divisor_names::none) {  // a quotient field
+      append(quotient, quotient.empty() ? "" : ",", field, " AS ", u);
+      append(grouped, grouped.empty() ? "" : ",", field);
+      on.append(field);
     } else {
-      std::string divisor_field = cat("R2x", d.alias_mark, ".");
-      append_place(divisor_field, "d", j, d);
-      if (counted.empty()) counted = divisor_field;
-      condition = cat(dividend_field, "=", divisor_field);
+      std::size_t at = on.size();
+      append_placed_field(on, "R2x", 'd', j, d);
+      if (counted.empty()) counted = on.substr(at);
     }
-    append(on, on.empty() ? "" : " AND ", condition);
   }
-  return cat("Select ", quotient, " from (", dividend.placed, ") R1y", d.alias_mark, " left join (", divisor.placed,
-             ") R2x", d.alias_mark, " on ", on, " group by ", grouped, " having count(", counted, ") = (select ",
-             d.count_all, " from (", divisor.distinct, ") c", d.alias_mark, ")");
+  std::string text;
+  text.reserve(2 * (dividend.text.size() + divisor.text.size() + on.size()) + 160);
+  append(text, "Select ", quotient, " from (");
+  append_placed_rows(text, dividend, dividend_fields, 'f', d);
+  append(text, ") R1y", d.alias_mark, " left join (");
+  append_placed_rows(text, divisor, divisor_fields, 'd', d);
+  append(text, ") R2x", d.alias_mark, " on ", on, " group by ", grouped, " having count(", counted,
+         ") = (select ", d.count_all, " from (");
+  append_distinct_rows(text, divisor, divisor_fields, d);
+  append(text, ") c", d.alias_mark, ")");
+  return text;
+}
+
+// The division for the default script: the quotient rows whose count of
+// rows among the pairs with the divisor is the divisor's count, all
+// written at once.
+std::string counted_division(const rel_expr& dividend, const std::vector<std::string>& dividend_fields,
+                             const rel_expr& divisor, const std::vector<std::string>& divisor_fields,
+                             const divisor_names& common, const sql_dialect& d) {
+  std::string r1 = source_of(dividend), r2 = source_of(divisor);
+  std::string r1_inner = inner_source(r1, d), r2_inner = inner_source(r2, d);
+  std::string alias1 = cat("R1x", d.alias_mark), alias2 = cat("R1y", d.alias_mark);
+  std::string aliasd = divisor.is_query ? cat("R2x", d.alias_mark) : cat(r2, "x");
+  std::string r1_field_list, numerators, outer_join, inner_join, denominators;
+  for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
+    std::string_view u = fldonly(dividend_fields[i]);
+    append_item(r1_field_list, i == 0, ",", u);
+    if (common.has(u)) {
+      append_equality(inner_join, inner_join.empty(), alias2, u, aliasd);
+    } else {
+      append_item(numerators, outer_join.empty(), ",", u);
+      append_equality(outer_join, outer_join.empty(), alias2, u, alias1);
+    }
+  }
+  for (std::size_t j = 0; j < divisor_fields.size(); ++j)
+    append_item(denominators, j == 0, ",", fldonly(divisor_fields[j]));
+  std::string_view count = "(select ", from = " from ";
+  return cat("Select distinct ", numerators, from, r1, " ", alias1, " where", " ",
+             count, d.count_all, from,
+             "(Select distinct ", r1_field_list, from, r1_inner, " ) ", alias2, ",",
+             " (Select distinct ", denominators, from, r2_inner, " ) ", aliasd, " where",
+             " ", outer_join, " AND ", inner_join, ") =", " ",
+             count, d.count_all, from,
+             "(Select distinct ", denominators, from, r2_inner, "  ) ", ")");
 }
 
 }  // namespace
@@ -171,63 +223,27 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
     return;
   }
 
-  std::string r1 = source_of(out), r2 = source_of(divisor);
-  std::string r1_inner = inner_source(r1, d), r2_inner = inner_source(r2, d);
-  std::string alias1 = cat("R1x", d.alias_mark), alias2 = cat("R1y", d.alias_mark);
-  std::string aliasd = divisor.is_query ? cat("R2x", d.alias_mark) : cat(r2, "x");
-
   field_list dividend = std::move(out.fields);
   out.fields.clear();
   const std::vector<std::string>& dividend_fields = dividend.names();
-  std::string r1_field_list, numerators, outer_join, inner_join, denominators;
-  bool firstfield = true, firstfield2 = true;
   divisor_names common(divisor_fields, dividend_fields.size());
-  for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
-    std::string_view u = fldonly(dividend_fields[i]);
-    append_item(r1_field_list, i == 0, ",", u);
-    if (common.has(u)) {
-      append_equality(inner_join, firstfield2, alias2, u, aliasd);
-      firstfield2 = false;
-    } else {
-      append_item(numerators, firstfield, ",", u);
-      append_equality(outer_join, firstfield, alias2, u, alias1);
-      firstfield = false;
-      out.fields.push_back(dividend_fields[i]);
-    }
+  bool has_common = false;
+  for (const std::string& field : dividend_fields) {
+    if (common.has(fldonly(field)))
+      has_common = true;
+    else
+      out.fields.push_back(field);
   }
-  for (std::size_t j = 0; j < divisor_fields.size(); ++j)
-    append_item(denominators, j == 0, ",", fldonly(divisor_fields[j]));
-  if (d.plain_sql && script.failure.empty() && (m == 0 || firstfield || firstfield2)) {
+  bool has_quotient = !out.fields.names().empty();
+  if (d.plain_sql && script.failure.empty() && (m == 0 || !has_quotient || !has_common)) {
     // what would leave the SQL incomplete
     std::string_view failure = m == 0 ? message::divisor_without_fields
-                               : firstfield2 ? message::no_common_field
+                               : !has_common ? message::no_common_field
                                              : message::no_quotient_field;
     script.failure = failure;
     script.findings.push_back({true, std::string(failure.substr(std::string_view("ERROR: ").size()))});
   }
-
-  if (d.plain_sql) {
-    auto queries = [&](const rel_expr& operand, const std::vector<std::string>& fields, std::string_view listed,
-                       std::string_view source, std::string_view letter) {
-      return operand.kind == projection ? projection_queries(operand.text.view(), letter, d)
-                                        : source_queries(fields, listed, source, letter, d);
-    };
-    operand_queries dividend_queries = queries(out, dividend_fields, r1_field_list, r1_inner, "f");
-    out.text = plain_division(dividend_fields, common, dividend_queries,
-                              queries(divisor, divisor_fields, denominators, r2_inner, "d"), d);
-    return;
-  }
-
-  // Written at once: the quotient rows, then the count of each one's rows
-  // among the pairs with the divisor, then the divisor's count.
-  std::string_view count = "(select ", from = " from ";
-  out.text.assign("Select distinct ", numerators, from, r1, " ", alias1, " where", " ",
-                  count, d.count_all, from,
-                  "(Select distinct ", r1_field_list, from, r1_inner, " ) ", alias2, ",",
-                  " (Select distinct ", denominators, from, r2_inner, " ) ", aliasd, " where",
-                  " ", outer_join, " AND ", inner_join, ") =", " ",
-                  count, d.count_all, from,
-                  "(Select distinct ", denominators, from, r2_inner, "  ) ", ")");
+  out.text = (d.plain_sql ? plain_division : counted_division)(out, dividend_fields, divisor, divisor_fields, common, d);
 }
 
 }  // namespace relsql

@@ -27,7 +27,7 @@ bool has_where(std::string_view query) {
   for (std::size_t k = 0; k < query.size(); ++k) {
     if (query[k] == '(') ++depth;
     if (query[k] == ')') --depth;
-    if (depth == 0 && query.compare(k, 7, " WHERE ") == 0) return true;
+    if (depth == 0 && query[k] == ' ' && query.substr(k).starts_with(" WHERE ")) return true;
   }
   return false;
 }
