@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace relsql {
 namespace {
 
@@ -45,6 +47,29 @@ TEST(Dialect, NamesAreQuotedPartByPartWhereTheEngineNeedsIt) {
     std::string written = "x ";  // appended to, not replaced
     append_sql_identifier(written, c.name, *d);
     EXPECT_EQ(written, "x " + std::string(c.written)) << c.dialect << ' ' << c.name;
+    identifier_writer writer(*d);
+    for (int time : {1, 2}) {  // written, then found
+      std::string again = "x ";
+      writer.append(again, c.name);
+      EXPECT_EQ(again, written) << c.dialect << ' ' << c.name << " time " << time;
+    }
+  }
+}
+
+// More names than the writer has slots, each met several times among the
+// others: a name whose slot another name took is written afresh.
+TEST(Dialect, TheIdentifierWriterWritesEveryNameAsItStands) {
+  const sql_dialect& d = *find_dialect("postgresql");
+  identifier_writer writer(d);
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 3000; ++k) {
+      const char* stems[] = {"S", "P#", "SP.S", "X1."};
+      std::string name = k % 100 == 0 ? "ORDER" : stems[k % 4] + std::to_string(k);
+      std::string expected, written;
+      append_sql_identifier(expected, name, d);
+      writer.append(written, name);
+      ASSERT_EQ(written, expected) << name << " in round " << round;
+    }
   }
 }
 

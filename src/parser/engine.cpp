@@ -293,7 +293,7 @@ bool Parser::in_quoted_value() const {
   large_values_ |= name.size() > large_value;
   std::string& text = v.text.clear_with_room(identifier_room);
   if (script_.dialect.open_quote != 0 && !in_quoted_value())
-    append_sql_identifier(text, name, script_.dialect);
+    names_.append(text, name);
   else
     text.append(name);
 }

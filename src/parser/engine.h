@@ -19,7 +19,7 @@ namespace relsql {
 class Parser {
  public:
   Parser(Input& in, Output& sql, const sql_dialect& dialect, Diagnostics& diagnostics)
-      : scanner_(in, sql, &diagnostics), script_{sql, dialect, {}, {}}, diagnostics_(diagnostics) {}
+      : scanner_(in, sql, &diagnostics), script_{sql, dialect, {}, {}}, names_(dialect), diagnostics_(diagnostics) {}
 
   // Parses one statement and prints it; 0 when it was accepted, 1 when it
   // was abandoned (syntax error, full stack, or SQL text too long).
@@ -73,6 +73,7 @@ class Parser {
 
   Scanner scanner_;
   sql_script script_;
+  identifier_writer names_;
   Diagnostics& diagnostics_;
   int error_state_ = 0;          // where the last syntax error was found
   bool statement_ended_ = false;

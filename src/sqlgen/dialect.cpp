@@ -364,6 +364,22 @@ void append_sql_identifier(std::string& out, std::string_view identifier, const 
     append_name(out, identifier, d);
 }
 
+void identifier_writer::append(std::string& out, std::string_view identifier) {
+  if (slots_.empty()) {
+    out += identifier;
+    return;
+  }
+  std::uint32_t hash = hash_start;
+  for (char c : identifier) hash = hash_step(hash, c);
+  slot& s = slots_[hash % slots];
+  if (!std::equal(s.name.begin(), s.name.end(), identifier.begin(), identifier.end())) {
+    s.name = identifier;
+    s.written.clear();
+    append_sql_identifier(s.written, identifier, dialect_);
+  }
+  out += s.written;
+}
+
 std::string written_as(std::string_view written, name_place place, const sql_dialect& d) {
   if (d.open_quote == 0) return {};
   std::string written_again;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace relsql {
 
@@ -59,6 +60,26 @@ const sql_dialect& default_dialect();
 // with a digit, or is a reserved word) is quoted on its own, and a name
 // with an empty part (A., A..B) is quoted whole, as one name.
 void append_sql_identifier(std::string& out, std::string_view identifier, const sql_dialect& d);
+
+// Appends identifiers as append_sql_identifier does, and keeps the written
+// form of each name it meets in a slot chosen by its hash: a script names
+// few relations and fields, most of them again and again, and a name found
+// in its slot costs a comparison where writing it costs a look at every
+// character and an append per part and quote. A dialect that quotes nothing
+// needs no slots.
+class identifier_writer {
+ public:
+  explicit identifier_writer(const sql_dialect& d) : dialect_(d), slots_(d.open_quote != 0 ? slots : 0) {}
+  void append(std::string& out, std::string_view identifier);
+
+ private:
+  struct slot {
+    std::string name, written;
+  };
+  static constexpr std::size_t slots = 1024;
+  const sql_dialect& dialect_;
+  std::vector<slot> slots_;
+};
 
 // Where an identifier stands when only a name can stand there.
 enum class name_place {
