@@ -39,6 +39,12 @@ struct sql_dialect {
   // WITH elements either.
   std::size_t nested_derived_tables = 0;
   std::size_t nested_queries = 0;
+  // How the division keeps every quotient value when the divisor is empty:
+  // by a left join, which keeps the dividend rows that meet no divisor row,
+  // or by an inner join with those values added by a UNION. MariaDB runs
+  // the left join twice as fast; H2 takes twice as long over it, and
+  // PostgreSQL and DuckDB a fifth longer.
+  bool division_by_left_join = false;
 };
 
 // Every dialect, the default first.

@@ -136,15 +136,17 @@ void append_placed_field(std::string& out, std::string_view table, char letter, 
 // The division in plain SQL: the dividend's distinct rows, each joined
 // with the divisor rows that agree with it on the common fields, grouped
 // by the quotient fields; a group is a quotient row when it met as many
-// divisor rows as the divisor has. The left join keeps a group that met
-// none, which an empty divisor makes a quotient row. A quotient field
+// divisor rows as the divisor has. An empty divisor makes every quotient
+// value a quotient row: a left join keeps the groups that met no divisor
+// row, or, after an inner join, a UNION adds the dividend's quotient values
+// when the divisor has no rows (see division_by_left_join). A quotient field
 // compared with itself keeps a NULL in it from meeting any divisor row, as
 // "=" between the dividend's rows would. One pass over each operand, where
 // a count per row reads the dividend again for every row.
 std::string plain_division(const rel_expr& dividend, const std::vector<std::string>& dividend_fields,
                            const rel_expr& divisor, const std::vector<std::string>& divisor_fields,
                            const divisor_names& common, const sql_dialect& d) {
-  std::string quotient, on, grouped, counted;
+  std::string quotient, on, grouped, counted, every_quotient;
   for (std::size_t i = 0; i < dividend_fields.size(); ++i) {
     std::string_view u = fldonly(dividend_fields[i]);
     std::string field;  // R1y_.f1_, short enough to need no allocation
@@ -154,6 +156,9 @@ std::string plain_division(const rel_expr& dividend, const std::vector<std::stri
       append(quotient, quotient.empty() ? "" : ",", field, " AS ", u);
       append(grouped, grouped.empty() ? "" : ",", field);
       on.append(field);
+      if (!every_quotient.empty()) every_quotient += ',';
+      append_placed_field(every_quotient, "e", 'f', i, d);
+      append(every_quotient, " AS ", u);
     } else {
       std::size_t at = on.size();
       append_placed_field(on, "R2x", 'd', j, d);
@@ -161,15 +166,22 @@ std::string plain_division(const rel_expr& dividend, const std::vector<std::stri
     }
   }
   std::string text;
-  text.reserve(2 * (dividend.text.size() + divisor.text.size() + on.size()) + 160);
+  text.reserve(3 * (dividend.text.size() + divisor.text.size() + on.size()) + 240);
   append(text, "Select ", quotient, " from (");
   append_placed_rows(text, dividend, dividend_fields, 'f', d);
-  append(text, ") R1y", d.alias_mark, " left join (");
+  append(text, ") R1y", d.alias_mark, d.division_by_left_join ? " left join (" : " join (");
   append_placed_rows(text, divisor, divisor_fields, 'd', d);
   append(text, ") R2x", d.alias_mark, " on ", on, " group by ", grouped, " having count(", counted,
          ") = (select ", d.count_all, " from (");
   append_distinct_rows(text, divisor, divisor_fields, d);
   append(text, ") c", d.alias_mark, ")");
+  if (!d.division_by_left_join) {
+    append(text, " UNION Select distinct ", every_quotient, " from (");
+    append_placed_rows(text, dividend, dividend_fields, 'f', d);
+    append(text, ") e", d.alias_mark, " where not exists (");
+    append_distinct_rows(text, divisor, divisor_fields, d);
+    text += ')';
+  }
   return text;
 }
 
@@ -244,6 +256,7 @@ void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
     script.findings.push_back({true, std::string(failure.substr(std::string_view("ERROR: ").size()))});
   }
   out.text = (d.plain_sql ? plain_division : counted_division)(out, dividend_fields, divisor, divisor_fields, common, d);
+  if (d.plain_sql && !d.division_by_left_join) out.set_operator = "UNION";
 }
 
 }  // namespace relsql
