@@ -86,16 +86,16 @@ void append_place(std::string& out, char letter, std::size_t k, const sql_dialec
   out.append(name.data(), static_cast<std::size_t>(end - name.data()));
 }
 
-// An operand's distinct rows with its fields named by place, the
-// dividend's f1_, ..., the divisor's d1_, .... A projection gives its select
-// list and its FROM clause as they are, each item (less its alias) named by
-// place: its fields then come straight from their source. Through a derived
-// table, a column named TRUE or FALSE would not keep its name on SQLite, and
-// the field would read as the value. Any other operand's fields are
-// selected from it by name.
-void append_placed_rows(std::string& out, const rel_expr& operand, const std::vector<std::string>& fields,
-                        char letter, const sql_dialect& d) {
-  out.append("Select distinct ");
+// An operand's rows, after select ("Select distinct " or "Select "), with
+// its fields named by place: the dividend's f1_, ..., the divisor's d1_,
+// .... A projection gives its select list and its FROM clause as they
+// are, each item (less its alias) named by place: its fields then come
+// straight from their source. Through a derived table, a column named TRUE
+// or FALSE would not keep its name on SQLite, and the field would read as
+// the value. Any other operand's fields are selected from it by name.
+void append_placed_rows(std::string& out, std::string_view select, const rel_expr& operand,
+                        const std::vector<std::string>& fields, char letter, const sql_dialect& d) {
+  out.append(select);
   std::size_t k = 0;
   auto place = [&](std::string_view expression) {
     append(out, k == 0 ? "" : ",", expression, " AS ");
@@ -168,16 +168,19 @@ std::string plain_division(const rel_expr& dividend, const std::vector<std::stri
   std::string text;
   text.reserve(3 * (dividend.text.size() + divisor.text.size() + on.size()) + 240);
   append(text, "Select ", quotient, " from (");
-  append_placed_rows(text, dividend, dividend_fields, 'f', d);
+  append_placed_rows(text, "Select distinct ", dividend, dividend_fields, 'f', d);
   append(text, ") R1y", d.alias_mark, d.division_by_left_join ? " left join (" : " join (");
-  append_placed_rows(text, divisor, divisor_fields, 'd', d);
+  append_placed_rows(text, "Select distinct ", divisor, divisor_fields, 'd', d);
   append(text, ") R2x", d.alias_mark, " on ", on, " group by ", grouped, " having count(", counted,
          ") = (select ", d.count_all, " from (");
   append_distinct_rows(text, divisor, divisor_fields, d);
   append(text, ") c", d.alias_mark, ")");
   if (!d.division_by_left_join) {
+    // Without DISTINCT the engines read the dividend into the query rather
+    // than into a table of its distinct rows first, which they then skip
+    // when the divisor has rows.
     append(text, " UNION Select distinct ", every_quotient, " from (");
-    append_placed_rows(text, dividend, dividend_fields, 'f', d);
+    append_placed_rows(text, "Select ", dividend, dividend_fields, 'f', d);
     append(text, ") e", d.alias_mark, " where not exists (");
     append_distinct_rows(text, divisor, divisor_fields, d);
     text += ')';
