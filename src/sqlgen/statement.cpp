@@ -129,15 +129,24 @@ std::string with_derived_tables_named(std::string_view sql, const sql_dialect& d
 }
 
 // Whether the text may hold queries nested more than n deep: whether it is
-// long enough and holds more than n opening brackets. Each level has at
-// least "(Select x from " and ")" of its own. Most statements are too short
-// or have few brackets, and a search for each is much faster than reading
+// long enough, and its brackets nest more than n deep (no name or value
+// holds a bracket). Each level has at least "(Select x from " and ")" of
+// its own. Most statements are too short, or nest their brackets a few
+// levels only, and a search for each bracket is much faster than reading
 // the text.
-bool more_brackets(std::string_view text, std::size_t n) {
+bool brackets_nest_deeper(std::string_view text, std::size_t n) {
   constexpr std::size_t level = std::string_view("(Select x from )").size();
   if (text.size() <= n * level) return false;
-  for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1))
-    if (n-- == 0) return true;
+  std::size_t open = text.find('('), close = text.find(')'), depth = 0;
+  while (open != std::string_view::npos) {
+    if (open < close) {
+      if (++depth > n) return true;
+      open = text.find('(', open + 1);
+    } else {
+      --depth;
+      close = text.find(')', close + 1);
+    }
+  }
   return false;
 }
 
@@ -147,7 +156,7 @@ void keep_queries_within_limits(rel_expr& statement, sql_script& script) {
   const sql_dialect& d = script.dialect;
   std::size_t limit = d.nested_derived_tables != 0 ? d.nested_derived_tables : d.nested_queries;
   std::string_view sql = statement.text;
-  if (limit == 0 || !more_brackets(sql, limit)) return;
+  if (limit == 0 || !brackets_nest_deeper(sql, limit)) return;
   std::size_t depth = query_depth(sql, d);
   if (d.nested_derived_tables != 0 && depth > d.nested_derived_tables) {
     statement.text = with_derived_tables_named(statement.text, d);
