@@ -366,6 +366,19 @@ void append_sql_identifier(std::string& out, std::string_view identifier, const 
     append_name(out, identifier, d);
 }
 
+namespace {
+
+// Whether two names are the same, compared character by character: names
+// are a few characters long, shorter than a call of memcmp costs.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
+}  // namespace
+
 void identifier_writer::append(std::string& out, std::string_view identifier) {
   if (slots_.empty()) {
     out += identifier;
@@ -374,7 +387,7 @@ void identifier_writer::append(std::string& out, std::string_view identifier) {
   std::uint32_t hash = hash_start;
   for (char c : identifier) hash = hash_step(hash, c);
   slot& s = slots_[hash % slots];
-  if (!std::equal(s.name.begin(), s.name.end(), identifier.begin(), identifier.end())) {
+  if (!same_name(s.name, identifier)) {
     s.name = identifier;
     s.written.clear();
     append_sql_identifier(s.written, identifier, dialect_);
