@@ -32,6 +32,12 @@ expect "an error in a script names its line, and nothing runs" 2 "" \
   "bad.sql:3: error: table S has 1 columns but 2 values were supplied" -- "$relsql" --run=bad.sql q.ra
 printf 'CREATE TABLE S (CITY TEXT);\nSELEC 1;\n' >typo.sql
 expect "a syntax error in a script" 2 "" 'typo.sql:2: error: near "SELEC": syntax error' -- "$relsql" --run=typo.sql q.ra
+cp "$suppliers" .sql
+expect "a script named only .sql" 0 "$answer" "" -- "$relsql" --run=.sql q.ra
+# A script that turns on writable_schema cannot edit the schema.
+printf "CREATE TABLE S (CITY TEXT);\nPRAGMA writable_schema = ON;\nUPDATE sqlite_master SET sql = 'CREATE TABLE S (CITY TEXT, X)' WHERE name = 'S';\n" >schema.sql
+expect "a script that edits the schema" 2 "" "schema.sql:3: error: table sqlite_master may not be modified" \
+  -- "$relsql" --run=schema.sql q.ra
 expect "a missing script" 2 "" "relsql: missing.sql: No such file or directory" -- "$relsql" --run=missing.sql q.ra
 expect "a missing database file" 2 "" "missing.db: error: unable to open database file" -- "$relsql" --run=missing.db q.ra
 printf 'no database at all, but long enough to have a header of one ......................................\n' >text.db

@@ -87,7 +87,7 @@ bool read_file(const std::string& path, std::string& content) {
 
 std::unique_ptr<Database> Database::open(const std::string& source, std::string& error) {
   if (!api && !(api = load_sqlite(error))) return nullptr;
-  bool script = source.size() > 4 && source.ends_with(".sql");
+  bool script = source.ends_with(".sql");
   std::string text;
   if (script && !read_file(source, text)) {
     error = "relsql: " + source + ": " + std::strerror(errno) + "\n";
