@@ -35,6 +35,8 @@ TEST(Dialect, NamesAreQuotedPartByPartWhereTheEngineNeedsIt) {
       {"standard", "SELECTS", "SELECTS"},     // longer or shorter than a word
       {"standard", "SELEC", "SELEC"},
       {"postgresql", "LOCALTIMESTAMPSX", "LOCALTIMESTAMPSX"},
+      {"standard", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},  // longer than any word
+      {"mysql", "LOCALTIMESTAMPSXY", "LOCALTIMESTAMPSXY"},
       {"standard", "SNAME", "SNAME"},         // plain identifiers stay
       {"postgresql", "ORDERS", "ORDERS"},
       {"postgresql", "A.", "\"A.\""},         // a name with an empty part is one name

@@ -110,6 +110,31 @@ TEST(Engine, ALongStatementLeavesNoLargeBuffer) {
                      "\n S ;\n\n" + report(message::syntax_error, ""));
 }
 
+// So does a statement abandoned at the token right after a long name,
+// before any step has read the name: once the next statement is read, the
+// stack holds no more than after one abandoned later, when a step had made
+// the name a rel (the input keeps its own buffer of the line either way).
+TEST(Engine, AStatementAbandonedRightAfterALongNameLeavesNoLargeBuffer) {
+  auto held_after = [](std::string first) {
+    std::vector<std::string> lines = {std::move(first), "S;\n", "T;\n"};
+    std::size_t next = 0, held = 0;
+    std::string sql, diagnostics;
+    relsql::Input in([&](std::string& line) {
+      if (next == lines.size()) return false;
+      if (next == 2) held = large_block_bytes;
+      line.swap(lines[next++]);
+      return true;
+    });
+    relsql::Output out(sql), err(diagnostics);
+    relsql::translate(in, out, err);
+    return held;
+  };
+  std::string name(4 * relsql::Parser::kept_capacity, 'n');
+  std::size_t after_a_step = held_after(name + " x y;\n");
+  for (const char* rest : {" (;\n", " =;\n", " 'a';\n"})
+    EXPECT_LT(held_after(name + rest), after_a_step + name.size() / 2) << rest;
+}
+
 TEST(Engine, TooLongTextAbandonsTheStatementOnly) {
   std::string name(relsql::Parser::max_text + 1, 'n');
   EXPECT_EQ(translate_text(name + " x; T;"), header + report(message::text_too_long, "x") +
