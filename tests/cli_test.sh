@@ -55,6 +55,22 @@ expect "a statement that spans two files" 0 "$(cat f1.ra f2.ra | "$relsql" 2>/de
   "f2.ra:1:9: error: unexpected 'y'; expected '=', '<>', '<', '<=', '>' or '>=' (the rest of the statement, up to line 1, was skipped)
 f1.ra:1:1: note: the statement starts here
 relsql: 1 error, 0 warnings" -- "$relsql" f1.ra f2.ra
+# A statement longer than one block of input keeps where it started, for
+# the note and for the header --run writes before it.
+{ printf '(A, B): R'; head -c 70000 /dev/zero | tr '\0' '\n'; printf 'WHERE x y;\n'; } >long.ra
+expect "a statement longer than a block of input" 0 "$("$relsql" long.ra 2>/dev/null)" \
+  "long.ra:70001:9: error: unexpected 'y'; expected '=', '<>', '<', '<=', '>' or '>=' (the rest of the statement, up to line 70001, was skipped)
+long.ra:1:1: note: the statement starts here
+relsql: 1 error, 0 warnings" -- "$relsql" long.ra
+run_header=$("$relsql" --run="$here/../examples/suppliers.sql" long.ra 2>&1 | head -n 1)
+[[ $run_header == "long.ra:1: (A, B): R" ]] ||
+  { echo "FAIL --run: the header of a statement longer than a block: $run_header"; failures=$((failures + 1)); }
+# Bytes that are no token: a NUL is named, a no-break space shown as it is.
+printf 'S WHERE\0T;\nS\302\240T;\n' >odd.ra
+expect "a NUL byte and a no-break space" 0 "$("$relsql" odd.ra 2>/dev/null)" \
+  "odd.ra:1:8: error: unexpected NUL byte; expected a name
+odd.ra:2:2: error: unexpected '"$'\302\240'"'; expected ';', a name, WHERE, ')', DIVIDEBY, UNION, INTERSECT, MINUS, TIMES or JOIN; U+00A0 NO-BREAK SPACE: use a blank (the rest of the statement, up to line 2, was skipped)
+relsql: 2 errors, 0 warnings" -- "$relsql" odd.ra
 expect "--strict: errors give status 1" 1 "$e1_script" "$diagnostics" -- "$relsql" --strict e1.ra e2.ra
 expect "-q: no diagnostics" 0 "$e1_script" "" -- "$relsql" -q e1.ra e2.ra
 expect "--quiet --strict" 1 "$e1_script" "" -- "$relsql" --quiet --strict e1.ra e2.ra
@@ -81,6 +97,11 @@ expect "a missing first file is reported before the script" 1 \
 expect "a missing file is reported between the scripts of the files around it" 1 \
   "$header"$'\n\n S ;\n\n'"$missing"$'\n\n X ;\n\n/* syntax error -><- */' "" -- \
   sh -c '"$0" c.ra missing.ra b.ra 2>&1' "$relsql"
+
+printf 'S T U;\nV;\n' >d.ra
+expect "a report follows its comment at once" 0 \
+  "$header"$'\n/* syntax error ->U<- */\n/* syntax error ->;<- */\n'"d.ra:1:5: error: unexpected 'U'; $after_c (the rest of the statement, up to line 1, was skipped)"$'\n\n V ;\n\n/* syntax error -><- */\nrelsql: 1 error, 0 warnings' "" -- \
+  sh -c '"$0" d.ra 2>&1' "$relsql"
 
 if [[ -w /dev/full ]]; then
   stdin=b.ra

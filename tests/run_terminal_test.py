@@ -152,6 +152,15 @@ def typed_statements(work):
               b'(2 rows)\n' in seen and b'Jones' in seen and b'Blake' in seen and b'Smith' not in seen, seen)
         seen = read_until(fd, b'relsql> ')
 
+        os.write(fd, b'/* a comment\n')
+        seen = read_until(fd, b'   ...> ')
+        check('terminal: a comment not closed at the end of its line continues at "   ...> "',
+              seen.endswith(b'a comment\n   ...> '), seen)
+        os.write(fd, b'*/ (S#): REST(S) WHERE CITY = \'Athens\';\n')
+        seen = read_until(fd, b'(1 row)\n')
+        check('terminal: the statement after the comment runs', b'S5' in seen and b'(1 row)\n' in seen, seen)
+        seen = read_until(fd, b'relsql> ')
+
         press(fd, b'\x04')
         code = t.exit_code()
         check('terminal: Ctrl-D at the prompt ends relsql with status 0', code == 0, str(code).encode())
@@ -259,6 +268,28 @@ def interrupt_not_at_terminal(work, slow):
                 child.wait()
             child.stdin.close()
 
+# SIGINT while relsql waits for more of an open pipe, with no query running.
+def interrupt_reading_a_pipe(work):
+    child = subprocess.Popen([relsql, '--run=' + suppliers], stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        child.stdin.write(b'(S#): S;\n(CITY):')
+        child.stdin.flush()
+        time.sleep(1)
+        running = child.poll() is None
+        child.send_signal(signal.SIGINT)
+        try:
+            status = child.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            status = None
+        check('pipe: SIGINT while reading, with no query running, ends relsql with status 130',
+              running and status == 130, ('running %s, status %s' % (running, status)).encode())
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        child.stdin.close()
+
 # "-" for standard input is the same as no operand: at a terminal, a prompt.
 def dash_operand(work):
     home = os.path.join(work, 'home3')
@@ -279,6 +310,7 @@ with tempfile.TemporaryDirectory() as work:
     interrupt_at_terminal(work, slow)
     ctrl_d_typed_ahead(work, slow)
     interrupt_not_at_terminal(work, slow)
+    interrupt_reading_a_pipe(work)
 
 print('%d passed, %d failed' % (passed, failed))
 sys.exit(1 if failed else 0)

@@ -1,7 +1,9 @@
 """relsql reading from a terminal, as standard input and as the operand "-":
 a line is read at once, so two statements typed on one line are both
 translated as soon as the line is complete, and end of input (Ctrl-D) ends
-the run with the report of the empty last parse."""
+the run with the report of the empty last parse. A statement that fails
+gives its comment with its line, and the report on standard error right
+after it."""
 import os, pty, select, sys, time
 
 relsql = sys.argv[1]
@@ -30,6 +32,17 @@ def session(operands):
     seen = read_until(fd, b' T ;\n\n')
     if b' S ;\n\n' not in seen or b' T ;\n\n' not in seen:
         fail(operands, 'both statements of the line must be translated after it:', seen)
+    os.write(fd, b'S T U;\n')
+    seen = read_until(fd, b'was skipped)\n')
+    comment, report = seen.find(b'/* syntax error ->;<- */\n'), seen.find(b"<stdin>:2:5: error: unexpected 'U'")
+    if not 0 <= comment < report:
+        fail(operands, 'a report on standard error must follow its comment at once:', seen)
+    os.write(fd, b'S T U\n')
+    seen = read_until(fd, b'/* syntax error ->U<- */\n')
+    if not seen.endswith(b'/* syntax error ->U<- */\n'):
+        fail(operands, 'the comment of a statement that failed must come with the line:', seen)
+    os.write(fd, b';\n')
+    seen = read_until(fd, b'was skipped)\n')
     os.write(fd, b'U\n')
     seen = read_until(fd, b' U ;', timeout=0.5)
     if b' U ;' in seen:
@@ -39,8 +52,8 @@ def session(operands):
     if b' U ;\n\n' not in seen:
         fail(operands, 'the statement completed on the next line must be translated:', seen)
     os.write(fd, b'\x04')
-    seen = read_until(fd, b'-><- */')
-    if not seen.endswith(b'/* syntax error -><- */\n'):
+    seen = read_until(fd, b'relsql: 2 errors, 0 warnings\n')
+    if not seen.endswith(b'/* syntax error -><- */\nrelsql: 2 errors, 0 warnings\n'):
         fail(operands, 'end of input must give the report of the empty last parse:', seen)
     _, status = os.waitpid(pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
