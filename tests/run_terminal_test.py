@@ -271,12 +271,12 @@ def interrupt_not_at_terminal(work, slow):
 # SIGINT while relsql waits for more of an open pipe, with no query running.
 def interrupt_reading_a_pipe(work):
     child = subprocess.Popen([relsql, '--run=' + suppliers], stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
         child.stdin.write(b'(S#): S;\n(CITY):')
         child.stdin.flush()
-        time.sleep(1)
-        running = child.poll() is None
+        answered = read_until(child.stdout.fileno(), b'(5 rows)\n')  # it runs, and waits for more
+        running = child.poll() is None and answered.endswith(b'(5 rows)\n')
         child.send_signal(signal.SIGINT)
         try:
             status = child.wait(timeout=10)
@@ -289,6 +289,7 @@ def interrupt_reading_a_pipe(work):
             child.kill()
             child.wait()
         child.stdin.close()
+        child.stdout.close()
 
 # "-" for standard input is the same as no operand: at a terminal, a prompt.
 def dash_operand(work):

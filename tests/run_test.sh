@@ -47,8 +47,10 @@ expect "a file that is no database" 2 "" "text.db: error: file is not a database
 expect "--run with another dialect" 2 "" "relsql: --run translates for sqlite; it takes no other --dialect$try" \
   -- "$relsql" --run="$suppliers" --dialect=postgresql q.ra
 expect "--run with --dialect=sqlite" 0 "$answer" "" -- "$relsql" --dialect=sqlite --run="$suppliers" q.ra
-expect "--format without --run" 2 "" "relsql: option '--format' goes with --run$try" -- "$relsql" --format=csv q.ra
-expect "an unknown format" 2 "" "relsql: unknown format 'xml'; the formats are: table csv json$try" \
+expect "--format=csv without --run" 2 "" "relsql: --format=csv goes with --run$try" -- "$relsql" --format=csv q.ra
+expect "--format=sql with --run" 2 "" "relsql: --run shows its results as table, csv or json$try" \
+  -- "$relsql" --run="$suppliers" --format=sql q.ra
+expect "an unknown format" 2 "" "relsql: unknown format 'xml'; the formats are: sql table csv json$try" \
   -- "$relsql" --run="$suppliers" --format=xml q.ra
 expect "--run without a SOURCE" 2 "" "relsql: option '--run' needs a SOURCE$try" -- "$relsql" --run= q.ra
 

@@ -49,8 +49,11 @@ Options:
                   read-only. The statements are translated for sqlite. At a
                   terminal, statements are read with line editing and history
                   (~/.relsql_history) and run as each ";" is entered
-  --format=FORMAT with --run: table (the default), csv or json (JSON Lines,
-                  an object per statement)
+  --format=FORMAT without --run: sql (the default, the script) or json
+                  (JSON Lines, an object per statement: file, line, column,
+                  end_line, end_column, ra, sql, diagnostics);
+                  with --run: table (the default), csv or json (an object
+                  per statement with its columns and rows)
   -q, --quiet     write no diagnostics on standard error (fatal errors still)
   --strict        exit with status 1 when an error was reported
   --help          display this help and exit
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
   bool options_done = false;
   bool dialect_given = false;
   std::optional<std::string_view> source;
-  std::optional<relsql::result_format> format;
+  std::optional<relsql::result_format> format;  // of --run's results
+  std::string_view format_name;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (options_done || arg == "-" || !arg.starts_with('-')) {
@@ -174,10 +178,11 @@ int main(int argc, char** argv) {
     } else if (arg.starts_with("--format=")) {
       std::string_view name = arg.substr(std::string_view("--format=").size());
       auto found = relsql::find_format(name);
-      if (!found)
+      if (!found && name != "sql")
         return usage_error(diagnostics,
-                           std::string("unknown format '").append(name).append("'; the formats are: table csv json"));
-      format = *found;
+                           std::string("unknown format '").append(name).append("'; the formats are: sql table csv json"));
+      format_name = name;
+      format = found;
     } else if (arg == "-q" || arg == "--quiet") {
       how.quiet = true;
     } else if (arg == "--strict") {
@@ -195,15 +200,18 @@ int main(int argc, char** argv) {
   if (source) {
     if (dialect_given && how.dialect != relsql::find_dialect("sqlite"))
       return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
+    if (format_name == "sql") return usage_error(diagnostics, "--run shows its results as table, csv or json");
     return run(std::string(*source), files, sql, diagnostics, {format.value_or(relsql::result_format::table), how.quiet});
   }
-  if (format)
-    return usage_error(diagnostics, "option '--format' goes with --run");
+  bool json = format == relsql::result_format::json;
+  if (format && !json)
+    return usage_error(diagnostics, std::string("--format=").append(format_name).append(" goes with --run"));
+  auto translate = json ? relsql::translate_json : relsql::translate;
   if (files.empty()) {
     relsql::Input in(STDIN_FILENO);
-    return relsql::translate(in, sql, diagnostics, how);
+    return translate(in, sql, diagnostics, how);
   }
   relsql::Input in(std::move(files), diagnostics);
-  int status = relsql::translate(in, sql, diagnostics, how);
+  int status = translate(in, sql, diagnostics, how);
   return status == 0 && in.failed_files() ? 1 : status;
 }

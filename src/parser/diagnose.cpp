@@ -194,17 +194,17 @@ void Parser::diagnose(std::string_view message, int lookahead) {
   if (!previous.empty()) previous_line = scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous)).line;
   source_position at = scanner_.yyin.token_position();
   if (alone && scanner_.yytext == ";") return diagnostics_.warning(at, "empty statement");
-  std::string text;
+  std::string text, hint_text;
   if (message == message::syntax_error) {
     text = found(lookahead) + "; expected " + expected_words(error_state_);
-    if (std::string h = hint(lookahead, previous, previous_line); !h.empty()) text += "; " + h;
+    hint_text = hint(lookahead, previous, previous_line);
   } else if (message == message::stack_overflow) {
     text = "the statement nests deeper than the parser's stack of " + std::to_string(max_depth) + " entries";
   } else {
     text = "the statement's SQL would be longer than " + std::to_string(max_text) + " characters";
   }
   bool started_earlier = start.file != at.file || start.line < at.line;
-  broken_ = broken_statement{at, start, std::move(text), started_earlier, 0};
+  broken_ = broken_statement{at, start, std::move(text), std::move(hint_text), started_earlier, 0};
 }
 
 // What the steps found, at the statement's start, once its parse ends.
@@ -234,12 +234,15 @@ void Parser::finish() {
 }
 
 void Parser::write_diagnostic(const broken_statement& broken, long rest_ends_at) {
-  std::string text = broken.message;
+  report r;
+  r.at = broken.at;
+  r.message = broken.message;
+  if (!broken.hint.empty()) r.hints.push_back(broken.hint);
   if (broken.folded > 0 && rest_ends_at > 0)
-    text += " (the rest of the statement, up to line " + std::to_string(rest_ends_at) + ", was skipped)";
+    r.skipped = "the rest of the statement, up to line " + std::to_string(rest_ends_at) + ", was skipped";
   else if (broken.folded > 0)
-    text += " (the rest of the statement was skipped)";
-  diagnostics_.error(broken.at, text);
+    r.skipped = "the rest of the statement was skipped";
+  diagnostics_.write(std::move(r));
   if (broken.started_earlier) diagnostics_.note(broken.start, "the statement starts here");
 }
 

@@ -29,8 +29,8 @@ class Parser {
   // Whether the last parse ended at its statement's ";" (or at the end of
   // the input), rather than at a token its rest is then read from.
   bool statement_ended() const { return statement_ended_; }
-  // Makes each statement's SQL (without ";") also go to sql.
-  void collect_sql(std::string& sql) { script_.statement_sql = &sql; }
+  // Makes each statement's SQL, before it is wrapped, also go to sql.
+  void keep_sql(std::string& sql) { script_.statement_sql = &sql; }
 
   static constexpr std::size_t initial_depth = 200;
   static constexpr std::size_t max_depth = 10000;
@@ -58,7 +58,7 @@ class Parser {
   // which waits until the statement's end.
   struct broken_statement {
     source_position at, start;
-    std::string message;
+    std::string message, hint;
     bool started_earlier = false;  // on an earlier line than the report
     int folded = 0;                // reports of its rest
   };

@@ -4,7 +4,9 @@
 #include <new>
 #include <string>
 
+#include "output/json.h"
 #include "parser/engine.h"
+#include "parser/statements.h"
 #include "report/report.h"
 
 namespace relsql {
@@ -18,7 +20,67 @@ int fail(Output& diagnostics, std::string_view message) {
   return 2;
 }
 
+// A statement's object, on one line.
+std::string statement_json(const statement_value& s) {
+  std::string j = "{\"file\": ";
+  append_json_string(j, s.at.file);
+  append(j, ", \"line\": ", std::to_string(s.at.line), ", \"column\": ", std::to_string(s.at.column));
+  append(j, ", \"end_line\": ", std::to_string(s.end.line), ", \"end_column\": ", std::to_string(s.end.column));
+  j += ", \"ra\": ";
+  append_json_string(j, s.ra);
+  j += ", \"sql\": ";
+  if (s.sql.empty())
+    j += "null";
+  else
+    append_json_string(j, s.sql);
+  j += ", \"diagnostics\": [";
+  for (std::size_t k = 0; k < s.reports.size(); ++k) {
+    const report& r = s.reports[k];
+    j += k ? ", {\"severity\": " : "{\"severity\": ";
+    append_json_string(j, severity_name(r.level));
+    append(j, ", \"line\": ", std::to_string(r.at.line), ", \"column\": ", std::to_string(r.at.column));
+    j += ", \"message\": ";
+    append_json_string(j, full_message(r));
+    j += ", \"hints\": [";
+    for (std::size_t h = 0; h < r.hints.size(); ++h) {
+      if (h) j += ", ";
+      append_json_string(j, r.hints[h]);
+    }
+    j += "]}";
+  }
+  j += "]}\n";
+  return j;
+}
+
 }  // namespace
+
+int translate_json(Input& in, Output& out, Output& diagnostics, const translation& how) {
+  int errors = 0;
+  try {
+    statement_reader statements(in, *how.dialect);
+    statement_value s;
+    auto pass_diagnostics = [&] {
+      std::string text = statements.take_diagnostic_text();
+      if (!how.quiet) diagnostics.write(text);
+      diagnostics.flush();
+    };
+    while (statements.next(s) && !out.failed()) {
+      if (!s.ra.empty()) out.write(statement_json(s));
+      if (in.is_terminal()) out.flush();
+      for (const report& r : s.reports) errors += r.level == report::severity::error;
+      pass_diagnostics();
+    }
+    statements.trailing();
+    out.flush();
+    pass_diagnostics();
+  } catch (const fatal_error& e) {
+    return fail(diagnostics, e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(diagnostics, "relsql: out of memory");
+  }
+  if (int error = out.failed()) return fail(diagnostics, std::string("relsql: write error: ") + std::strerror(error));
+  return how.strict && errors > 0 ? 1 : 0;
+}
 
 int translate(Input& in, Output& sql, Output& diagnostics, const translation& how) {
   Diagnostics reports(diagnostics, how.quiet, how.diagnostics_at_once);

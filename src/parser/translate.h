@@ -22,4 +22,11 @@ struct translation {
 // an error was reported, or 2 after a read, write or memory failure.
 int translate(Input& in, Output& sql, Output& diagnostics, const translation& how = {});
 
+// Translates the input into JSON Lines on out, an object per statement:
+// where it starts and ends, its text, its SQL (null when it is no query)
+// and its diagnostics. The diagnostics go to
+// diagnostics too, as translate writes them. Returns the exit status as
+// translate does.
+int translate_json(Input& in, Output& out, Output& diagnostics, const translation& how = {});
+
 }  // namespace relsql

@@ -49,16 +49,42 @@ std::string_view decimal(long n, char (&buffer)[24]) {
 
 }  // namespace
 
+std::string_view severity_name(report::severity level) {
+  switch (level) {
+    case report::severity::warning: return "warning";
+    case report::severity::note: return "note";
+    case report::severity::error: break;
+  }
+  return "error";
+}
+
+std::string full_message(const report& r) {
+  return r.skipped.empty() ? r.message : r.message + " (" + r.skipped + ")";
+}
+
 // The line is written in its parts, with no string of its own to make.
-void Diagnostics::write(const source_position& at, std::string_view kind, std::string_view message, int& count) {
-  ++count;
-  if (quiet_) return;
-  char line[24], column[24];
-  for (std::string_view part : {at.file, std::string_view(":"), decimal(at.line, line), std::string_view(":"),
-                                decimal(at.column, column), std::string_view(": "), kind, std::string_view(": "),
-                                message, std::string_view("\n")})
-    out_.write(part);
-  if (each_at_once_) out_.flush();
+void Diagnostics::write(report r) {
+  if (r.level == report::severity::error) ++errors_;
+  if (r.level == report::severity::warning) ++warnings_;
+  if (!quiet_) {
+    char line[24], column[24];
+    for (std::string_view part : {std::string_view(r.at.file), std::string_view(":"), decimal(r.at.line, line),
+                                  std::string_view(":"), decimal(r.at.column, column), std::string_view(": "),
+                                  severity_name(r.level), std::string_view(": "), std::string_view(r.message)})
+      out_.write(part);
+    for (const std::string& hint : r.hints) {
+      out_.write("; ");
+      out_.write(hint);
+    }
+    if (!r.skipped.empty()) {
+      out_.write(" (");
+      out_.write(r.skipped);
+      out_.put(')');
+    }
+    out_.put('\n');
+    if (each_at_once_) out_.flush();
+  }
+  if (collected_) collected_->push_back(std::move(r));
 }
 
 void Diagnostics::summary() {

@@ -4,11 +4,27 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/output.h"
 #include "scanner/input.h"
 
 namespace relsql {
+
+// One report, as its line on standard error gives it: "FILE:LINE:COLUMN:
+// SEVERITY: MESSAGE; HINT (SKIPPED)", and as a machine reads it.
+struct report {
+  enum class severity { error, warning, note };
+  severity level = severity::error;
+  source_position at;
+  std::string message;
+  std::vector<std::string> hints;
+  std::string skipped;  // what of the statement was not read, if anything
+};
+std::string_view severity_name(report::severity level);
+// The message with what was skipped: the report as a machine reads it,
+// hints apart.
+std::string full_message(const report& r);
 
 class Diagnostics {
  public:
@@ -18,12 +34,20 @@ class Diagnostics {
   Diagnostics(Output& out, bool quiet, bool each_at_once = true)
       : out_(out), quiet_(quiet), each_at_once_(each_at_once) {}
 
-  void error(const source_position& at, std::string_view message) { write(at, "error", message, errors_); }
-  void warning(const source_position& at, std::string_view message) { write(at, "warning", message, warnings_); }
-  void note(const source_position& at, std::string_view message) {
-    int notes = 0;
-    write(at, "note", message, notes);
+  void error(const source_position& at, std::string_view message) { write(report::severity::error, at, message); }
+  void warning(const source_position& at, std::string_view message) { write(report::severity::warning, at, message); }
+  void note(const source_position& at, std::string_view message) { write(report::severity::note, at, message); }
+  void write(report::severity level, const source_position& at, std::string_view message) {
+    report r;
+    r.level = level;
+    r.at = at;
+    r.message = message;
+    write(std::move(r));
   }
+  // Counts the report, writes its line, and keeps it where collect asks.
+  void write(report r);
+  // Where each report goes too from now on, or nowhere (nullptr).
+  void collect(std::vector<report>* reports) { collected_ = reports; }
   // "relsql: N errors, M warnings", when there were any.
   void summary();
   int errors() const { return errors_; }
@@ -31,11 +55,10 @@ class Diagnostics {
   bool quiet() const { return quiet_; }
 
  private:
-  void write(const source_position& at, std::string_view kind, std::string_view message, int& count);
-
   Output& out_;
   bool quiet_, each_at_once_;
   int errors_ = 0, warnings_ = 0;
+  std::vector<report>* collected_ = nullptr;
 };
 
 // The length of the valid UTF-8 sequence of two or more bytes at the start

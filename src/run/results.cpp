@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "output/json.h"
+#include "output/wrap.h"
 #include "report/diagnostics.h"
 
 namespace relsql {
@@ -45,7 +47,9 @@ class Table final : public Results {
     out_.write(shown(s.ra, "\t\n"));
     out_.put('\n');
     if (s.sql.empty()) return;
-    std::string sql = shown(s.sql, "\n");
+    std::string wrapped(s.sql);  // as the script shows it
+    word_wrap(wrapped, 80);
+    std::string sql = shown(wrapped, "\n");
     for (std::size_t start = 0; start < sql.size();) {
       std::size_t stop = std::min(sql.find('\n', start), sql.size());
       out_.write("  ");
@@ -256,35 +260,9 @@ class Json final : public Results {
       write_string(c.text);  // text, and the infinities SQLite writes as Inf
   }
 
-  // A JSON string: control characters escaped, and every byte that is not
-  // valid UTF-8 replaced by U+FFFD, so that each line is valid JSON.
   void write_string(std::string_view s) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text = "\"";
-    for (std::size_t k = 0; k < s.size();) {
-      unsigned char c = static_cast<unsigned char>(s[k]);
-      if (c == '"' || c == '\\') {
-        text += '\\';
-        text += static_cast<char>(c);
-      } else if (c == '\n') {
-        text += "\\n";
-      } else if (c == '\t') {
-        text += "\\t";
-      } else if (c < 0x20 || c == 0x7f) {
-        text += "\\u00";
-        text += hex[c >> 4];
-        text += hex[c & 15];
-      } else if (c >= 0x80) {
-        std::size_t n = utf8_sequence(s.substr(k));
-        text += n ? s.substr(k, n) : "\xef\xbf\xbd";
-        k += n ? n : 1;
-        continue;
-      } else {
-        text += static_cast<char>(c);
-      }
-      ++k;
-    }
-    text += '"';
+    std::string text;
+    append_json_string(text, s);
     out_.write(text);
   }
 

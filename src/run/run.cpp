@@ -9,7 +9,7 @@
 #include <new>
 #include <type_traits>
 
-#include "parser/engine.h"
+#include "parser/statements.h"
 #include "report/report.h"
 #include "sqlgen/dialect.h"
 
@@ -42,81 +42,46 @@ void catch_interrupts(bool at_terminal) {
   sigaction(SIGINT, &action, nullptr);
 }
 
-// One statement as --run handles it: everything the parses of it read, up
-// to its ";".
-struct statement_run {
-  source_position at;
-  std::string comments, ra;
-  bool reported = false;  // relsql reported an error in it
-};
-
 class Runner {
  public:
   Runner(Input& in, Output& diagnostics, Database& db, Results& results, bool quiet)
-      : in_(in), diagnostics_(diagnostics), db_(db), results_(results), quiet_(quiet),
-        script_(script_text_), reported_(reported_text_), reports_(reported_, false),
-        parser_(in, script_, *find_dialect("sqlite"), reports_) {
-    parser_.collect_sql(sql_);
+      : diagnostics_(diagnostics), db_(db), results_(results), quiet_(quiet),
+        statements_(in, *find_dialect("sqlite")) {
     db_.stop_when(interrupted);
-    in_.keep_text();
-    done_ = in_.consumed_offset();
   }
 
   // Runs the statements up to the end of the input; the number that failed,
   // or -1 when Ctrl-C ended the run.
   int run_all() {
-    do {
-      run_one(read_statement());
+    statement_value s;
+    while (statements_.next(s)) {
+      run_one(s);
       if (interrupted && interrupt_ends_run) return -1;
-    } while (!in_.eof());
-    results_.trailing(in_.take_text(done_, in_.consumed_offset()));
-    reports_.summary();
+    }
+    results_.trailing(statements_.trailing());
     pass_diagnostics();
     return failed_;
   }
 
  private:
-  // Parses one statement: the parses of a broken statement's rest belong to
-  // it, up to its ";".
-  statement_run read_statement() {
-    sql_.clear();
-    int errors = reports_.errors();
-    parser_.yyparse();
-    std::uint64_t start = in_.statement_offset();
-    statement_run s;
-    s.at = in_.statement_start();
-    while (!parser_.statement_ended() && !in_.eof()) parser_.yyparse();
-    if (!parser_.statement_ended()) parser_.finish();
-    std::uint64_t end = in_.consumed_offset();
-    s.comments = in_.take_text(done_, start);
-    s.ra = in_.take_text(start, end);
-    // A last statement without ";" ends with what the end of input left.
-    while (!s.ra.empty() && std::string_view(" \t\r\n").find(s.ra.back()) != std::string_view::npos) s.ra.pop_back();
-    done_ = end;
-    s.reported = reports_.errors() > errors;
-    script_.flush();
-    script_text_.clear();  // the translation's own script is not shown
-    return s;
-  }
-
-  void run_one(const statement_run& s) {
-    if (!s.reported && sql_.empty()) {  // ";" alone, or nothing but comments before the end
+  void run_one(const statement_value& s) {
+    if (!s.failed && s.sql.empty()) {  // ";" alone, or nothing but comments before the end
       results_.trailing(s.comments);
       pass_diagnostics();
       return;
     }
-    results_.statement({s.at, s.comments, s.ra, s.reported ? std::string_view() : sql_});
+    results_.statement({s.at, s.comments, s.ra, s.sql});
     std::string error;
-    if (s.reported) {
+    if (s.failed) {
       error = trimmed_diagnostics();
     } else {
       interrupted = 0;  // a Ctrl-C at the prompt is not for this query
       running.store(&db_);
-      bool ran = db_.query(sql_, results_, error);
+      bool ran = db_.query(s.sql, results_, error);
       running.store(nullptr);
       if (!ran) {
         error = "sqlite: " + error;
-        reports_.error(s.at, error);
+        statements_.error(s.at, error);
         error = trimmed_diagnostics();
       }
     }
@@ -125,31 +90,29 @@ class Runner {
     pass_diagnostics();
   }
 
+  // The statement's diagnostics, for its result; they still go to
+  // standard error after it.
   std::string trimmed_diagnostics() {
-    reported_.flush();
-    std::string text = reported_text_;
+    held_ += statements_.take_diagnostic_text();
+    std::string text = held_;
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
 
   // The diagnostics of the statement go to standard error after its result.
   void pass_diagnostics() {
-    reported_.flush();
-    if (!quiet_) diagnostics_.write(reported_text_);
+    held_ += statements_.take_diagnostic_text();
+    if (!quiet_) diagnostics_.write(held_);
     diagnostics_.flush();
-    reported_text_.clear();
+    held_.clear();
   }
 
-  Input& in_;
   Output& diagnostics_;
   Database& db_;
   Results& results_;
   bool quiet_;
-  std::string script_text_, reported_text_, sql_;
-  Output script_, reported_;
-  Diagnostics reports_;
-  Parser parser_;
-  std::uint64_t done_ = 0;  // the offset up to which the input is shown
+  statement_reader statements_;
+  std::string held_;  // diagnostics taken for a result, not yet passed on
   int failed_ = 0;
 };
 

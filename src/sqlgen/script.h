@@ -23,8 +23,9 @@ struct sql_script {
     std::string message;
   };
   std::vector<finding> findings;
-  // Where --run takes each statement's SQL from, when set: the text of the
-  // last statement printed, without its ";".
+  // Where a statement read one at a time keeps its SQL, when set: one
+  // line, before the script wraps it, without ";" (empty when the
+  // statement is no query).
   std::string* statement_sql = nullptr;
 };
 

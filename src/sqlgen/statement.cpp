@@ -174,12 +174,12 @@ void print_statement(rel_expr& statement, sql_script& script) {
     script.out.write(" */\n");
     return;
   }
+  if (script.statement_sql) *script.statement_sql = statement.text.view();
   std::span<char> text = statement.text.chars();
   word_wrap(text, 80);
   script.out.put('\n');
   script.out.write(std::string_view(text.data(), text.size()));
   script.out.write(";\n\n");
-  if (script.statement_sql) script.statement_sql->assign(text.data(), text.size());
 }
 
 }  // namespace

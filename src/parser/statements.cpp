@@ -1,0 +1,55 @@
+#include "parser/statements.h"
+
+#include <string_view>
+
+namespace relsql {
+
+statement_reader::statement_reader(Input& in, const sql_dialect& dialect)
+    : in_(in), script_(script_text_), reported_(reported_text_), reports_(reported_, false),
+      parser_(in, script_, dialect, reports_) {
+  parser_.keep_sql(sql_);
+  in_.keep_text();
+  done_ = in_.consumed_offset();
+}
+
+bool statement_reader::next(statement_value& s) {
+  if (in_.eof()) return false;
+  sql_.clear();
+  s.reports.clear();
+  reports_.collect(&s.reports);
+  int errors = reports_.errors();
+  parser_.yyparse();
+  std::uint64_t start = in_.statement_offset();
+  s.at = in_.statement_start();
+  while (!parser_.statement_ended() && !in_.eof()) parser_.yyparse();
+  if (!parser_.statement_ended()) parser_.finish();
+  std::uint64_t end = in_.consumed_offset();
+  s.comments = in_.take_text(done_, start);
+  s.ra = in_.take_text(start, end);
+  // A last statement without ";" ends with what the end of input left.
+  while (!s.ra.empty() && std::string_view(" \t\r\n").find(s.ra.back()) != std::string_view::npos) s.ra.pop_back();
+  s.end = in_.position_at(start + s.ra.size());
+  done_ = end;
+  s.failed = reports_.errors() > errors;
+  s.sql = s.failed ? std::string() : sql_;
+  reports_.collect(nullptr);
+  script_.flush();
+  script_text_.clear();  // the script of the translation is not shown
+  return true;
+}
+
+std::string statement_reader::trailing() {
+  std::string text = in_.take_text(done_, in_.consumed_offset());
+  done_ = in_.consumed_offset();
+  reports_.summary();
+  return text;
+}
+
+std::string statement_reader::take_diagnostic_text() {
+  reported_.flush();
+  std::string text;
+  text.swap(reported_text_);
+  return text;
+}
+
+}  // namespace relsql
