@@ -53,7 +53,9 @@
 
 #include "invariant.h"
 #include "output/output.h"
+#include "output/wrap.h"
 #include "parser/engine.h"
+#include "parser/statements.h"
 #include "parser/translate.h"
 #include "report/diagnostics.h"
 #include "report/messages.h"
@@ -427,6 +429,36 @@ void check_independence(const std::string& without_comments, std::string_view sc
 
 }  // namespace
 
+// The input read statement by statement gives the values the script is
+// made of: each value's SQL, wrapped as the script wraps it, is the next
+// statement of the script; its text is the input's next text; its place
+// starts no later than it ends, and its reports lie no earlier than it
+// (the end of the input, with no statement, may report a comment left open).
+bool before(const relsql::source_position& a, const relsql::source_position& b) {
+  return a.line < b.line || (a.line == b.line && a.column <= b.column);
+}
+
+void check_values(std::string_view input, const std::string& script) {
+  relsql::Input in(input);
+  relsql::statement_reader statements(in, *dialect);
+  relsql::statement_value s;
+  std::size_t in_script = 0, in_input = 0;
+  while (statements.next(s)) {
+    if (s.ra.empty()) continue;  // the end of the input, after comments at most
+    check(before(s.at, s.end), "a statement that ends before it starts", s.ra);
+    for (const relsql::report& r : s.reports) check(before(s.at, r.at), "a report before its statement", s.ra);
+    std::size_t at = input.find(s.ra, in_input);
+    check(at != std::string_view::npos, "a statement's text that is not the input's next", s.ra);
+    in_input = at + s.ra.size();
+    if (s.sql.empty()) continue;
+    std::string wrapped = s.sql;
+    relsql::word_wrap(wrapped, 80);
+    std::size_t found = script.find("\n" + wrapped + ";\n\n", in_script);
+    check(found != std::string::npos, "a statement's SQL that is not the script's next", s.sql);
+    in_script = found + wrapped.size();
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::span<const relsql::sql_dialect> dialects = relsql::all_dialects();
@@ -439,6 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run_result loud = run(input, false);
   check(loud.sql == a.sql && loud.status == 0, "diagnostics change the script or the status");
   check_diagnostics(loud.diagnostics, input);
+  check_values(input, a.sql);
   // A refill takes at most 8192 bytes, so in a longer input taking out the
   // comments, or putting a prefix before it, can move where the end of the
   // input is met. fuzz/run feeds at most 4096 bytes.

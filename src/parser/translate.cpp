@@ -65,7 +65,7 @@ int translate_json(Input& in, Output& out, Output& diagnostics, const translatio
       diagnostics.flush();
     };
     while (statements.next(s) && !out.failed()) {
-      if (!s.ra.empty()) out.write(statement_json(s));
+      if (!s.ra.empty() || !s.reports.empty()) out.write(statement_json(s));  // not the end alone
       if (in.is_terminal()) out.flush();
       for (const report& r : s.reports) errors += r.level == report::severity::error;
       pass_diagnostics();
