@@ -245,6 +245,24 @@ def ctrl_d_typed_ahead(work, slow):
               running and b'(0 rows)' in seen and code == 0,
               seen + ('\ncanonical mode when typed: %s, status %s' % (running, code)).encode())
 
+def interrupt(child):
+    """Sends SIGINT to child: its exit status, or None when it has not ended
+    within 10 seconds."""
+    child.send_signal(signal.SIGINT)
+    try:
+        return child.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        return None
+
+def end(child):
+    """Kills child if it still runs, and closes its pipes."""
+    if child.poll() is None:
+        child.kill()
+        child.wait()
+    for pipe in (child.stdin, child.stdout):
+        if pipe:
+            pipe.close()
+
 # Ctrl-C (SIGINT) with the statements read from a pipe.
 def interrupt_not_at_terminal(work, slow):
     with open(os.path.join(work, 'err3'), 'wb') as err:
@@ -255,18 +273,11 @@ def interrupt_not_at_terminal(work, slow):
             child.stdin.flush()  # the pipe stays open: relsql is not at the end of its input
             time.sleep(1.5)
             running = child.poll() is None
-            child.send_signal(signal.SIGINT)
-            try:
-                status = child.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                status = None
+            status = interrupt(child)
             check('pipe: SIGINT during a query ends relsql with status 130',
                   running and status == 130, ('running %s, status %s' % (running, status)).encode())
         finally:
-            if child.poll() is None:
-                child.kill()
-                child.wait()
-            child.stdin.close()
+            end(child)
 
 # SIGINT while relsql waits for more of an open pipe, with no query running.
 def interrupt_reading_a_pipe(work):
@@ -277,19 +288,11 @@ def interrupt_reading_a_pipe(work):
         child.stdin.flush()
         answered = read_until(child.stdout.fileno(), b'(5 rows)\n')  # it runs, and waits for more
         running = child.poll() is None and answered.endswith(b'(5 rows)\n')
-        child.send_signal(signal.SIGINT)
-        try:
-            status = child.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            status = None
+        status = interrupt(child)
         check('pipe: SIGINT while reading, with no query running, ends relsql with status 130',
               running and status == 130, ('running %s, status %s' % (running, status)).encode())
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
-        child.stdin.close()
-        child.stdout.close()
+        end(child)
 
 # "-" for standard input is the same as no operand: at a terminal, a prompt.
 def dash_operand(work):
