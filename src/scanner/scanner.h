@@ -90,10 +90,9 @@ class Scanner {
       : yyin(in), out_(out), diagnostics_(diagnostics) {}
 
   // The next token code; 0, the end marker, at ";", at a NUL byte and at the
-  // end of input. Inline, with the identifiers it reads most: the parse
-  // loop reads every token through it, and as a call of its own it cost
-  // 2 to 3 % of the run.
-  [[gnu::always_inline]] int yylex();
+  // end of input. Defined here, so that the profile-guided build inlines it
+  // into the parse loop, which reads every token through it.
+  int yylex();
 
   // Whether the last end marker was the end of the input (not ";" or NUL).
   bool at_end_of_input() const { return at_end_; }

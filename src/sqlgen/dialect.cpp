@@ -173,18 +173,14 @@ constexpr std::uint32_t word_hash(std::string_view upper) {
 }  // namespace
 
 // An open-addressing hash table: a name is looked up with one hash and
-// about one comparison. Before it, a bit per length, first letter and last
-// character tells whether any word has these three, which spares most names
-// the hash. The words are held in the slots themselves, not as pointers, so
-// that the tables need no relocation when the program starts: their pages
-// are read only by a dialect that quotes.
+// about one comparison (and only once per script, see identifier_writer).
+// The words are held in the slots themselves, not as pointers, so that the
+// tables need no relocation when the program starts: their pages are read
+// only by a dialect that quotes.
 struct reserved_words {
   static constexpr std::size_t slots = 1024;
   using slot = std::array<char, longest_word>;  // the word, then '\0' up to the end
   std::array<slot, slots> words{};
-  // Per length and first letter, a bit for each last character (by its
-  // plain_index) that a word of them has.
-  std::array<std::array<std::uint64_t, letters>, longest_word + 1> ends{};
 
   // The words of all the lists; a word in several is held once.
   constexpr explicit reserved_words(std::initializer_list<std::span<const std::string_view>> lists) {
@@ -203,15 +199,12 @@ struct reserved_words {
         return;
     }
     std::copy(w.begin(), w.end(), words[k].begin());
-    ends[w.size()][plain_index(w.front())] |= std::uint64_t{1} << plain_index(w.back());
   }
 
   // Whether a plain identifier (letters and digits after a letter) is one
   // of the words, in any case.
   bool contains(std::string_view name) const {
     if (name.size() > longest_word) return false;
-    std::uint64_t end_bit = std::uint64_t{1} << plain_index(name.back());
-    if ((ends[name.size()][plain_index(name.front())] & end_bit) == 0) return false;
     slot upper{};
     std::uint32_t hash = hash_start;
     for (std::size_t k = 0; k < name.size(); ++k) hash = hash_step(hash, upper[k] = upper_case(name[k]));
