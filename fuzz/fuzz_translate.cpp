@@ -432,7 +432,8 @@ void check_independence(const std::string& without_comments, std::string_view sc
 // The input read statement by statement gives the values the script is
 // made of: each value's SQL, wrapped as the script wraps it, is the next
 // statement of the script; its text is the input's next text; its place
-// starts no later than it ends, and its reports lie no earlier than it
+// starts no later than it ends, its tree's nodes lie inside it, and its
+// reports lie no earlier than it
 // (the end of the input, with no statement, may report a comment left open).
 bool before(const relsql::source_position& a, const relsql::source_position& b) {
   return a.line < b.line || (a.line == b.line && a.column <= b.column);
@@ -447,6 +448,10 @@ void check_values(std::string_view input, const std::string& script) {
     if (s.ra.empty()) continue;  // the end of the input, after comments at most
     check(before(s.at, s.end), "a statement that ends before it starts", s.ra);
     for (const relsql::report& r : s.reports) check(before(s.at, r.at), "a report before its statement", s.ra);
+    check(s.tree.root < 0 || !s.sql.empty(), "a tree for a statement that is no query", s.ra);
+    for (const relsql::tree_node& n : s.tree.nodes)
+      check(s.offset <= n.at.start && n.at.start <= n.at.end && n.at.end <= s.offset + s.ra.size(),
+            "a node of the tree outside its statement", s.ra);
     std::size_t at = input.find(s.ra, in_input);
     check(at != std::string_view::npos, "a statement's text that is not the input's next", s.ra);
     in_input = at + s.ra.size();

@@ -51,7 +51,8 @@ Options:
                   (~/.relsql_history) and run as each ";" is entered
   --format=FORMAT without --run: sql (the default, the script) or json
                   (JSON Lines, an object per statement: file, line, column,
-                  end_line, end_column, ra, sql, diagnostics);
+                  end_line, end_column, ra, sql, fields, tree,
+                  diagnostics);
                   with --run: table (the default), csv or json (an object
                   per statement with its columns and rows)
   -q, --quiet     write no diagnostics on standard error (fatal errors still)

@@ -26,7 +26,7 @@ constexpr int last_input(Inputs... inputs) {
   return std::max({0, static_cast<int>(inputs)...});
 }
 constexpr list_entry list[] = {
-#define PRODUCTION(n, lhs, name, ...) {#lhs, last_input(__VA_ARGS__)},
+#define PRODUCTION(n, lhs, name, node, ...) {#lhs, last_input(__VA_ARGS__)},
 #include "sqlgen/productions.def"
 #undef PRODUCTION
 };
@@ -63,7 +63,7 @@ void run(rel_expr* v, [[maybe_unused]] sql_script& sql) {
 using step_call = void (*)(rel_expr* v, sql_script& sql);
 constexpr step_call step_of_rule[] = {
     nullptr, nullptr,
-#define PRODUCTION(n, lhs, name, ...) &run<&name, n __VA_OPT__(, ) __VA_ARGS__>,
+#define PRODUCTION(n, lhs, name, node, ...) &run<&name, n __VA_OPT__(, ) __VA_ARGS__>,
 #include "sqlgen/productions.def"
 #undef PRODUCTION
 };
@@ -114,7 +114,15 @@ struct direct_tables {
 // addresses of functions defined elsewhere are no constants to compare.
 constexpr bool without_step[] = {
     false, false,
-#define PRODUCTION(n, lhs, name, ...) std::string_view(#name) == "as_is",
+#define PRODUCTION(n, lhs, name, node, ...) std::string_view(#name) == "as_is",
+#include "sqlgen/productions.def"
+#undef PRODUCTION
+};
+
+// How each rule makes the node of its result, by bison's rule number.
+constexpr tree_build tree_of_rule[] = {
+    tree_build::none, tree_build::none,
+#define PRODUCTION(n, lhs, name, node, ...) tree_build::node,
 #include "sqlgen/productions.def"
 #undef PRODUCTION
 };
@@ -238,6 +246,7 @@ bool Parser::grow() {
 bool Parser::make_entry() {
   if (made_ == capacity_ && !grow()) return false;
   values_.emplace_back();  // within the capacity: no allocation
+  if (tree_) tree_entries_.resize(made_ + 1);
   ++made_;
   return true;
 }
@@ -365,6 +374,7 @@ void Parser::report_and_skip_rest(std::string_view message, int lookahead) {
 // goto state then replaces the rule's n states (n >= 1, so this never needs
 // room). Returns that state, or text_cap_reached when the statement's text has
 // grown beyond the cap.
+template <bool with_tree>
 inline int Parser::reduce(int rule) {
   std::size_t below = depth_ - static_cast<std::size_t>(yyr2[rule]) - 1;  // the entry under $1
   // Where the goto starts is read before the step runs, so that the state
@@ -375,19 +385,121 @@ inline int Parser::reduce(int rule) {
   std::size_t size = written_size(v[1]);
   if (size > max_text) return text_cap_reached;
   large_values_ |= size > large_value;
+  if constexpr (with_tree) build_tree(rule, below + 1, static_cast<std::size_t>(yyr2[rule]));
   int state = next[yyr1[rule] - ntokens];
   depth_ = below + 2;
   states_[below + 1] = state;
   return state;
 }
 
+std::string_view kind_name(tree_node::kind op) {
+  switch (op) {
+    case tree_node::restriction: return "restriction";
+    case tree_node::projection: return "projection";
+    case tree_node::join: return "join";
+    case tree_node::product: return "product";
+    case tree_node::union_of: return "union";
+    case tree_node::intersect_of: return "intersect";
+    case tree_node::minus_of: return "minus";
+    case tree_node::division: return "division";
+    case tree_node::relation: break;
+  }
+  return "relation";
+}
+
+// The node of the result of a reduction by rule, whose right-hand side is
+// the count entries from first on; the result's entry (first) then spans
+// them all. A node's fields are those its result knows, by their last part.
+// Kept out of the parse loop, which runs without a tree for the script.
+[[gnu::noinline]] void Parser::build_tree(int rule, std::size_t first, std::size_t count) {
+  tree_entry* e = tree_entries_.data() + first;
+  auto make = [&](tree_node::kind op, std::initializer_list<std::size_t> operands) {
+    tree_node node;
+    node.op = op;
+    for (std::size_t k : operands)
+      if (e[k].node >= 0) node.children.push_back(static_cast<std::size_t>(e[k].node));
+    tree_->nodes.push_back(std::move(node));
+    return static_cast<int>(tree_->nodes.size() - 1);
+  };
+  int node = e[0].node;
+  switch (tree_of_rule[rule]) {
+    case tree_build::none: node = -1; break;
+    case tree_build::root: tree_->root = node; break;
+    case tree_build::pass: break;
+    case tree_build::inner: node = e[1].node; break;
+    case tree_build::alias:
+      if (node >= 0) tree_->nodes[static_cast<std::size_t>(node)].alias = e[1].at;
+      break;
+    case tree_build::relation:
+      node = make(tree_node::relation, {});
+      tree_->nodes.back().name = e[0].at;
+      if (count == 2) tree_->nodes.back().alias = e[1].at;
+      break;
+    case tree_build::restriction:  // REST ( rel ) where_clause
+      node = make(tree_node::restriction, {2});
+      tree_->nodes.back().detail = e[4].at;
+      break;
+    case tree_build::restriction_after:  // rel where_clause
+      node = make(tree_node::restriction, {0});
+      tree_->nodes.back().detail = e[1].at;
+      break;
+    case tree_build::projection_of_name: {  // proj_spec IDENT
+      tree_node relation;
+      relation.at = relation.name = e[1].at;
+      tree_->nodes.push_back(std::move(relation));
+      e[1].node = static_cast<int>(tree_->nodes.size() - 1);
+      node = make(tree_node::projection, {1});
+      tree_->nodes.back().detail = e[0].at;
+      break;
+    }
+    case tree_build::projection:  // proj_spec operand
+      node = make(tree_node::projection, {1});
+      tree_->nodes.back().detail = e[0].at;
+      break;
+    case tree_build::join_first: node = make(tree_node::join, {0, 2}); break;
+    case tree_build::join_next:
+      if (node >= 0 && e[2].node >= 0) tree_->nodes[static_cast<std::size_t>(node)].children.push_back(static_cast<std::size_t>(e[2].node));
+      break;
+    case tree_build::join_where:
+      if (node >= 0) tree_->nodes[static_cast<std::size_t>(node)].detail = e[1].at;
+      break;
+    case tree_build::union_of: node = make(tree_node::union_of, {0, 2}); break;
+    case tree_build::intersect_of: node = make(tree_node::intersect_of, {0, 2}); break;
+    case tree_build::minus_of: node = make(tree_node::minus_of, {0, 2}); break;
+    case tree_build::product: node = make(tree_node::product, {0, 2}); break;
+    case tree_build::division: node = make(tree_node::division, {0, 2}); break;
+  }
+  e[0].at.end = e[count - 1].at.end;
+  e[0].node = node;
+  tree_build how = tree_of_rule[rule];
+  bool own = how != tree_build::pass && how != tree_build::root && how != tree_build::inner && how != tree_build::alias;
+  if (node >= 0 && own) {  // a node made or grown here: it spans the right-hand side
+    tree_node& n = tree_->nodes[static_cast<std::size_t>(node)];
+    n.at = e[0].at;
+    n.fields.clear();
+    char open = script_.dialect.open_quote, close = script_.dialect.close_quote;
+    for (const std::string& name : values_[first].fields.names()) {
+      std::string_view field = fldonly(name);
+      if (open != 0 && field.size() >= 2 && field.front() == open && field.back() == close)
+        field = field.substr(1, field.size() - 2);
+      n.fields.emplace_back(field);
+    }
+  }
+}
+
 // The parse loop keeps the current state in a local as well as on the
 // stack: a generation step is a call the compiler cannot see into, after
 // which it would otherwise load the state back from memory.
-int Parser::yyparse() {
+int Parser::yyparse() { return tree_ ? parse<true>() : parse<false>(); }
+
+// One parse; with_tree: the operator tree is built too (a loop of its own,
+// so that the script's loop does not look for a tree at every step).
+template <bool with_tree>
+int Parser::parse() {
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
   script_.failure.clear();
+  if constexpr (with_tree) tree_->clear();
   int state = 0;
   if (!push(state)) return abandon(message::stack_overflow, lookahead);
   lookahead = scanner_.yylex();
@@ -416,6 +528,8 @@ int Parser::yyparse() {
         // or replace it whole (36 to 40, 45). So only an identifier's
         // entry is set.
         if (lookahead == IDENT) set_token_value(values_[depth_ - 1]);
+        if constexpr (with_tree)
+          tree_entries_[depth_ - 1] = {{scanner_.yyin.token_offset(), scanner_.yyin.consumed_offset()}, -1};
         lookahead = empty_lookahead;
         continue;
       }
@@ -425,7 +539,7 @@ int Parser::yyparse() {
       }
       rule = -action;
     }
-    state = reduce(rule);
+    state = reduce<with_tree>(rule);
     if (state == text_cap_reached) return abandon(message::text_too_long, lookahead);
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/output.h"
+#include "parser/tree.h"
 #include "report/diagnostics.h"
 #include "scanner/scanner.h"
 #include "sqlgen/rel_expr.h"
@@ -31,6 +32,8 @@ class Parser {
   bool statement_ended() const { return statement_ended_; }
   // Makes each statement's SQL, before it is wrapped, also go to sql.
   void keep_sql(std::string& sql) { script_.statement_sql = &sql; }
+  // Makes each statement's operator tree go to tree.
+  void keep_tree(statement_tree& tree) { tree_ = &tree; }
 
   static constexpr std::size_t initial_depth = 200;
   static constexpr std::size_t max_depth = 10000;
@@ -45,7 +48,11 @@ class Parser {
   bool make_entry();
   void set_token_value(rel_expr& v);
   bool grow();
+  template <bool with_tree>
+  int parse();
+  template <bool with_tree>
   int reduce(int rule);
+  void build_tree(int rule, std::size_t first, std::size_t count);
   void empty_stack();
   int abandon(std::string_view message, int lookahead);
   void report_and_skip_rest(std::string_view message, int lookahead);
@@ -90,6 +97,13 @@ class Parser {
   // the entry size, which every push would pay.
   std::size_t made_ = 0;
   std::size_t capacity_ = 0;
+  // With a tree to build: per entry, its stretch of the input and its node.
+  statement_tree* tree_ = nullptr;
+  struct tree_entry {
+    input_span at;
+    int node = -1;
+  };
+  std::vector<tree_entry> tree_entries_;
 };
 
 }  // namespace relsql

@@ -8,6 +8,7 @@ statement_reader::statement_reader(Input& in, const sql_dialect& dialect)
     : in_(in), script_(script_text_), reported_(reported_text_), reports_(reported_, false),
       parser_(in, script_, dialect, reports_) {
   parser_.keep_sql(sql_);
+  parser_.keep_tree(tree_);
   in_.keep_text();
   done_ = in_.consumed_offset();
 }
@@ -32,6 +33,9 @@ bool statement_reader::next(statement_value& s) {
   done_ = end;
   s.failed = reports_.errors() > errors;
   s.sql = s.failed ? std::string() : sql_;
+  s.offset = start;
+  s.tree = tree_;
+  if (s.sql.empty()) s.tree.clear();
   reports_.collect(nullptr);
   script_.flush();
   script_text_.clear();  // the script of the translation is not shown

@@ -23,6 +23,8 @@ struct statement_value {
   std::string sql;      // one line, without ";"; empty when the statement is no query
   std::vector<report> reports;
   bool failed = false;  // an error was reported in it
+  std::uint64_t offset = 0;  // where its text starts in the input
+  statement_tree tree;       // no root when it failed or is no query
 };
 
 class statement_reader {
@@ -49,6 +51,7 @@ class statement_reader {
   Output script_, reported_;
   Diagnostics reports_;
   std::string sql_;  // the SQL of the last statement printed
+  statement_tree tree_;
   Parser parser_;
   std::uint64_t done_ = 0;  // the offset up to which the input was handed out
 };

@@ -23,8 +23,8 @@ struct translation {
 int translate(Input& in, Output& sql, Output& diagnostics, const translation& how = {});
 
 // Translates the input into JSON Lines on out, an object per statement:
-// where it starts and ends, its text, its SQL (null when it is no query)
-// and its diagnostics. The diagnostics go to
+// where it starts and ends, its text, its SQL (null when it is no query),
+// its result's fields, its operator tree and its diagnostics. The diagnostics go to
 // diagnostics too, as translate writes them. Returns the exit status as
 // translate does.
 int translate_json(Input& in, Output& out, Output& diagnostics, const translation& how = {});

@@ -87,6 +87,8 @@ class Input {
   // Where the token being matched starts (see start_token). Positions are
   // asked for in the order of the input.
   source_position token_position();
+  // The offset of the token being matched in the whole input.
+  std::uint64_t token_offset() const { return offset_of(token_start_) - token_carried_; }
   // Marks the token being matched as the start of a statement, whose
   // position is worked out only when asked for (before any later one).
   void mark_statement_start();

@@ -41,7 +41,7 @@ using step = void(rel_expr& out, typename step_parameter<inputs>::type...);
 // The step of a production whose result is $1 as it is.
 inline void as_is(rel_expr&) {}
 
-#define PRODUCTION(number, lhs, name, ...) step<__VA_ARGS__> name;
+#define PRODUCTION(number, lhs, name, node, ...) step<__VA_ARGS__> name;
 #include "sqlgen/productions.def"
 #undef PRODUCTION
 
