@@ -413,9 +413,12 @@ std::string_view kind_name(tree_node::kind op) {
 // Kept out of the parse loop, which runs without a tree for the script.
 [[gnu::noinline]] void Parser::build_tree(int rule, std::size_t first, std::size_t count) {
   tree_entry* e = tree_entries_.data() + first;
-  auto make = [&](tree_node::kind op, std::initializer_list<std::size_t> operands) {
+  // A node of its own, of the operands' nodes, and with the text of entry
+  // detail (a condition or a projection's list), if any.
+  auto make = [&](tree_node::kind op, std::initializer_list<std::size_t> operands, int detail = -1) {
     tree_node node;
     node.op = op;
+    if (detail >= 0) node.detail = e[detail].at;
     for (std::size_t k : operands)
       if (e[k].node >= 0) node.children.push_back(static_cast<std::size_t>(e[k].node));
     tree_->nodes.push_back(std::move(node));
@@ -435,30 +438,21 @@ std::string_view kind_name(tree_node::kind op) {
       tree_->nodes.back().name = e[0].at;
       if (count == 2) tree_->nodes.back().alias = e[1].at;
       break;
-    case tree_build::restriction:  // REST ( rel ) where_clause
-      node = make(tree_node::restriction, {2});
-      tree_->nodes.back().detail = e[4].at;
-      break;
-    case tree_build::restriction_after:  // rel where_clause
-      node = make(tree_node::restriction, {0});
-      tree_->nodes.back().detail = e[1].at;
-      break;
-    case tree_build::projection_of_name: {  // proj_spec IDENT
+    case tree_build::restriction: node = make(tree_node::restriction, {2}, 4); break;        // REST ( rel ) where_clause
+    case tree_build::restriction_after: node = make(tree_node::restriction, {0}, 1); break;  // rel where_clause
+    case tree_build::projection_of_name: {  // proj_spec IDENT: the name is a relation
       tree_node relation;
       relation.at = relation.name = e[1].at;
       tree_->nodes.push_back(std::move(relation));
       e[1].node = static_cast<int>(tree_->nodes.size() - 1);
-      node = make(tree_node::projection, {1});
-      tree_->nodes.back().detail = e[0].at;
+      node = make(tree_node::projection, {1}, 0);
       break;
     }
-    case tree_build::projection:  // proj_spec operand
-      node = make(tree_node::projection, {1});
-      tree_->nodes.back().detail = e[0].at;
-      break;
+    case tree_build::projection: node = make(tree_node::projection, {1}, 0); break;  // proj_spec operand
     case tree_build::join_first: node = make(tree_node::join, {0, 2}); break;
     case tree_build::join_next:
-      if (node >= 0 && e[2].node >= 0) tree_->nodes[static_cast<std::size_t>(node)].children.push_back(static_cast<std::size_t>(e[2].node));
+      if (node >= 0 && e[2].node >= 0)
+        tree_->nodes[static_cast<std::size_t>(node)].children.push_back(static_cast<std::size_t>(e[2].node));
       break;
     case tree_build::join_where:
       if (node >= 0) tree_->nodes[static_cast<std::size_t>(node)].detail = e[1].at;
