@@ -24,8 +24,9 @@
 //     comma, a quote or a line end) and every one ending in CR LF; the records
 //     of one result have as many fields as its header;
 //   - JSON: every line is one valid JSON object {"file", "line", "ra",
-//     ["sql"], ["columns", "rows"], ["error"]} in that order, every row as long
-//     as the columns, the statements' texts in input order, and each error the
+//     ["sql"], "fields", "tree", ["columns", "rows"], ["error"]} in that
+//     order, a tree only for a statement with SQL, every row as long as the
+//     columns, the statements' texts in input order, and each error the
 //     diagnostics the statement wrote.
 //
 // Inputs with more than max_products product operators are left out: the
@@ -51,6 +52,7 @@
 
 #include "invariant.h"
 #include "output/output.h"
+#include "parser/engine.h"
 #include "run/database.h"
 #include "run/run.h"
 #include "scanner/input.h"
@@ -206,8 +208,11 @@ class json_reader {
   bool read(json& v) { return value(v, 0) && pos_ == s_.size(); }
 
  private:
+  // An operator tree nests an object and an array per level of the
+  // statement, which the parser's stack bounds.
+  static constexpr int deepest = 2 * static_cast<int>(relsql::Parser::max_depth) + 4;
   bool value(json& v, int depth) {
-    if (pos_ >= s_.size() || depth > 4) return false;
+    if (pos_ >= s_.size() || depth > deepest) return false;
     v.kind = s_[pos_];
     if (s_.substr(pos_, 4) == "null") return pos_ += 4, true;
     if (v.kind == '"') return string(v.text);
@@ -287,11 +292,15 @@ std::size_t check_json(std::string_view out, std::string_view input, std::string
       return nullptr;
     };
     const json *sql = member("sql"), *columns = member("columns"), *rows = member("rows"), *error = member("error");
+    const json *fields = member("fields"), *tree = member("tree");
     std::vector<std::string> keys = {"file", "line", "ra"};
     if (sql) keys.push_back("sql");
+    keys.insert(keys.end(), {"fields", "tree"});
     if (columns) keys.insert(keys.end(), {"columns", "rows"});
     if (error) keys.push_back("error");
-    check(v.keys == keys, "members not file, line, ra, [sql], [columns, rows], [error]", line);
+    check(v.keys == keys, "members not file, line, ra, [sql], fields, tree, [columns, rows], [error]", line);
+    check(fields->kind == '[' && (tree->kind == '{' || tree->kind == 'n'), "fields is no array or tree no object", line);
+    check(sql || tree->kind == 'n', "a tree for a statement relsql reported", line);
     check(v.items[0].kind == '"' && v.items[0].text == "<stdin>", "file is not <stdin>", line);
     const std::string& number = v.items[1].text;
     check(v.items[1].kind == '0' && number[0] != '0' && number.find_first_not_of("0123456789") == std::string::npos,

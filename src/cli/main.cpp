@@ -54,7 +54,7 @@ Options:
                   end_line, end_column, ra, sql, fields, tree,
                   diagnostics);
                   with --run: table (the default), csv or json (an object
-                  per statement with its columns and rows)
+                  per statement with its fields, tree, columns and rows)
   -q, --quiet     write no diagnostics on standard error (fatal errors still)
   --strict        exit with status 1 when an error was reported
   --help          display this help and exit

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/json.h"
+#include "output/statement_json.h"
 #include "output/wrap.h"
 #include "report/diagnostics.h"
 
@@ -40,7 +41,7 @@ class Table final : public Results {
  public:
   explicit Table(Output& out) : out_(out) {}
 
-  void statement(const statement_text& s) override {
+  void statement(const statement_value& s) override {
     separate();
     write_comments(s.comments);
     out_.write(std::string(s.at.file) + ":" + std::to_string(s.at.line) + ": ");
@@ -172,7 +173,7 @@ class Csv final : public Results {
  public:
   explicit Csv(Output& out) : out_(out) {}
 
-  void statement(const statement_text&) override {}
+  void statement(const statement_value&) override {}
   void columns(std::span<const std::string> names) override {
     if (results_++ > 0) out_.write("\r\n");
     std::vector<cell> header;
@@ -208,7 +209,7 @@ class Json final : public Results {
  public:
   explicit Json(Output& out) : out_(out) {}
 
-  void statement(const statement_text& s) override {
+  void statement(const statement_value& s) override {
     out_.write("{\"file\": ");
     write_string(s.at.file);
     out_.write(", \"line\": " + std::to_string(s.at.line) + ", \"ra\": ");
@@ -217,6 +218,9 @@ class Json final : public Results {
       out_.write(", \"sql\": ");
       write_string(s.sql);
     }
+    std::string j;
+    append_fields_and_tree(j, s);
+    out_.write(j);
   }
   void columns(std::span<const std::string> names) override {
     out_.write(", \"columns\": [");

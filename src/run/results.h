@@ -8,6 +8,7 @@
 
 #include "output/output.h"
 #include "run/database.h"
+#include "parser/statements.h"
 #include "scanner/input.h"
 
 namespace relsql {
@@ -15,20 +16,14 @@ namespace relsql {
 enum class result_format { table, csv, json };
 std::optional<result_format> find_format(std::string_view name);
 
-// A statement as the input has it, and its SQL (empty when relsql reported
-// it). comments are the input's text between the previous statement and
-// this one.
-struct statement_text {
-  source_position at;
-  std::string_view comments, ra, sql;
-};
-
 // For each statement: statement(), then for a query that runs columns() and
 // the rows, then end() with the error that stopped it, or with none.
 class Results : public result_sink {
  public:
   static std::unique_ptr<Results> make(result_format format, Output& out);
-  virtual void statement(const statement_text& s) = 0;
+  // A statement as the input has it, with its SQL (empty when relsql
+  // reported it) and the input's text before it since the last one.
+  virtual void statement(const statement_value& s) = 0;
   virtual void end(std::string_view error) = 0;
   // The input's text after the last statement.
   virtual void trailing(std::string_view) {}

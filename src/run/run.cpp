@@ -70,7 +70,7 @@ class Runner {
       pass_diagnostics();
       return;
     }
-    results_.statement({s.at, s.comments, s.ra, s.sql});
+    results_.statement(s);
     std::string error;
     if (s.failed) {
       error = trimmed_diagnostics();

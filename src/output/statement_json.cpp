@@ -1,0 +1,193 @@
+#include "output/statement_json.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "output/json.h"
+#include "sqlgen/sql_text.h"
+
+namespace relsql {
+
+namespace {
+
+// The places and texts of a statement's nodes, from the statement's own
+// text: lines and characters are counted from where it starts.
+class node_places {
+ public:
+  explicit node_places(const statement_value& s) : s_(s) {}
+
+  std::string_view text(input_span span) const {
+    std::size_t from = std::min<std::size_t>(span.start - s_.offset, s_.ra.size());
+    return std::string_view(s_.ra).substr(from, std::min<std::size_t>(span.end - span.start, s_.ra.size() - from));
+  }
+  void append_place(std::string& j, input_span span) const {
+    source_position start = at(span.start), end = at(span.end);
+    append(j, "\"line\": ", std::to_string(start.line), ", \"column\": ", std::to_string(start.column));
+    append(j, ", \"end_line\": ", std::to_string(end.line), ", \"end_column\": ", std::to_string(end.column));
+  }
+
+ private:
+  source_position at(std::uint64_t offset) const {
+    source_position p = s_.at;
+    std::string_view before = std::string_view(s_.ra).substr(0, std::min<std::size_t>(offset - s_.offset, s_.ra.size()));
+    for (char c : before) {
+      if (c == '\n') {
+        ++p.line;
+        p.column = 1;
+      } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {  // a character's first byte
+        ++p.column;
+      }
+    }
+    return p;
+  }
+
+  const statement_value& s_;
+};
+
+void append_json_strings(std::string& j, const std::vector<std::string>& list) {
+  j += '[';
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (k) j += ", ";
+    append_json_string(j, list[k]);
+  }
+  j += ']';
+}
+
+// The items of a projection's list "(A, B X):", as written.
+std::vector<std::string> list_items(std::string_view list) {
+  list.remove_prefix(std::min<std::size_t>(1, list.size()));
+  list = list.substr(0, list.rfind(')'));
+  std::vector<std::string> items;
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t comma = std::min(list.find(',', start), list.size());
+    std::string_view item = list.substr(start, comma - start);
+    std::size_t first = item.find_first_not_of(" \t\r\n"), last = item.find_last_not_of(" \t\r\n");
+    items.emplace_back(first == std::string_view::npos ? std::string_view() : item.substr(first, last - first + 1));
+    start = comma + 1;
+  }
+  return items;
+}
+
+// The fields of a node's result by the names its SQL gives them: a
+// projection's alias where it has one, and what its operands' names become
+// (a set operation's are its left operand's, a division's the dividend's
+// that the divisor lacks). Where relsql knows a different number of fields
+// than the names make, the names it knows stand.
+std::vector<std::string> result_fields(const statement_tree& tree, std::size_t k, const node_places& places) {
+  const tree_node& n = tree.nodes[k];
+  std::vector<std::vector<std::string>> of;
+  for (std::size_t child : n.children) of.push_back(result_fields(tree, child, places));
+  std::vector<std::string> names;
+  switch (n.op) {
+    case tree_node::projection:
+      for (const std::string& item : list_items(places.text(n.detail))) {
+        std::string_view name = std::string_view(item).substr(item.find_last_of(" \t\r\n") + 1);
+        names.emplace_back(name.substr(name.rfind('.') + 1));
+      }
+      break;
+    case tree_node::restriction:
+    case tree_node::union_of:
+    case tree_node::intersect_of:
+    case tree_node::minus_of:
+      if (!of.empty()) names = of.front();
+      break;
+    case tree_node::join:
+    case tree_node::product:
+      for (const auto& f : of) names.insert(names.end(), f.begin(), f.end());
+      break;
+    case tree_node::division:
+      if (of.size() == 2)
+        for (const std::string& f : of[0])
+          if (std::find(of[1].begin(), of[1].end(), f) == of[1].end()) names.push_back(f);
+      break;
+    case tree_node::relation: break;
+  }
+  return names.size() == n.fields.size() ? names : n.fields;
+}
+
+void append_node(std::string& j, const statement_tree& tree, std::size_t k, const node_places& places) {
+  const tree_node& n = tree.nodes[k];
+  j += "{\"op\": ";
+  append_json_string(j, kind_name(n.op));
+  j += ", ";
+  places.append_place(j, n.at);
+  if (n.op == tree_node::relation) {
+    j += ", \"name\": ";
+    append_json_string(j, places.text(n.name));
+  }
+  if (n.alias.end != 0) {
+    j += ", \"alias\": ";
+    append_json_string(j, places.text(n.alias));
+  }
+  if (n.op == tree_node::restriction || n.op == tree_node::join) {
+    std::string_view where = places.text(n.detail);  // "WHERE condition"
+    where.remove_prefix(std::min(where.find_first_of(" \t\r\n"), where.size()));
+    where.remove_prefix(std::min(where.find_first_not_of(" \t\r\n"), where.size()));
+    j += ", \"condition\": ";
+    append_json_string(j, where);
+  }
+  if (n.op == tree_node::projection) {
+    j += ", \"items\": ";
+    append_json_strings(j, list_items(places.text(n.detail)));
+  }
+  j += ", \"fields\": ";
+  append_json_strings(j, result_fields(tree, k, places));
+  j += ", \"children\": [";
+  for (std::size_t c = 0; c < n.children.size(); ++c) {
+    if (c) j += ", ";
+    append_node(j, tree, n.children[c], places);
+  }
+  j += "]}";
+}
+
+}  // namespace
+
+void append_fields_and_tree(std::string& j, const statement_value& s) {
+  node_places places(s);
+  j += ", \"fields\": ";
+  if (s.tree.root < 0)
+    j += "[]";
+  else
+    append_json_strings(j, result_fields(s.tree, static_cast<std::size_t>(s.tree.root), places));
+  j += ", \"tree\": ";
+  if (s.tree.root < 0)
+    j += "null";
+  else
+    append_node(j, s.tree, static_cast<std::size_t>(s.tree.root), places);
+}
+
+// A statement's object, on one line.
+std::string statement_json(const statement_value& s) {
+  std::string j = "{\"file\": ";
+  append_json_string(j, s.at.file);
+  append(j, ", \"line\": ", std::to_string(s.at.line), ", \"column\": ", std::to_string(s.at.column));
+  append(j, ", \"end_line\": ", std::to_string(s.end.line), ", \"end_column\": ", std::to_string(s.end.column));
+  j += ", \"ra\": ";
+  append_json_string(j, s.ra);
+  j += ", \"sql\": ";
+  if (s.sql.empty())
+    j += "null";
+  else
+    append_json_string(j, s.sql);
+  append_fields_and_tree(j, s);
+  j += ", \"diagnostics\": [";
+  for (std::size_t k = 0; k < s.reports.size(); ++k) {
+    const report& r = s.reports[k];
+    j += k ? ", {\"severity\": " : "{\"severity\": ";
+    append_json_string(j, severity_name(r.level));
+    append(j, ", \"line\": ", std::to_string(r.at.line), ", \"column\": ", std::to_string(r.at.column));
+    j += ", \"message\": ";
+    append_json_string(j, full_message(r));
+    j += ", \"hints\": [";
+    for (std::size_t h = 0; h < r.hints.size(); ++h) {
+      if (h) j += ", ";
+      append_json_string(j, r.hints[h]);
+    }
+    j += "]}";
+  }
+  j += "]}\n";
+  return j;
+}
+
+
+}  // namespace relsql

@@ -1,0 +1,16 @@
+// A statement value as JSON: the object --format=json writes for it, and
+// the fields and operator tree that --run's JSON writes too.
+#pragma once
+
+#include <string>
+
+#include "parser/statements.h"
+
+namespace relsql {
+
+// The statement's object, on one line with its line feed.
+std::string statement_json(const statement_value& s);
+// Appends ', "fields": [...], "tree": ...' for the statement.
+void append_fields_and_tree(std::string& j, const statement_value& s);
+
+}  // namespace relsql
