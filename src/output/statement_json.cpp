@@ -1,7 +1,9 @@
 #include "output/statement_json.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "output/json.h"
 #include "sqlgen/sql_text.h"
@@ -10,38 +12,50 @@ namespace relsql {
 
 namespace {
 
+void append_place(std::string& j, const source_position& start, const source_position& end) {
+  append(j, "\"line\": ", std::to_string(start.line), ", \"column\": ", std::to_string(start.column));
+  append(j, ", \"end_line\": ", std::to_string(end.line), ", \"end_column\": ", std::to_string(end.column));
+}
+
 // The places and texts of a statement's nodes, from the statement's own
-// text: lines and characters are counted from where it starts.
+// text. The nodes' starts and ends are placed in one pass over the text,
+// counting its lines and characters: a node per place asked for would read
+// the text again for each, which a deeply nested statement makes quadratic.
 class node_places {
  public:
-  explicit node_places(const statement_value& s) : s_(s) {}
+  explicit node_places(const statement_value& s) : s_(s) {
+    for (const tree_node& n : s.tree.nodes) offsets_.insert(offsets_.end(), {n.at.start, n.at.end});
+    std::sort(offsets_.begin(), offsets_.end());
+    offsets_.erase(std::unique(offsets_.begin(), offsets_.end()), offsets_.end());
+    source_position p = s.at;
+    std::size_t k = 0;
+    for (std::uint64_t offset : offsets_) {
+      for (std::size_t stop = std::min<std::size_t>(offset - s.offset, s.ra.size()); k < stop; ++k) {
+        if (s.ra[k] == '\n') {
+          ++p.line;
+          p.column = 1;
+        } else if ((static_cast<unsigned char>(s.ra[k]) & 0xc0) != 0x80) {  // a character's first byte
+          ++p.column;
+        }
+      }
+      places_.push_back(p);
+    }
+  }
 
   std::string_view text(input_span span) const {
     std::size_t from = std::min<std::size_t>(span.start - s_.offset, s_.ra.size());
     return std::string_view(s_.ra).substr(from, std::min<std::size_t>(span.end - span.start, s_.ra.size() - from));
   }
-  void append_place(std::string& j, input_span span) const {
-    source_position start = at(span.start), end = at(span.end);
-    append(j, "\"line\": ", std::to_string(start.line), ", \"column\": ", std::to_string(start.column));
-    append(j, ", \"end_line\": ", std::to_string(end.line), ", \"end_column\": ", std::to_string(end.column));
-  }
+  void append_place(std::string& j, input_span span) const { relsql::append_place(j, at(span.start), at(span.end)); }
 
  private:
-  source_position at(std::uint64_t offset) const {
-    source_position p = s_.at;
-    std::string_view before = std::string_view(s_.ra).substr(0, std::min<std::size_t>(offset - s_.offset, s_.ra.size()));
-    for (char c : before) {
-      if (c == '\n') {
-        ++p.line;
-        p.column = 1;
-      } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {  // a character's first byte
-        ++p.column;
-      }
-    }
-    return p;
+  const source_position& at(std::uint64_t offset) const {
+    return places_[static_cast<std::size_t>(std::lower_bound(offsets_.begin(), offsets_.end(), offset) - offsets_.begin())];
   }
 
   const statement_value& s_;
+  std::vector<std::uint64_t> offsets_;
+  std::vector<source_position> places_;  // of each offset
 };
 
 void append_json_strings(std::string& j, const std::vector<std::string>& list) {
@@ -68,15 +82,17 @@ std::vector<std::string> list_items(std::string_view list) {
   return items;
 }
 
-// The fields of a node's result by the names its SQL gives them: a
+// The fields of each node's result by the names its SQL gives them: a
 // projection's alias where it has one, and what its operands' names become
 // (a set operation's are its left operand's, a division's the dividend's
 // that the divisor lacks). Where relsql knows a different number of fields
-// than the names make, the names it knows stand.
-std::vector<std::string> result_fields(const statement_tree& tree, std::size_t k, const node_places& places) {
+// than the names make, the names it knows stand. Worked out for node k and
+// all below it, each once.
+void name_fields(const statement_tree& tree, std::size_t k, const node_places& places,
+                 std::vector<std::vector<std::string>>& fields) {
   const tree_node& n = tree.nodes[k];
-  std::vector<std::vector<std::string>> of;
-  for (std::size_t child : n.children) of.push_back(result_fields(tree, child, places));
+  for (std::size_t child : n.children) name_fields(tree, child, places, fields);
+  auto of = [&](std::size_t c) -> const std::vector<std::string>& { return fields[n.children[c]]; };
   std::vector<std::string> names;
   switch (n.op) {
     case tree_node::projection:
@@ -89,23 +105,24 @@ std::vector<std::string> result_fields(const statement_tree& tree, std::size_t k
     case tree_node::union_of:
     case tree_node::intersect_of:
     case tree_node::minus_of:
-      if (!of.empty()) names = of.front();
+      if (!n.children.empty()) names = of(0);
       break;
     case tree_node::join:
     case tree_node::product:
-      for (const auto& f : of) names.insert(names.end(), f.begin(), f.end());
+      for (std::size_t c = 0; c < n.children.size(); ++c) names.insert(names.end(), of(c).begin(), of(c).end());
       break;
     case tree_node::division:
-      if (of.size() == 2)
-        for (const std::string& f : of[0])
-          if (std::find(of[1].begin(), of[1].end(), f) == of[1].end()) names.push_back(f);
+      if (n.children.size() == 2)
+        for (const std::string& f : of(0))
+          if (std::find(of(1).begin(), of(1).end(), f) == of(1).end()) names.push_back(f);
       break;
     case tree_node::relation: break;
   }
-  return names.size() == n.fields.size() ? names : n.fields;
+  fields[k] = names.size() == n.fields.size() ? std::move(names) : n.fields;
 }
 
-void append_node(std::string& j, const statement_tree& tree, std::size_t k, const node_places& places) {
+void append_node(std::string& j, const statement_tree& tree, std::size_t k, const node_places& places,
+                 const std::vector<std::vector<std::string>>& fields) {
   const tree_node& n = tree.nodes[k];
   j += "{\"op\": ";
   append_json_string(j, kind_name(n.op));
@@ -131,11 +148,11 @@ void append_node(std::string& j, const statement_tree& tree, std::size_t k, cons
     append_json_strings(j, list_items(places.text(n.detail)));
   }
   j += ", \"fields\": ";
-  append_json_strings(j, result_fields(tree, k, places));
+  append_json_strings(j, fields[k]);
   j += ", \"children\": [";
   for (std::size_t c = 0; c < n.children.size(); ++c) {
     if (c) j += ", ";
-    append_node(j, tree, n.children[c], places);
+    append_node(j, tree, n.children[c], places, fields);
   }
   j += "]}";
 }
@@ -143,25 +160,26 @@ void append_node(std::string& j, const statement_tree& tree, std::size_t k, cons
 }  // namespace
 
 void append_fields_and_tree(std::string& j, const statement_value& s) {
+  if (s.tree.root < 0) {
+    j += ", \"fields\": [], \"tree\": null";
+    return;
+  }
+  auto root = static_cast<std::size_t>(s.tree.root);
   node_places places(s);
+  std::vector<std::vector<std::string>> fields(s.tree.nodes.size());
+  name_fields(s.tree, root, places, fields);
   j += ", \"fields\": ";
-  if (s.tree.root < 0)
-    j += "[]";
-  else
-    append_json_strings(j, result_fields(s.tree, static_cast<std::size_t>(s.tree.root), places));
+  append_json_strings(j, fields[root]);
   j += ", \"tree\": ";
-  if (s.tree.root < 0)
-    j += "null";
-  else
-    append_node(j, s.tree, static_cast<std::size_t>(s.tree.root), places);
+  append_node(j, s.tree, root, places, fields);
 }
 
 // A statement's object, on one line.
 std::string statement_json(const statement_value& s) {
   std::string j = "{\"file\": ";
   append_json_string(j, s.at.file);
-  append(j, ", \"line\": ", std::to_string(s.at.line), ", \"column\": ", std::to_string(s.at.column));
-  append(j, ", \"end_line\": ", std::to_string(s.end.line), ", \"end_column\": ", std::to_string(s.end.column));
+  j += ", ";
+  append_place(j, s.at, s.end);
   j += ", \"ra\": ";
   append_json_string(j, s.ra);
   j += ", \"sql\": ";
@@ -178,16 +196,12 @@ std::string statement_json(const statement_value& s) {
     append(j, ", \"line\": ", std::to_string(r.at.line), ", \"column\": ", std::to_string(r.at.column));
     j += ", \"message\": ";
     append_json_string(j, full_message(r));
-    j += ", \"hints\": [";
-    for (std::size_t h = 0; h < r.hints.size(); ++h) {
-      if (h) j += ", ";
-      append_json_string(j, r.hints[h]);
-    }
-    j += "]}";
+    j += ", \"hints\": ";
+    append_json_strings(j, r.hints);
+    j += '}';
   }
   j += "]}\n";
   return j;
 }
-
 
 }  // namespace relsql

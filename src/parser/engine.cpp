@@ -424,6 +424,7 @@ std::string_view kind_name(tree_node::kind op) {
     tree_->nodes.push_back(std::move(node));
     return static_cast<int>(tree_->nodes.size() - 1);
   };
+  auto made = [&](int k) -> tree_node& { return tree_->nodes[static_cast<std::size_t>(k)]; };
   int node = e[0].node;
   switch (tree_of_rule[rule]) {
     case tree_build::none: node = -1; break;
@@ -431,31 +432,27 @@ std::string_view kind_name(tree_node::kind op) {
     case tree_build::pass: break;
     case tree_build::inner: node = e[1].node; break;
     case tree_build::alias:
-      if (node >= 0) tree_->nodes[static_cast<std::size_t>(node)].alias = e[1].at;
+      if (node >= 0) made(node).alias = e[1].at;
       break;
     case tree_build::relation:
       node = make(tree_node::relation, {});
-      tree_->nodes.back().name = e[0].at;
-      if (count == 2) tree_->nodes.back().alias = e[1].at;
+      made(node).name = e[0].at;
+      if (count == 2) made(node).alias = e[1].at;
       break;
     case tree_build::restriction: node = make(tree_node::restriction, {2}, 4); break;        // REST ( rel ) where_clause
     case tree_build::restriction_after: node = make(tree_node::restriction, {0}, 1); break;  // rel where_clause
-    case tree_build::projection_of_name: {  // proj_spec IDENT: the name is a relation
-      tree_node relation;
-      relation.at = relation.name = e[1].at;
-      tree_->nodes.push_back(std::move(relation));
-      e[1].node = static_cast<int>(tree_->nodes.size() - 1);
+    case tree_build::projection_of_name:  // proj_spec IDENT: the name is a relation
+      e[1].node = make(tree_node::relation, {});
+      made(e[1].node).at = made(e[1].node).name = e[1].at;
       node = make(tree_node::projection, {1}, 0);
       break;
-    }
     case tree_build::projection: node = make(tree_node::projection, {1}, 0); break;  // proj_spec operand
     case tree_build::join_first: node = make(tree_node::join, {0, 2}); break;
     case tree_build::join_next:
-      if (node >= 0 && e[2].node >= 0)
-        tree_->nodes[static_cast<std::size_t>(node)].children.push_back(static_cast<std::size_t>(e[2].node));
+      if (node >= 0 && e[2].node >= 0) made(node).children.push_back(static_cast<std::size_t>(e[2].node));
       break;
     case tree_build::join_where:
-      if (node >= 0) tree_->nodes[static_cast<std::size_t>(node)].detail = e[1].at;
+      if (node >= 0) made(node).detail = e[1].at;
       break;
     case tree_build::union_of: node = make(tree_node::union_of, {0, 2}); break;
     case tree_build::intersect_of: node = make(tree_node::intersect_of, {0, 2}); break;
@@ -468,7 +465,7 @@ std::string_view kind_name(tree_node::kind op) {
   tree_build how = tree_of_rule[rule];
   bool own = how != tree_build::pass && how != tree_build::root && how != tree_build::inner && how != tree_build::alias;
   if (node >= 0 && own) {  // a node made or grown here: it spans the right-hand side
-    tree_node& n = tree_->nodes[static_cast<std::size_t>(node)];
+    tree_node& n = made(node);
     n.at = e[0].at;
     n.fields.clear();
     char open = script_.dialect.open_quote, close = script_.dialect.close_quote;

@@ -1,6 +1,7 @@
 #include "parser/statements.h"
 
 #include <string_view>
+#include <utility>
 
 namespace relsql {
 
@@ -32,9 +33,10 @@ bool statement_reader::next(statement_value& s) {
   s.end = in_.position_at(start + s.ra.size());
   done_ = end;
   s.failed = reports_.errors() > errors;
-  s.sql = s.failed ? std::string() : sql_;
   s.offset = start;
-  s.tree = tree_;
+  s.sql.swap(sql_);  // the buffers the value had go to the next statement
+  std::swap(s.tree, tree_);
+  if (s.failed) s.sql.clear();
   if (s.sql.empty()) s.tree.clear();
   reports_.collect(nullptr);
   script_.flush();
@@ -49,11 +51,15 @@ std::string statement_reader::trailing() {
   return text;
 }
 
-std::string statement_reader::take_diagnostic_text() {
+std::string_view statement_reader::diagnostic_text() {
   reported_.flush();
-  std::string text;
-  text.swap(reported_text_);
-  return text;
+  return reported_text_;
+}
+
+void statement_reader::pass_diagnostics(Output& out, bool quiet) {
+  if (!quiet) out.write(diagnostic_text());
+  out.flush();
+  reported_text_.clear();
 }
 
 }  // namespace relsql

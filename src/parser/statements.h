@@ -39,8 +39,11 @@ class statement_reader {
   bool next(statement_value& s);
   // The input's text after the last statement; after it, the summary line.
   std::string trailing();
-  // The lines of the diagnostics reported since the last call.
-  std::string take_diagnostic_text();
+  // The lines of the diagnostics reported since they were last passed on.
+  std::string_view diagnostic_text();
+  // Writes those lines to out (unless quiet) and forgets them.
+  void pass_diagnostics(Output& out, bool quiet);
+  int errors() const { return reports_.errors(); }
   // An error found after the translation (an engine's), as the statement's
   // report.
   void error(const source_position& at, std::string_view message) { reports_.error(at, message); }

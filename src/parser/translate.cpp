@@ -28,20 +28,15 @@ int translate_json(Input& in, Output& out, Output& diagnostics, const translatio
   try {
     statement_reader statements(in, *how.dialect);
     statement_value s;
-    auto pass_diagnostics = [&] {
-      std::string text = statements.take_diagnostic_text();
-      if (!how.quiet) diagnostics.write(text);
-      diagnostics.flush();
-    };
     while (statements.next(s) && !out.failed()) {
       if (!s.ra.empty() || !s.reports.empty()) out.write(statement_json(s));  // not the end alone
       if (in.is_terminal()) out.flush();
-      for (const report& r : s.reports) errors += r.level == report::severity::error;
-      pass_diagnostics();
+      statements.pass_diagnostics(diagnostics, how.quiet);
     }
     statements.trailing();
     out.flush();
-    pass_diagnostics();
+    statements.pass_diagnostics(diagnostics, how.quiet);
+    errors = statements.errors();
   } catch (const fatal_error& e) {
     return fail(diagnostics, e.what());
   } catch (const std::bad_alloc&) {

@@ -93,26 +93,19 @@ class Runner {
   // The statement's diagnostics, for its result; they still go to
   // standard error after it.
   std::string trimmed_diagnostics() {
-    held_ += statements_.take_diagnostic_text();
-    std::string text = held_;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
+    std::string_view text = statements_.diagnostic_text();
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return std::string(text);
   }
 
   // The diagnostics of the statement go to standard error after its result.
-  void pass_diagnostics() {
-    held_ += statements_.take_diagnostic_text();
-    if (!quiet_) diagnostics_.write(held_);
-    diagnostics_.flush();
-    held_.clear();
-  }
+  void pass_diagnostics() { statements_.pass_diagnostics(diagnostics_, quiet_); }
 
   Output& diagnostics_;
   Database& db_;
   Results& results_;
   bool quiet_;
   statement_reader statements_;
-  std::string held_;  // diagnostics taken for a result, not yet passed on
   int failed_ = 0;
 };
 
