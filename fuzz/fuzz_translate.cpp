@@ -23,7 +23,7 @@
 //     no comment delimiter), never longer than the text cap (twice the
 //     cap where derived tables are named in a WITH clause, which then holds
 //     them all), and wrapped greedily into lines below 80 columns;
-//   - the notice production 39 writes for a field list alone in brackets;
+//   - the notice brackets_of_field_list writes for a field list alone in brackets;
 //   - in the plain-SQL dialects, the comment a statement that is no query
 //     becomes (a division of too few dividend fields, a lone field list,
 //     queries nested deeper than the dialect's limit); and their statements
@@ -310,11 +310,11 @@ item_counts check_items(std::string_view out, std::vector<std::size_t>& boundari
       // Only plain SQL skips a failed statement's rest, which its report shows.
       check(skipped.empty() || (dialect->plain_sql && skipped.starts_with(" skipped: ")),
             "error report holds more than its token", rest);
-      // A character that no production uses is never shifted and never
+      // A character that no rule uses is never shifted and never
       // decides a reduction, so only a syntax error can show it.
       if (token.size() == 1 && !is_ident_start(static_cast<unsigned char>(token[0])) &&
           std::string_view("()[]=<>',").find(token[0]) == std::string_view::npos)
-        check(what == message::syntax_error, "a character no production uses was not a syntax error", rest);
+        check(what == message::syntax_error, "a character no rule uses was not a syntax error", rest);
       check(body.find("*/") == std::string_view::npos, "error report closes early", rest);
       pos += end + 4;
       ++n.reports;
@@ -509,10 +509,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(n.statements <= terminators, "more statements printed than ended");
   check(n.reports <= parses, "more error reports than parses");
-  check(n.messages <= brackets, "more production-39 messages than brackets");
+  check(n.messages <= brackets, "more lone field list notices than brackets");
   check(n.statements + n.failures <= terminators, "more statements and failure comments printed than ended");
   if (dialect->plain_sql) {
-    check(n.messages == 0, "a production-39 notice outside a comment");
+    check(n.messages == 0, "a lone field list notice outside a comment");
     // A failed statement's rest is skipped, so each statement gives one item.
     check(n.statements + n.failures + n.reports <= terminators, "the rest of a failed statement was translated");
     check(valid_utf8(b.sql), "a plain script that is not valid UTF-8", b.sql);

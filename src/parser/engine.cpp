@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
+#include <type_traits>
 
 #include "parser/grammar_tables.h"
 #include "report/diagnostics.h"
 #include "report/messages.h"
 #include "report/report.h"
-#include "sqlgen/productions.h"
+#include "sqlgen/steps.h"
 
 namespace relsql {
 
@@ -15,46 +17,22 @@ using namespace grammar;
 
 namespace {
 
-// The list entries against bison's rules, in order: each names the rule's
-// left-hand symbol and reads no value beyond the rule's right-hand side.
-struct list_entry {
-  std::string_view lhs;
-  int last_input;  // the last right-hand value the step reads, or 0
-};
-template <class... Inputs>
-constexpr int last_input(Inputs... inputs) {
-  return std::max({0, static_cast<int>(inputs)...});
-}
-constexpr list_entry list[] = {
-#define PRODUCTION(n, lhs, name, node, ...) {#lhs, last_input(__VA_ARGS__)},
-#include "sqlgen/productions.def"
-#undef PRODUCTION
-};
-constexpr bool list_matches_rules() {
-  for (std::size_t k = 0; k < std::size(list); ++k) {
-    int rule = static_cast<int>(k) + 2;
-    if (list[k].lhs != yytname[yyr1[rule]] || list[k].last_input > yyr2[rule]) return false;
-  }
-  return true;
-}
-static_assert(list_matches_rules(), "productions.def and grammar.y disagree");
-
-// The value a step receives for one of its inputs.
-template <step_input input>
-decltype(auto) step_argument([[maybe_unused]] int production, rel_expr* v, sql_script& sql) {
-  if constexpr (input == script)
+// The value a step receives for one of its inputs: one of the rule's
+// values (v[1] is $1), the script, or a constant of the rule's action.
+template <auto input>
+decltype(auto) step_argument(rel_expr* v, sql_script& sql) {
+  if constexpr (!std::is_same_v<decltype(input), step_input>)
+    return input;
+  else if constexpr (input == script)
     return (sql);
-  else if constexpr (input == number)
-    return production;
   else
     return (v[input]);
 }
 
-// A production's step, called with its inputs taken from the entries of the
-// rule's right-hand side (v[1] is $1).
-template <auto* generation_step, int production, step_input... inputs>
+// A rule's step, called with the inputs its action lists.
+template <auto* generation_step, auto... inputs>
 void run(rel_expr* v, [[maybe_unused]] sql_script& sql) {
-  generation_step(v[1], step_argument<inputs>(production, v, sql)...);
+  generation_step(v[1], step_argument<inputs>(v, sql)...);
 }
 
 // The steps by bison's rule number: bison numbers its rules from 1 (its own
@@ -63,11 +41,11 @@ void run(rel_expr* v, [[maybe_unused]] sql_script& sql) {
 using step_call = void (*)(rel_expr* v, sql_script& sql);
 constexpr step_call step_of_rule[] = {
     nullptr, nullptr,
-#define PRODUCTION(n, lhs, name, node, ...) &run<&name, n __VA_OPT__(, ) __VA_ARGS__>,
-#include "sqlgen/productions.def"
-#undef PRODUCTION
+#define STEP(name, node, ...) &run<&name __VA_OPT__(, ) __VA_ARGS__>
+#include "parser/grammar_steps.h"
+#undef STEP
 };
-static_assert(std::size(step_of_rule) == std::size(yyr1), "one list entry per rule of grammar.y");
+static_assert(std::size(step_of_rule) == std::size(yyr1), "an action for every rule of grammar.y");
 
 constexpr int empty_lookahead = -2;
 // What reduce returns in place of a state when the text grew too long.
@@ -110,21 +88,21 @@ struct direct_tables {
   short next[nstates][nnonterminals];
 };
 
-// The rules whose step leaves $1 as it is. The list names the step: the
+// The rules whose step leaves $1 as it is. The action names the step: the
 // addresses of functions defined elsewhere are no constants to compare.
 constexpr bool without_step[] = {
     false, false,
-#define PRODUCTION(n, lhs, name, node, ...) std::string_view(#name) == "as_is",
-#include "sqlgen/productions.def"
-#undef PRODUCTION
+#define STEP(name, ...) std::string_view(#name) == "as_is"
+#include "parser/grammar_steps.h"
+#undef STEP
 };
 
 // How each rule makes the node of its result, by bison's rule number.
 constexpr tree_build tree_of_rule[] = {
     tree_build::none, tree_build::none,
-#define PRODUCTION(n, lhs, name, node, ...) tree_build::node,
-#include "sqlgen/productions.def"
-#undef PRODUCTION
+#define STEP(name, node, ...) tree_build::node
+#include "parser/grammar_steps.h"
+#undef STEP
 };
 
 // A reduction by a unit rule without a step changes nothing but the state,

@@ -1,6 +1,14 @@
-/* The statement grammar of relsql, one production per line, numbered as the
-   generation steps in src/sqlgen/ are. ";" and the end of input are the end
-   marker, so no production mentions them. */
+/* The statement grammar of relsql, one rule per line. ";" and the end of
+   input are the end marker, so no rule mentions them.
+
+   Each rule's action names what the engine does when it reduces by it:
+   STEP(step, node, inputs...) calls the generation step (sqlgen/steps.h)
+   with the rule's result, which starts out as $1, and then the inputs: the
+   rule's values ($2 to $5), constants that tell the step which rule it
+   serves, and script (the script written and its dialect). node says how
+   the rule makes its node of the operator tree (tree_build, parser/tree.h).
+   bison writes the actions, in the order of the rules, into
+   grammar_steps.h, which the engine includes (skeleton.m4). */
 
 %token IDENT REST WHERE AND LBR RBR RBR_COLON
 %token DIVIDEBY UNION INTERSECT MINUS TIMES JOIN
@@ -17,76 +25,76 @@
 
 %%
 
-statement    : rel                                    /*  1 */
-             | setexpr                                /*  2 */
+statement    : rel                            { STEP(statement_of_rel, root, script) }
+             | setexpr                        { STEP(statement_of_set, root, script) }
              ;
-rel          : relation_ref                           /*  3 */
-             | restriction                            /*  4 */
-             | projection                             /*  5 */
-             | bracketed                              /*  6 */
-             | rel where_clause                       /*  7 */
-             | join_expr                              /*  8 */
+rel          : relation_ref                   { STEP(rel_of_reference, pass) }
+             | restriction                    { STEP(query_of_restriction, pass, script) }
+             | projection                     { STEP(as_is, pass) }
+             | bracketed                      { STEP(rel_of_brackets, pass, script) }
+             | rel where_clause               { STEP(restriction_after, restriction_after, $2, script) }
+             | join_expr                      { STEP(query_of_join, pass) }
              ;
-relation_ref : IDENT                                  /*  9 */
-             | IDENT IDENT                            /* 10 */
+relation_ref : IDENT                          { STEP(relation_named, relation, script) }
+             | IDENT IDENT                    { STEP(relation_aliased, relation, $2, script) }
              ;
-join_expr    : join_chain where_clause                /* 11 */
+join_expr    : join_chain where_clause        { STEP(join_where, join_where, $2) }
              ;
-join_chain   : join_operand JOIN join_operand         /* 12 */
-             | join_chain JOIN join_operand           /* 13 */
+join_chain   : join_operand JOIN join_operand { STEP(join_first, join_first, $3, script) }
+             | join_chain JOIN join_operand   { STEP(join_next, join_next, $3, script) }
              ;
-join_operand : relation_ref                           /* 14 */
-             | bracketed                              /* 15 */
+join_operand : relation_ref                   { STEP(as_is, pass) }
+             | bracketed                      { STEP(as_is, pass) }
              ;
-setexpr      : rel UNION rel                          /* 16 */
-             | rel UNION setexpr                      /* 17 */
-             | setexpr UNION rel                      /* 18 */
-             | setexpr UNION setexpr                  /* 19 */
-             | rel INTERSECT rel                      /* 20 */
-             | rel INTERSECT setexpr                  /* 21 */
-             | setexpr INTERSECT rel                  /* 22 */
-             | setexpr INTERSECT setexpr              /* 23 */
-             | rel MINUS rel                          /* 24 */
-             | rel MINUS setexpr                      /* 25 */
-             | setexpr MINUS rel                      /* 26 */
-             | setexpr MINUS setexpr                  /* 27 */
-             | rel TIMES rel                          /* 28 */
-             | rel TIMES setexpr                      /* 29 */
-             | setexpr TIMES rel                      /* 30 */
-             | setexpr TIMES setexpr                  /* 31 */
-             | rel DIVIDEBY rel                       /* 32 */
+setexpr      : rel UNION rel                  { STEP(union_of, union_of, rel, rel, $3, script) }
+             | rel UNION setexpr              { STEP(union_of, union_of, rel, setexpr, $3, script) }
+             | setexpr UNION rel              { STEP(union_of, union_of, setexpr, rel, $3, script) }
+             | setexpr UNION setexpr          { STEP(union_of, union_of, setexpr, setexpr, $3, script) }
+             | rel INTERSECT rel              { STEP(intersect_of, intersect_of, rel, rel, $3, script) }
+             | rel INTERSECT setexpr          { STEP(intersect_of, intersect_of, rel, setexpr, $3, script) }
+             | setexpr INTERSECT rel          { STEP(intersect_of, intersect_of, setexpr, rel, $3, script) }
+             | setexpr INTERSECT setexpr      { STEP(intersect_of, intersect_of, setexpr, setexpr, $3, script) }
+             | rel MINUS rel                  { STEP(minus_of, minus_of, rel, rel, $3, script) }
+             | rel MINUS setexpr              { STEP(minus_of, minus_of, rel, setexpr, $3, script) }
+             | setexpr MINUS rel              { STEP(minus_of, minus_of, setexpr, rel, $3, script) }
+             | setexpr MINUS setexpr          { STEP(minus_of, minus_of, setexpr, setexpr, $3, script) }
+             | rel TIMES rel                  { STEP(product_of, product, rel, rel, $3, script) }
+             | rel TIMES setexpr              { STEP(product_of, product, rel, setexpr, $3, script) }
+             | setexpr TIMES rel              { STEP(product_of, product, setexpr, rel, $3, script) }
+             | setexpr TIMES setexpr          { STEP(product_of, product, setexpr, setexpr, $3, script) }
+             | rel DIVIDEBY rel               { STEP(division_of, division, $3, script) }
              ;
-bracketed    : bracketed IDENT                        /* 35 */
-             | LBR rel RBR                            /* 36 */
-             | LBR setexpr RBR                        /* 38 */
-             | LBR proj_spec RBR                      /* 39 */
+bracketed    : bracketed IDENT                { STEP(brackets_aliased, alias, $2, script) }
+             | LBR rel RBR                    { STEP(brackets_of_rel, inner, $2, script) }
+             | LBR setexpr RBR                { STEP(brackets_of_set, inner, $2) }
+             | LBR proj_spec RBR              { STEP(brackets_of_field_list, none, $2, script) }
              ;
-proj_spec    : LBR field_list RBR_COLON               /* 40 */
+proj_spec    : LBR field_list RBR_COLON       { STEP(projection_list, none, $2) }
              ;
-projection   : proj_spec IDENT                        /* 41 */
-             | proj_spec restriction                  /* 42 */
-             | proj_spec bracketed                    /* 43 */
-             | proj_spec join_expr                    /* 44 */
+projection   : proj_spec IDENT                { STEP(projection_of_name, projection_of_name, $2, script) }
+             | proj_spec restriction          { STEP(projection_of_restriction, projection, $2, script) }
+             | proj_spec bracketed            { STEP(projection_of_brackets, projection, $2, script) }
+             | proj_spec join_expr            { STEP(projection_of_join, projection, $2) }
              ;
-restriction  : REST LBR rel RBR where_clause          /* 45 */
+restriction  : REST LBR rel RBR where_clause  { STEP(restriction_of, restriction, $3, $5, script) }
              ;
-where_clause : WHERE condition                        /* 46 */
+where_clause : WHERE condition                { STEP(where_of, none, $2) }
              ;
-condition    : comparison                             /* 47 */
-             | condition AND comparison               /* 48 */
+condition    : comparison                     { STEP(as_is, none) }
+             | condition AND comparison       { STEP(conjunction, none, $3) }
              ;
-comparison   : IDENT EQ operand                       /* 49 */
-             | IDENT NE operand                       /* 50 */
-             | IDENT GT operand                       /* 51 */
-             | IDENT GE operand                       /* 52 */
-             | IDENT LT operand                       /* 53 */
-             | IDENT LE operand                       /* 54 */
+comparison   : IDENT EQ operand               { STEP(comparison_of, none, equal, $3, script) }
+             | IDENT NE operand               { STEP(comparison_of, none, not_equal, $3, script) }
+             | IDENT GT operand               { STEP(comparison_of, none, greater, $3, script) }
+             | IDENT GE operand               { STEP(comparison_of, none, greater_or_equal, $3, script) }
+             | IDENT LT operand               { STEP(comparison_of, none, less, $3, script) }
+             | IDENT LE operand               { STEP(comparison_of, none, less_or_equal, $3, script) }
              ;
-operand      : '\'' IDENT '\''                        /* 55 */
-             | IDENT                                  /* 56 */
+operand      : '\'' IDENT '\''                { STEP(quoted_operand, none, $2) }
+             | IDENT                          { STEP(as_is, none) }
              ;
-field_list   : IDENT                                  /* 57 */
-             | IDENT IDENT                            /* 58 */
-             | field_list ',' IDENT                   /* 59 */
-             | field_list ',' IDENT IDENT             /* 60 */
+field_list   : IDENT                          { STEP(first_field, none, script) }
+             | IDENT IDENT                    { STEP(first_field_aliased, none, $2, script) }
+             | field_list ',' IDENT           { STEP(next_field, none, $3, script) }
+             | field_list ',' IDENT IDENT     { STEP(next_field_aliased, none, $3, $4, script) }
              ;

@@ -33,9 +33,8 @@ struct statement_tree {
   }
 };
 
-// How a production makes the node of its result (the column of
-// productions.def): a node of its own, the node of one of its operands, or
-// none.
+// How a rule makes the node of its result (the node named in its action in
+// grammar.y): a node of its own, the node of one of its operands, or none.
 enum class tree_build {
   none, root, pass, inner, alias, relation, restriction, restriction_after, projection, projection_of_name,
   join_first, join_next, join_where, union_of, intersect_of, minus_of, product, division,

@@ -16,7 +16,7 @@ inline constexpr std::string_view eof_in_comment = "EOF in comment";
 // The fatal message of a failed read of standard input.
 inline constexpr std::string_view read_failed = "input in flex scanner failed";
 
-// What production 39 writes, with no line feed after it, for a field list
+// What brackets_of_field_list writes, with no line feed after it, for a field list
 // alone in brackets.
 inline constexpr std::string_view lone_field_list = "**encapsulated projection spec detected**";
 

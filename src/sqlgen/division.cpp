@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "report/messages.h"
-#include "sqlgen/productions.h"
+#include "sqlgen/steps.h"
 
 namespace relsql {
 
@@ -223,8 +223,8 @@ std::string counted_division(const rel_expr& dividend, const std::vector<std::st
 
 }  // namespace
 
-// 32  setexpr : rel DIVIDEBY rel
-void setexpr_32(rel_expr& out, rel_expr& divisor, sql_script& script) {
+// setexpr : rel DIVIDEBY rel
+void division_of(rel_expr& out, rel_expr& divisor, sql_script& script) {
   const sql_dialect& d = script.dialect;
   out.no_merge = true;
   out.set_operator = {};

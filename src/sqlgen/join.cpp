@@ -2,14 +2,14 @@
 // query over a FROM list.
 #include <string>
 
-#include "sqlgen/productions.h"
+#include "sqlgen/steps.h"
 
 namespace relsql {
 
-// 8  rel : join_expr
+// rel : join_expr
 // from_part is the query's tail after "*" with a blank more, which a
 // projection over the bracketed join reuses.
-void rel_8(rel_expr& out) {
+void query_of_join(rel_expr& out) {
   out.is_query = true;
   out.opaque = true;
   out.text.prepend(select_all, " ");
@@ -17,8 +17,8 @@ void rel_8(rel_expr& out) {
   out.kind = join_or_restriction;
 }
 
-// 11  join_expr : join_chain where_clause
-void join_expr_11(rel_expr& out, rel_expr& where_clause) {
+// join_expr : join_chain where_clause
+void join_where(rel_expr& out, rel_expr& where_clause) {
   out.text.prepend("from ");
   out.text.append(" ", where_clause.text);
 }
@@ -33,16 +33,18 @@ void name_operand(rel_expr& operand, int place, const sql_dialect& d) {
 
 }  // namespace
 
-// 12  join_chain : join_operand JOIN join_operand
-// 13  join_chain : join_chain JOIN join_operand
-void join_operands(rel_expr& out, int production, rel_expr& operand, sql_script& script) {
-  if (production == 12) {
-    name_operand(out, 1, script.dialect);
-    out.join_operands = 1;
-  }
+// join_chain : join_chain JOIN join_operand
+void join_next(rel_expr& out, rel_expr& operand, sql_script& script) {
   name_operand(operand, ++out.join_operands, script.dialect);
   mergefields(out, operand);
   join_texts(out.text, operand.text, ",");
+}
+
+// join_chain : join_operand JOIN join_operand
+void join_first(rel_expr& out, rel_expr& operand, sql_script& script) {
+  name_operand(out, 1, script.dialect);
+  out.join_operands = 1;
+  join_next(out, operand, script);
 }
 
 }  // namespace relsql

@@ -1,6 +1,6 @@
 // Cross product: TIMES, flattened into one query over "cross join" when both
 // sides are projections of named relations, generic subqueries otherwise.
-#include "sqlgen/productions.h"
+#include "sqlgen/steps.h"
 
 namespace relsql {
 
@@ -52,29 +52,20 @@ void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel
 
 }  // namespace
 
-// 28  setexpr : rel TIMES rel
-void setexpr_28(rel_expr& out, rel_expr& right, sql_script& script) {
-  if (flattenable(out) && flattenable(right)) {
+// setexpr : rel|setexpr TIMES rel|setexpr
+// Two projections of named relations flatten into one query, and so does a
+// flattened product with another such projection on its right; a division
+// (the only setexpr a right operand can be) never flattens.
+void product_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr& operand, sql_script& script) {
+  if (left == rel && right == rel && flattenable(out) && flattenable(operand)) {
     out.select_list = select_list_of(out);
     out.cross_from = from_part_text(out);
-    flattened(out, right);
+    flattened(out, operand);
+  } else if (left == setexpr && right == rel && !out.no_merge && flattenable(operand)) {
+    flattened(out, operand);
   } else {
-    generic(out, true, right, true, script.dialect);
+    generic(out, left == rel, operand, right == rel, script.dialect);
   }
 }
-
-// 29  setexpr : rel TIMES setexpr  (the right operand is always a division)
-void setexpr_29(rel_expr& out, rel_expr& right, sql_script& script) { generic(out, true, right, false, script.dialect); }
-
-// 30  setexpr : setexpr TIMES rel
-void setexpr_30(rel_expr& out, rel_expr& right, sql_script& script) {
-  if (!out.no_merge && flattenable(right))
-    flattened(out, right);
-  else
-    generic(out, false, right, true, script.dialect);
-}
-
-// 31  setexpr : setexpr TIMES setexpr
-void setexpr_31(rel_expr& out, rel_expr& right, sql_script& script) { generic(out, false, right, false, script.dialect); }
 
 }  // namespace relsql

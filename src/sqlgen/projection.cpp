@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "report/messages.h"
-#include "sqlgen/productions.h"
+#include "sqlgen/steps.h"
 
 namespace relsql {
 
@@ -100,7 +100,7 @@ void select_from_tail(rel_expr& out, rel_expr& source) {
 }
 
 // A projection's text as a query. Every projection step sets the kind the
-// rel it becomes has, which rule 5 passes on as it is.
+// rel it becomes has, which rel : projection passes on as it is.
 void as_query(rel_expr& out) {
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
   out.is_query = true;
@@ -110,9 +110,9 @@ void as_query(rel_expr& out) {
 
 }  // namespace
 
-// 39  bracketed : LBR proj_spec RBR
+// bracketed : LBR proj_spec RBR
 // In plain SQL the notice becomes the comment the statement is printed as.
-void bracketed_39(rel_expr& out, rel_expr& proj_spec, sql_script& script) {
+void brackets_of_field_list(rel_expr& out, rel_expr& proj_spec, sql_script& script) {
   take(out, proj_spec);
   out.kind = other;
   if (!script.dialect.plain_sql)
@@ -122,8 +122,8 @@ void bracketed_39(rel_expr& out, rel_expr& proj_spec, sql_script& script) {
   out.text.enclose("( ", " )");
 }
 
-// 40  proj_spec : LBR field_list RBR_COLON
-void proj_spec_40(rel_expr& out, rel_expr& field_list) { take(out, field_list); }
+// proj_spec : LBR field_list RBR_COLON
+void projection_list(rel_expr& out, rel_expr& field_list) { take(out, field_list); }
 
 projection_parts parts_of(std::string_view projection) {
   std::size_t from = std::min(projection.find(" FROM "), projection.find(" from "));
@@ -143,10 +143,10 @@ std::string_view select_list_of(const rel_expr& projection) {
   return projection.text.view().substr(select_distinct.size(), end - select_distinct.size());
 }
 
-// 41  projection : proj_spec IDENT
+// projection : proj_spec IDENT
 // The only projection a cross product can flatten: its select list and its
 // relation name stay apart in its text (see select_list_of).
-void projection_41(rel_expr& out, rel_expr& relation, sql_script& script) {
+void projection_of_name(rel_expr& out, rel_expr& relation, sql_script& script) {
   write_as_name(relation.text, script.dialect, name_place::name);
   out.text.prepend(select_distinct);
   out.text.append(from_keyword, relation.text);
@@ -156,11 +156,11 @@ void projection_41(rel_expr& out, rel_expr& relation, sql_script& script) {
   out.kind = projection;
 }
 
-// 42  projection : proj_spec restriction
+// projection : proj_spec restriction
 // A restriction merged into a projection's query is the projection's
-// source, as in 43; one merged into a restriction's or a join's lends its
+// source, as in projection_of_brackets; one merged into a restriction's or a join's lends its
 // tail.
-void projection_42(rel_expr& out, rel_expr& restriction, sql_script& script) {
+void projection_of_restriction(rel_expr& out, rel_expr& restriction, sql_script& script) {
   if (merged(restriction) && restriction.kind == projection) {
     std::string merged = merged_projection(out.text, restriction.text, {});
     if (merged.empty()) {
@@ -180,12 +180,12 @@ void projection_42(rel_expr& out, rel_expr& restriction, sql_script& script) {
   as_query(out);
 }
 
-// 43  projection : proj_spec bracketed
+// projection : proj_spec bracketed
 // A bracketed join or restriction lends its query tail; any other bracketed
 // source becomes a derived table named zt. In plain SQL one with an alias is
 // named by it, and a bare relation name (which has lost its brackets) is a
 // table named zt or by its alias.
-void projection_43(rel_expr& out, rel_expr& bracketed, sql_script& script) {
+void projection_of_brackets(rel_expr& out, rel_expr& bracketed, sql_script& script) {
   const sql_dialect& d = script.dialect;
   if (bracketed.kind == join_or_restriction) {
     select_from_tail(out, bracketed);
@@ -204,15 +204,15 @@ void projection_43(rel_expr& out, rel_expr& bracketed, sql_script& script) {
   as_query(out);
 }
 
-// 44  projection : proj_spec join_expr
-void projection_44(rel_expr& out, rel_expr& join_expr) {
+// projection : proj_spec join_expr
+void projection_of_join(rel_expr& out, rel_expr& join_expr) {
   out.text.prepend(select_distinct);
   join_texts(out.text, join_expr.text, " ");
   as_query(out);
 }
 
-// 57  field_list : IDENT
-void field_list_57(rel_expr& out, sql_script& script) {
+// field_list : IDENT
+void first_field(rel_expr& out, sql_script& script) {
   write_as_name(out.text, script.dialect, name_place::name);
   out.fields.clear();
   out.fields.push_back(out.text);
@@ -229,22 +229,22 @@ void append_alias(rel_expr& list, rel_expr& alias, const sql_dialect& d) {
 
 }  // namespace
 
-// 58  field_list : IDENT IDENT
-void field_list_58(rel_expr& out, rel_expr& alias, sql_script& script) {
-  field_list_57(out, script);
+// field_list : IDENT IDENT
+void first_field_aliased(rel_expr& out, rel_expr& alias, sql_script& script) {
+  first_field(out, script);
   append_alias(out, alias, script.dialect);
 }
 
-// 59  field_list : field_list "," IDENT
-void field_list_59(rel_expr& out, rel_expr& name, sql_script& script) {
+// field_list : field_list "," IDENT
+void next_field(rel_expr& out, rel_expr& name, sql_script& script) {
   write_as_name(name.text, script.dialect, name_place::name);
   out.fields.push_back(name.text);
   out.text.append(",", name.text);
 }
 
-// 60  field_list : field_list "," IDENT IDENT
-void field_list_60(rel_expr& out, rel_expr& name, rel_expr& alias, sql_script& script) {
-  field_list_59(out, name, script);
+// field_list : field_list "," IDENT IDENT
+void next_field_aliased(rel_expr& out, rel_expr& name, rel_expr& alias, sql_script& script) {
+  next_field(out, name, script);
   append_alias(out, alias, script.dialect);
 }
 

@@ -48,7 +48,7 @@ inline constexpr std::string_view select_all = "Select distinct *";
 // Where an expression's FROM item (or query tail) lies: before, then the
 // characters [begin, end) of the expression's text, then after. A place in
 // the text rather than a copy of it, so that setting it costs nothing; the
-// step that encloses the text (36) moves the place with it.
+// step that encloses the text (brackets_of_rel) moves the place with it.
 struct from_item {
   std::string_view before = {};
   std::size_t begin = 0, end = 0;
@@ -104,7 +104,8 @@ inline void take(rel_expr& out, rel_expr& from) {
   out.no_merge = from.no_merge;
 }
 
-// The select list of a projection of a named relation (41), which its text
+// The select list of a projection of a named relation (projection_of_name),
+// which its text
 // holds: a product that flattens it reads it, and no other step, so it is
 // not kept apart for every projection.
 std::string_view select_list_of(const rel_expr& projection);
@@ -135,7 +136,7 @@ struct select_item {
 };
 select_item item_of(std::string_view item);
 
-// Of a restriction (45): whether it merged into its operand's query, which
+// Of a restriction (restriction_of): whether it merged into its operand's query, which
 // is then its text whole; a restriction's tail starts with its FROM item,
 // a blank or a bracket.
 inline bool merged(const rel_expr& restriction) { return restriction.text.view().starts_with("Select"); }

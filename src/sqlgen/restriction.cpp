@@ -2,7 +2,7 @@
 // expression, and the conditions themselves.
 #include <algorithm>
 
-#include "sqlgen/productions.h"
+#include "sqlgen/steps.h"
 
 namespace relsql {
 
@@ -90,10 +90,10 @@ void select_all_from(sql_text& restriction, std::string_view select) {
 
 }  // namespace
 
-// 4  rel : restriction
+// rel : restriction
 // from_part is the query's tail after "*", like a join's, so that a
 // projection or division over the restriction keeps its WHERE clause.
-void rel_4(rel_expr& out, sql_script& script) {
+void query_of_restriction(rel_expr& out, sql_script& script) {
   if (merged(out)) return;
   std::string_view select = restriction_select(out.is_query, script.dialect);
   out.is_query = true;
@@ -132,9 +132,9 @@ void check_projection_fields(rel_expr& projection, const rel_expr& where_clause,
 
 }  // namespace
 
-// 7  rel : rel where_clause
+// rel : rel where_clause
 // The same query as REST ( rel ) WHERE ... gives.
-void rel_7(rel_expr& out, rel_expr& where_clause, sql_script& script) {
+void restriction_after(rel_expr& out, rel_expr& where_clause, sql_script& script) {
   if (out.kind == projection && !out.fields.empty()) check_projection_fields(out, where_clause, script);
   if (merge_restriction(out, where_clause, script.dialect)) return;
   std::string_view select = restriction_select(out.is_query, script.dialect);
@@ -146,40 +146,36 @@ void rel_7(rel_expr& out, rel_expr& where_clause, sql_script& script) {
   out.kind = other;
 }
 
-// 45  restriction : REST LBR rel RBR where_clause
-// Its text is the query's tail that 4 and 42 complete, or a whole query
+// restriction : REST LBR rel RBR where_clause
+// Its text is the query's tail that query_of_restriction and
+// projection_of_restriction complete, or a whole query
 // where the restriction merged into its operand's.
-void restriction_45(rel_expr& out, rel_expr& operand, rel_expr& where_clause, sql_script& script) {
+void restriction_of(rel_expr& out, rel_expr& operand, rel_expr& where_clause, sql_script& script) {
   take(out, operand);
   if (!merge_restriction(out, where_clause, script.dialect)) restrict(out, where_clause, script.dialect);
 }
 
-// 46  where_clause : WHERE condition
-void where_clause_46(rel_expr& out, rel_expr& condition) {
+// where_clause : WHERE condition
+void where_of(rel_expr& out, rel_expr& condition) {
   clear_but_fields(out);
   out.text.append("WHERE ", condition.text);
 }
 
-// 48  condition : condition AND comparison
-void condition_48(rel_expr& out, rel_expr& comparison) {
+// condition : condition AND comparison
+void conjunction(rel_expr& out, rel_expr& comparison) {
   out.text.append(" AND ", comparison.text);
 }
 
-// 49  comparison : IDENT EQ operand
-// 50  comparison : IDENT NE operand
-// 51  comparison : IDENT GT operand
-// 52  comparison : IDENT GE operand
-// 53  comparison : IDENT LT operand
-// 54  comparison : IDENT LE operand
+// comparison : IDENT EQ|NE|GT|GE|LT|LE operand
 // The left side is a field, so a number there is a name.
-void compare(rel_expr& out, int production, rel_expr& operand, sql_script& script) {
-  static constexpr std::string_view operators[] = {"=", "<>", ">", ">=", "<", "<="};  // 49 to 54
+void comparison_of(rel_expr& out, comparison_operator op, rel_expr& operand, sql_script& script) {
+  static constexpr std::string_view operators[] = {"=", "<>", ">", ">=", "<", "<="};  // as comparison_operator
   write_as_name(out.text, script.dialect, name_place::name);
-  out.text.append(operators[production - 49], operand.text);
+  out.text.append(operators[op], operand.text);
 }
 
-// 55  operand : "'" IDENT "'"
-void operand_55(rel_expr& out, rel_expr& value) {
+// operand : "'" IDENT "'"
+void quoted_operand(rel_expr& out, rel_expr& value) {
   clear_but_fields(out);
   out.text.append("'", value.text, "'");
 }

@@ -2,13 +2,11 @@
 // setexpr operands.
 #include <string>
 
-#include "sqlgen/productions.h"
+#include "sqlgen/steps.h"
 
 namespace relsql {
 
 namespace {
-
-enum operand_symbol { rel, setexpr };
 
 struct set_operator {
   std::string_view word;  // empty: the dialect's set difference
@@ -45,38 +43,11 @@ void enclose_operand(rel_expr& operand, operand_symbol symbol, std::string_view 
   if (!e.before.empty()) operand.text.enclose(e.before, e.after);
 }
 
-// The set-operator productions: the operand symbols and the operator.
-struct set_production {
-  int number;
-  operand_symbol left;
-  const set_operator& op;
-  operand_symbol right;
-};
-constexpr set_production set_productions[] = {
-    {16, rel, union_op, rel},     {17, rel, union_op, setexpr},
-    {18, setexpr, union_op, rel}, {19, setexpr, union_op, setexpr},
-    {20, rel, intersect_op, rel}, {21, rel, intersect_op, setexpr},
-    {22, setexpr, intersect_op, rel}, {23, setexpr, intersect_op, setexpr},
-    {24, rel, minus_op, rel},     {25, rel, minus_op, setexpr},
-    {26, setexpr, minus_op, rel}, {27, setexpr, minus_op, setexpr},
-};
-constexpr int first_set_production = set_productions[0].number;
-
-constexpr bool numbered_in_order() {
-  for (std::size_t k = 0; k < std::size(set_productions); ++k)
-    if (set_productions[k].number != first_set_production + static_cast<int>(k)) return false;
-  return true;
-}
-static_assert(numbered_in_order());
-
-}  // namespace
-
-// 16-27  setexpr : rel|setexpr UNION|INTERSECT|MINUS rel|setexpr
-// (set_productions gives each production's operand symbols and operator)
-void set_operation(rel_expr& out, int production, rel_expr& right, sql_script& script) {
-  const set_production& p = set_productions[production - first_set_production];
+// The operation of one set operator.
+void set_operation(rel_expr& out, operand_symbol left, const set_operator& op, operand_symbol right_symbol,
+                   rel_expr& right, sql_script& script) {
   const sql_dialect& d = script.dialect;
-  std::string_view word = p.op.word_in(d);
+  std::string_view word = op.word_in(d);
   if (!out.fields.empty() && !right.fields.empty()) {  // both field lists are known
     std::size_t n = out.fields.names().size(), m = right.fields.names().size();
     if (n != m)
@@ -85,11 +56,28 @@ void set_operation(rel_expr& out, int production, rel_expr& right, sql_script& s
   }
   write_product_text(out);
   write_product_text(right);
-  enclose_operand(out, p.left, word, p.op, d);
-  enclose_operand(right, p.right, word, p.op, d);
+  enclose_operand(out, left, word, op, d);
+  enclose_operand(right, right_symbol, word, op, d);
   join_texts(out.text, right.text, " ", word, " ");
   out.no_merge = true;
   out.set_operator = word;
+}
+
+}  // namespace
+
+// setexpr : rel|setexpr UNION rel|setexpr
+void union_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr& operand, sql_script& script) {
+  set_operation(out, left, union_op, right, operand, script);
+}
+
+// setexpr : rel|setexpr INTERSECT rel|setexpr
+void intersect_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr& operand, sql_script& script) {
+  set_operation(out, left, intersect_op, right, operand, script);
+}
+
+// setexpr : rel|setexpr MINUS rel|setexpr
+void minus_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr& operand, sql_script& script) {
+  set_operation(out, left, minus_op, right, operand, script);
 }
 
 }  // namespace relsql

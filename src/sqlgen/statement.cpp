@@ -7,7 +7,7 @@
 
 #include "output/wrap.h"
 #include "report/messages.h"
-#include "sqlgen/productions.h"
+#include "sqlgen/steps.h"
 
 namespace relsql {
 
@@ -184,11 +184,11 @@ void print_statement(rel_expr& statement, sql_script& script) {
 
 }  // namespace
 
-// 1  statement : rel
+// statement : rel
 // In plain SQL a bare relation becomes a query of it, and so does an
 // expression in brackets that has an alias or that the dialect cannot
 // take in brackets.
-void statement_1(rel_expr& out, sql_script& script) {
+void statement_of_rel(rel_expr& out, sql_script& script) {
   const sql_dialect& d = script.dialect;
   if (d.plain_sql && out.kind == reference) {
     out.text.prepend(select_all, " from");
@@ -198,8 +198,8 @@ void statement_1(rel_expr& out, sql_script& script) {
   print_statement(out, script);
 }
 
-// 2  statement : setexpr
-void statement_2(rel_expr& out, sql_script& script) {
+// statement : setexpr
+void statement_of_set(rel_expr& out, sql_script& script) {
   write_product_text(out);
   print_statement(out, script);
 }
