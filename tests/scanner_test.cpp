@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "parser/grammar_tables.h"
+#include "report/messages.h"
+#include "scanner/lexical.h"
 
 namespace relsql {
 namespace {
@@ -185,6 +187,37 @@ TEST(Scanner, PositionsRestartInEachFile) {
   Output diagnostics(errors);
   Input in(std::vector<std::string>{a, b}, diagnostics);
   EXPECT_EQ(positions(in), "S@" + a + ":1:1 T@" + a + ":2:1 U@" + b + ":2:3 X@" + b + ":3:1");
+}
+
+// A shell tells from the lines typed whether a statement goes on; it must
+// agree with the scanner, which reads those lines later. Every text of up
+// to six characters from a statement's and a comment's delimiters: the
+// text is complete when the scanner meets no token after its last ";" and
+// no comment is open at its end.
+TEST(StatementProgress, AgreesWithTheScannerOnEveryShortText) {
+  constexpr std::string_view alphabet = "S ;/*";
+  std::vector<std::string> texts{""};
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    if (texts[k].size() < 6)
+      for (char c : alphabet) texts.push_back(texts[k] + c);
+  for (const std::string& text : texts) {
+    std::string comments;
+    Input in(text);
+    Output out(comments);
+    Scanner scanner(in, out);
+    bool pending = false;  // a token read since the last end marker
+    for (;;) {
+      int t = scanner.yylex();
+      if (t != YYEOF) pending = true;
+      else if (scanner.at_end_of_input()) break;
+      else pending = false;
+    }
+    out.flush();
+    bool open_comment = comments.find(message::eof_in_comment) != std::string::npos;
+    lexical::statement_progress progress;
+    progress.read(text);
+    EXPECT_EQ(progress.complete(), !pending && !open_comment) << '"' << text << '"';
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "parser/engine.h"
 #include "parser/grammar_tables.h"
 #include "report/messages.h"
+#include "scanner/lexical.h"
 
 namespace relsql {
 
@@ -17,8 +18,7 @@ namespace {
 
 std::string upper_case(std::string_view word) {
   std::string upper(word);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : upper) c = lexical::upper_case(c);
   return upper;
 }
 
@@ -38,11 +38,8 @@ std::size_t edits(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
-constexpr bool is_word(std::string_view w) {
-  return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  });
-}
+// Whether a text has the shape of a keyword: letters only.
+constexpr bool is_word(std::string_view w) { return !w.empty() && std::all_of(w.begin(), w.end(), lexical::is_letter); }
 
 // The keywords with their symbols, picked from the token names once.
 struct keyword {
@@ -111,8 +108,8 @@ constexpr character_name characters[] = {
 // The UTF-8 character whose first byte is lead and whose other bytes
 // follow, as "U+2018 LEFT SINGLE QUOTATION MARK: use '", or nothing.
 std::string character_hint(unsigned char lead, std::string_view following) {
-  std::size_t n = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
-  if (n == 0 || following.size() < n) return {};
+  std::size_t n = lexical::utf8_length(lead);
+  if (n-- == 0 || following.size() < n) return {};
   char32_t code = lead & (n == 1 ? 0x1f : n == 2 ? 0x0f : 0x07);
   for (std::size_t k = 0; k < n; ++k) {
     unsigned char c = static_cast<unsigned char>(following[k]);

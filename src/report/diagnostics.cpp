@@ -2,11 +2,13 @@
 
 #include <charconv>
 
+#include "scanner/lexical.h"
+
 namespace relsql {
 
 std::size_t utf8_sequence(std::string_view s) {
   unsigned char lead = static_cast<unsigned char>(s[0]);
-  std::size_t n = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+  std::size_t n = lexical::utf8_length(lead);
   if (n == 0 || s.size() < n) return 0;
   // No overlong form, no surrogate, nothing above U+10FFFF.
   unsigned char second = static_cast<unsigned char>(s[1]);

@@ -52,7 +52,7 @@ char* LineEditor::prompt(editline* el) {
   void* data = nullptr;
   loaded_edit().el_get(el, EL_CLIENTDATA, &data);
   auto* self = static_cast<LineEditor*>(data);
-  return self->continued_ || self->in_comment_ ? more : first;
+  return self->progress_.complete() ? first : more;
 }
 
 bool LineEditor::read_line(std::string& line) {
@@ -75,27 +75,8 @@ bool LineEditor::read_line(std::string& line) {
     edit_->history(history_, &event, H_ENTER, std::string(line, 0, line.size() - 1).c_str());
     if (!history_file_.empty()) edit_->history(history_, &event, H_SAVE, history_file_.c_str());
   }
-  follow(line);
+  progress_.read(line);
   return true;
-}
-
-// Follows a line as the scanner will read it, to tell whether a statement
-// goes on after it: ";" ends one, any other text outside comments begins
-// one.
-void LineEditor::follow(const std::string& line) {
-  for (std::size_t k = 0; k < line.size(); ++k) {
-    char c = line[k];
-    if (in_comment_) {
-      if (c == '*' && k + 1 < line.size() && line[k + 1] == '/') in_comment_ = false, ++k;
-    } else if (c == '/' && k + 1 < line.size() && line[k + 1] == '*') {
-      in_comment_ = true;
-      ++k;
-    } else if (c == ';') {
-      continued_ = false;
-    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-      continued_ = true;
-    }
-  }
 }
 
 }  // namespace relsql

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "scanner/lexical.h"
+
 struct editline;
 struct history;
 
@@ -25,14 +27,12 @@ class LineEditor {
 
  private:
   static char* prompt(editline* el);
-  void follow(const std::string& line);
 
   const edit_library* edit_;
   editline* el_;
   history* history_;
   std::string history_file_;
-  bool continued_ = false;   // a statement has begun and not ended
-  bool in_comment_ = false;  // a comment has begun and not ended
+  lexical::statement_progress progress_;  // of the lines read, as the scanner reads them
 };
 
 }  // namespace relsql

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "scanner/lexical.h"
+
 namespace relsql {
 
 namespace {
@@ -237,10 +239,8 @@ source_position Input::token_position() {
 }
 
 std::string_view Input::word_before_token() const {
-  auto white = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  auto word = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '#';
-  };
+  auto white = [](char c) { return lexical::is_blank(static_cast<unsigned char>(c)); };
+  auto word = [](char c) { return lexical::continues_identifier(static_cast<unsigned char>(c)); };
   if (token_carried_ != 0) return {};
   const char* end = token_start_;
   while (end != begin_ && white(end[-1])) --end;

@@ -13,9 +13,6 @@ using namespace scanner_tables;
 
 namespace {
 
-// At the end of input c is end_of_input, which continues nothing.
-bool continues_identifier(int c) { return c >= 0 && classes[c] >= ident_start; }
-
 [[noreturn]] void read_failed() { throw fatal_error(std::string(message::read_failed)); }
 
 }  // namespace
@@ -36,7 +33,8 @@ inline int Scanner::peek() {
 // refill: a copy of it and of what follows in the next refills.
 void Scanner::read_spanning_identifier() {
   spanning_.assign(yytext);
-  while (continues_identifier(peek())) spanning_.append(yyin.take_while([](unsigned char c) { return continues_identifier(c); }));
+  auto continues = [](int c) { return c != Input::end_of_input && lexical::continues_identifier(static_cast<unsigned char>(c)); };
+  while (continues(peek())) spanning_.append(yyin.take_while(continues));
   yytext = spanning_;
 }
 
@@ -67,7 +65,7 @@ int Scanner::other_token() {
       if (p == yyin.refill_end()) continue;
     }
     int c = static_cast<unsigned char>(*p);
-    if (classes[c] == ident_start) return identifier(p, yyin.refill_end());
+    if (lexical::starts_identifier(c)) return identifier(p, yyin.refill_end());
 
     next();
     yytext = one_character(c);

@@ -11,6 +11,7 @@
 #include "output/output.h"
 #include "report/diagnostics.h"
 #include "scanner/input.h"
+#include "scanner/lexical.h"
 
 namespace relsql {
 
@@ -36,25 +37,6 @@ constexpr int keyword_or_identifier(std::string_view w) {
 
 // The scanner's tables by byte, which its inline part below reads.
 namespace scanner_tables {
-
-// Byte classes, looked up once per byte: a table beats a chain of tests on
-// the per-character path.
-enum byte_class : unsigned char { other, blank, ident_start, ident_more };
-
-constexpr std::array<byte_class, 256> make_classes() {
-  std::array<byte_class, 256> t{};
-  for (int c : {' ', '\t', '\r', '\n'}) t[c] = blank;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = ident_start;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = ident_start;
-  for (int c = '0'; c <= '9'; ++c) t[c] = ident_start;
-  t['.'] = ident_start;
-  t['#'] = ident_more;
-  return t;
-}
-inline constexpr std::array<byte_class, 256> classes = make_classes();
-
-// ident_start and ident_more are the last classes, so one comparison tells.
-constexpr bool continues_identifier(unsigned char c) { return classes[c] >= ident_start; }
 
 // The texts of the one-character tokens, which yytext views.
 constexpr std::array<char, 256> make_characters() {
@@ -127,7 +109,7 @@ class Scanner {
 // is recognised only in all upper or all lower case, and only when no
 // identifier character follows.
 inline int Scanner::identifier(const char* p, const char* end) {
-  using namespace scanner_tables;
+  using lexical::continues_identifier;
   const char* q = p + 1;
   while (q != end && continues_identifier(static_cast<unsigned char>(*q))) ++q;
   yyin.consume_to(q);
@@ -139,10 +121,9 @@ inline int Scanner::identifier(const char* p, const char* end) {
 // Steps over the blanks within the refill and starts the token after them,
 // which it returns.
 inline const char* Scanner::start_token() {
-  using namespace scanner_tables;
   const char* p = yyin.position();
   const char* end = yyin.refill_end();
-  while (p != end && classes[static_cast<unsigned char>(*p)] == blank) ++p;
+  while (p != end && lexical::is_blank(static_cast<unsigned char>(*p))) ++p;
   yyin.consume_to(p);
   yyin.start_token();
   return p;
@@ -159,7 +140,7 @@ inline int Scanner::yylex() {
   const char* end = yyin.refill_end();
   if (p != end) {
     int c = static_cast<unsigned char>(*p);
-    if (classes[c] == ident_start) return identifier(p, end);
+    if (lexical::starts_identifier(c)) return identifier(p, end);
     if (int token = single_tokens[c]; token != longer) {
       yyin.consume_to(p + 1);
       yytext = one_character(c);

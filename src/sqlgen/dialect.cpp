@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "scanner/lexical.h"
 #include "sqlgen/sql_text.h"
 
 namespace relsql {
@@ -140,10 +141,7 @@ constexpr std::string_view h2_words[] = {
 // No reserved word is longer than this.
 constexpr std::size_t longest_word = 16;
 
-constexpr bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-constexpr char upper_case(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || is_lower(c); }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using lexical::is_digit, lexical::is_letter, lexical::upper_case;
 
 // Per character: a letter's place in the alphabet, in either case, a
 // digit's after the 26 letters, and -1 for any other character. One load
