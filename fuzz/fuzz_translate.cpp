@@ -69,11 +69,7 @@ namespace message = relsql::message;
 
 // An error report as the script holds it.
 std::string report(std::string_view what, std::string_view token = {}) {
-  std::string s;
-  relsql::Output out(s);
-  relsql::yyerror(out, what, token);
-  out.flush();
-  return s;
+  return "/* " + std::string(what) + " ->" + std::string(token) + "<- */\n";
 }
 
 // The dialect of the input being checked.

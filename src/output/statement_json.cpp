@@ -189,16 +189,22 @@ std::string statement_json(const statement_value& s) {
     append_json_string(j, s.sql);
   append_fields_and_tree(j, s);
   j += ", \"diagnostics\": [";
-  for (std::size_t k = 0; k < s.reports.size(); ++k) {
-    const report& r = s.reports[k];
-    j += k ? ", {\"severity\": " : "{\"severity\": ";
-    append_json_string(j, severity_name(r.level));
-    append(j, ", \"line\": ", std::to_string(r.at.line), ", \"column\": ", std::to_string(r.at.column));
+  bool first = true;
+  auto entry = [&](report::severity level, const source_position& at, std::string_view message,
+                   const std::vector<std::string>& hints) {
+    j += first ? "{\"severity\": " : ", {\"severity\": ";
+    first = false;
+    append_json_string(j, severity_name(level));
+    append(j, ", \"line\": ", std::to_string(at.line), ", \"column\": ", std::to_string(at.column));
     j += ", \"message\": ";
-    append_json_string(j, full_message(r));
+    append_json_string(j, message);
     j += ", \"hints\": ";
-    append_json_strings(j, r.hints);
+    append_json_strings(j, hints);
     j += '}';
+  };
+  for (const report& r : s.reports) {  // a report, then each of its notes
+    entry(r.level, r.at, full_message(r), r.hints);
+    for (const report::note& n : r.notes) entry(report::severity::note, n.at, n.message, {});
   }
   j += "]}\n";
   return j;

@@ -169,7 +169,7 @@ std::string Parser::found(int lookahead) const {
 // that the reports of its rest (read as new statements) can be folded into
 // it. The report the end of input makes when nothing but blanks and
 // comments follow the last ";" says nothing, and ";" alone is a warning.
-void Parser::diagnose(std::string_view message, int lookahead) {
+void Parser::diagnose(report::kind what, int lookahead) {
   if (broken_) {
     ++broken_->folded;
     return;
@@ -177,7 +177,7 @@ void Parser::diagnose(std::string_view message, int lookahead) {
   // The first token of a statement is read with only the start state on
   // the stack, and the stack holds more until the statement ends.
   bool first = depth_ == 1;
-  bool alone = message == message::syntax_error && lookahead == YYEOF && first;
+  bool alone = what == report::kind::syntax_error && lookahead == YYEOF && first;
   if (alone && scanner_.at_end_of_input()) return;
   if (diagnostics_.quiet()) {  // counted only
     if (!alone) broken_ = broken_statement{};
@@ -190,18 +190,21 @@ void Parser::diagnose(std::string_view message, int lookahead) {
   long previous_line = start.line;
   if (!previous.empty()) previous_line = scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous)).line;
   source_position at = scanner_.yyin.token_position();
-  if (alone && scanner_.yytext == ";") return diagnostics_.warning(at, "empty statement");
-  std::string text, hint_text;
-  if (message == message::syntax_error) {
-    text = found(lookahead) + "; expected " + expected_words(error_state_);
-    hint_text = hint(lookahead, previous, previous_line);
-  } else if (message == message::stack_overflow) {
-    text = "the statement nests deeper than the parser's stack of " + std::to_string(max_depth) + " entries";
-  } else {
-    text = "the statement's SQL would be longer than " + std::to_string(max_text) + " characters";
+  if (alone && scanner_.yytext == ";") return diagnostics_.warning(report::kind::empty_statement, at, "empty statement");
+  report r{.what = what, .at = at, .token = std::string(scanner_.yytext)};
+  switch (what) {
+    case report::kind::syntax_error:
+      r.message = found(lookahead) + "; expected " + expected_words(error_state_);
+      if (std::string h = hint(lookahead, previous, previous_line); !h.empty()) r.hints.push_back(std::move(h));
+      break;
+    case report::kind::stack_overflow:
+      r.message = "the statement nests deeper than the parser's stack of " + std::to_string(max_depth) + " entries";
+      break;
+    default:
+      r.message = "the statement's SQL would be longer than " + std::to_string(max_text) + " characters";
   }
-  bool started_earlier = start.file != at.file || start.line < at.line;
-  broken_ = broken_statement{at, start, std::move(text), std::move(hint_text), started_earlier, 0};
+  if (start.file != at.file || start.line < at.line) r.notes.push_back({start, "the statement starts here"});
+  broken_ = broken_statement{std::move(r)};
 }
 
 // What the steps found, at the statement's start, once its parse ends.
@@ -209,10 +212,8 @@ void Parser::write_findings() {
   if (script_.findings.empty()) return;
   source_position start = scanner_.yyin.statement_start();
   for (const sql_script::finding& f : script_.findings) {
-    if (f.error)
-      diagnostics_.error(start, f.message);
-    else
-      diagnostics_.warning(start, f.message);
+    diagnostics_.write(report::kind::finding, f.error ? report::severity::error : report::severity::warning, start,
+                       f.message);
   }
   script_.findings.clear();
 }
@@ -230,17 +231,13 @@ void Parser::finish() {
   broken_.reset();
 }
 
-void Parser::write_diagnostic(const broken_statement& broken, long rest_ends_at) {
-  report r;
-  r.at = broken.at;
-  r.message = broken.message;
-  if (!broken.hint.empty()) r.hints.push_back(broken.hint);
+void Parser::write_diagnostic(broken_statement& broken, long rest_ends_at) {
+  report& r = broken.first;
   if (broken.folded > 0 && rest_ends_at > 0)
     r.skipped = "the rest of the statement, up to line " + std::to_string(rest_ends_at) + ", was skipped";
   else if (broken.folded > 0)
     r.skipped = "the rest of the statement was skipped";
   diagnostics_.write(std::move(r));
-  if (broken.started_earlier) diagnostics_.note(broken.start, "the statement starts here");
 }
 
 }  // namespace relsql

@@ -201,8 +201,6 @@ constexpr std::size_t large_value = Parser::kept_capacity / 8;
 
 }  // namespace
 
-void Parser::yyerror(std::string_view message) { relsql::yyerror(script_.out, message, scanner_.yytext); }
-
 // Capacity 200 at first, then doubling up to max_depth entries; beyond that,
 // or when memory runs out, growth is refused. The value entries are made
 // when first pushed (see push): a short run then touches only the memory of
@@ -299,14 +297,14 @@ void Parser::empty_stack() {
 // token, as yacc's would; in plain SQL the failed statement's rest is read
 // up to its end instead, so that nothing the user did not write becomes
 // SQL, and the report shows what was skipped.
-int Parser::abandon(std::string_view message, int lookahead) {
+int Parser::abandon(report::kind what, int lookahead) {
   write_findings();
   if (script_.dialect.plain_sql) {
-    report_and_skip_rest(message, lookahead);
+    report_and_skip_rest(what, lookahead);
     lookahead = YYEOF;
   } else {
-    yyerror(message);
-    diagnose(message, lookahead);
+    Diagnostics::comment(script_.out, {.what = what, .token = std::string(scanner_.yytext)});
+    diagnose(what, lookahead);
   }
   statement_ended_ = lookahead == YYEOF;
   if (statement_ended_) end_statement();
@@ -325,11 +323,12 @@ constexpr std::size_t shown_rest = 200;
 // The report names the failing character whole and escapes what is no
 // printable character, so the script stays valid UTF-8. When only blanks and
 // comments follow the last ";", the end of input reports nothing.
-void Parser::report_and_skip_rest(std::string_view message, int lookahead) {
-  if (message == message::syntax_error && lookahead == YYEOF && depth_ == 1 && scanner_.at_end_of_input()) return;
+void Parser::report_and_skip_rest(report::kind what, int lookahead) {
+  if (what == report::kind::syntax_error && lookahead == YYEOF && depth_ == 1 && scanner_.at_end_of_input()) return;
   scanner_.take_whole_character();
-  diagnose(message, lookahead);
-  std::string token = shown(scanner_.yytext), rest;
+  diagnose(what, lookahead);
+  report skipped{.what = what, .token = shown(scanner_.yytext)};
+  std::string& rest = skipped.rest;
   bool cut = false;
   while (lookahead != YYEOF) {
     lookahead = scanner_.yylex();
@@ -343,7 +342,8 @@ void Parser::report_and_skip_rest(std::string_view message, int lookahead) {
   }
   if (!rest.empty() && broken_) ++broken_->folded;
   if (cut) rest += " ...";
-  skipped_report(script_.out, message, token, shown(rest));
+  rest = shown(rest);
+  Diagnostics::comment(script_.out, skipped);
 }
 
 
@@ -470,7 +470,7 @@ int Parser::parse() {
   script_.failure.clear();
   if constexpr (with_tree) tree_->clear();
   int state = 0;
-  if (!push(state)) return abandon(message::stack_overflow, lookahead);
+  if (!push(state)) return abandon(report::kind::stack_overflow, lookahead);
   lookahead = scanner_.yylex();
   int symbol = symbol_of(lookahead);
   scanner_.yyin.mark_statement_start();
@@ -490,7 +490,7 @@ int Parser::parse() {
         return 0;
       }
       if (action > 0) {
-        if (!push(action)) return abandon(message::stack_overflow, lookahead);
+        if (!push(action)) return abandon(report::kind::stack_overflow, lookahead);
         state = action;
         // Of a token's value only an identifier's is ever read; the steps
         // that start from another token's value empty it first (46, 55)
@@ -504,12 +504,12 @@ int Parser::parse() {
       }
       if (action == 0) {
         error_state_ = state;
-        return abandon(message::syntax_error, lookahead);
+        return abandon(report::kind::syntax_error, lookahead);
       }
       rule = -action;
     }
     state = reduce<with_tree>(rule);
-    if (state == text_cap_reached) return abandon(message::text_too_long, lookahead);
+    if (state == text_cap_reached) return abandon(report::kind::text_too_long, lookahead);
   }
 }
 

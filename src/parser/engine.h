@@ -54,9 +54,8 @@ class Parser {
   int reduce(int rule);
   void build_tree(int rule, std::size_t first, std::size_t count);
   void empty_stack();
-  int abandon(std::string_view message, int lookahead);
-  void report_and_skip_rest(std::string_view message, int lookahead);
-  void yyerror(std::string_view message);
+  int abandon(report::kind what, int lookahead);
+  void report_and_skip_rest(report::kind what, int lookahead);
 
   bool in_quoted_value() const;
 
@@ -64,15 +63,13 @@ class Parser {
   // the rest of a broken statement gives are folded into its first one,
   // which waits until the statement's end.
   struct broken_statement {
-    source_position at, start;
-    std::string message, hint;
-    bool started_earlier = false;  // on an earlier line than the report
-    int folded = 0;                // reports of its rest
+    report first;
+    int folded = 0;  // reports of its rest
   };
-  void diagnose(std::string_view message, int lookahead);
+  void diagnose(report::kind what, int lookahead);
   void end_statement();
   void write_findings();
-  void write_diagnostic(const broken_statement& broken, long rest_ends_at);
+  void write_diagnostic(broken_statement& broken, long rest_ends_at);
   std::string found(int lookahead) const;
   std::string hint(int lookahead, std::string_view previous, long previous_line);
   bool can_take(int state, int symbol) const;

@@ -46,7 +46,7 @@ class statement_reader {
   int errors() const { return reports_.errors(); }
   // An error found after the translation (an engine's), as the statement's
   // report.
-  void error(const source_position& at, std::string_view message) { reports_.error(at, message); }
+  void error(const source_position& at, std::string_view message) { reports_.error(report::kind::engine, at, message); }
 
  private:
   Input& in_;

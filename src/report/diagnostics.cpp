@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "report/messages.h"
 #include "scanner/lexical.h"
 
 namespace relsql {
@@ -64,16 +65,53 @@ std::string full_message(const report& r) {
   return r.skipped.empty() ? r.message : r.message + " (" + r.skipped + ")";
 }
 
-// The line is written in its parts, with no string of its own to make.
+namespace {
+
+// The text the script shows for a report of this kind, or nothing.
+std::string_view comment_text(report::kind what) {
+  switch (what) {
+    case report::kind::syntax_error: return message::syntax_error;
+    case report::kind::stack_overflow: return message::stack_overflow;
+    case report::kind::text_too_long: return message::text_too_long;
+    case report::kind::unterminated_comment: return message::eof_in_comment;
+    case report::kind::empty_statement:
+    case report::kind::finding:
+    case report::kind::engine: break;
+  }
+  return {};
+}
+
+// The start of a line on standard error: "FILE:LINE:COLUMN: SEVERITY: ",
+// written in its parts, with no string of its own to make.
+void write_line_start(Output& out, const source_position& at, report::severity level) {
+  char line[24], column[24];
+  for (std::string_view part : {std::string_view(at.file), std::string_view(":"), decimal(at.line, line),
+                                std::string_view(":"), decimal(at.column, column), std::string_view(": "),
+                                severity_name(level), std::string_view(": ")})
+    out.write(part);
+}
+
+}  // namespace
+
+void Diagnostics::comment(Output& script, const report& r) {
+  std::string_view what = comment_text(r.what);
+  if (what.empty()) return;
+  for (std::string_view part : {std::string_view("/* "), what, std::string_view(" ->"), std::string_view(r.token),
+                                std::string_view("<-")})
+    script.write(part);
+  if (!r.rest.empty()) {
+    script.write(" skipped: ");
+    script.write(r.rest);
+  }
+  script.write(" */\n");
+}
+
 void Diagnostics::write(report r) {
   if (r.level == report::severity::error) ++errors_;
   if (r.level == report::severity::warning) ++warnings_;
   if (!quiet_) {
-    char line[24], column[24];
-    for (std::string_view part : {std::string_view(r.at.file), std::string_view(":"), decimal(r.at.line, line),
-                                  std::string_view(":"), decimal(r.at.column, column), std::string_view(": "),
-                                  severity_name(r.level), std::string_view(": "), std::string_view(r.message)})
-      out_.write(part);
+    write_line_start(out_, r.at, r.level);
+    out_.write(r.message);
     for (const std::string& hint : r.hints) {
       out_.write("; ");
       out_.write(hint);
@@ -84,6 +122,11 @@ void Diagnostics::write(report r) {
       out_.put(')');
     }
     out_.put('\n');
+    for (const report::note& n : r.notes) {
+      write_line_start(out_, n.at, report::severity::note);
+      out_.write(n.message);
+      out_.put('\n');
+    }
     if (each_at_once_) out_.flush();
   }
   if (collected_) collected_->push_back(std::move(r));

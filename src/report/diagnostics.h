@@ -12,14 +12,32 @@
 namespace relsql {
 
 // One report, as its line on standard error gives it: "FILE:LINE:COLUMN:
-// SEVERITY: MESSAGE; HINT (SKIPPED)", and as a machine reads it.
+// SEVERITY: MESSAGE; HINT (SKIPPED)" and a line per note, as a machine
+// reads it, and as the script shows the kinds it shows:
+// "/* WHAT ->TOKEN<- */", with " skipped: REST" before the " */" where a
+// failed statement's rest was not translated.
 struct report {
+  enum class kind {
+    syntax_error, stack_overflow, text_too_long,  // a statement abandoned
+    unterminated_comment,
+    empty_statement,
+    finding,  // of a generation step: a field that cannot be, a division that means nothing
+    engine,   // the database's, when --run runs a statement
+  };
   enum class severity { error, warning, note };
+  struct note {
+    source_position at;
+    std::string message;
+  };
+  kind what = kind::finding;
   severity level = severity::error;
-  source_position at;
-  std::string message;
-  std::vector<std::string> hints;
-  std::string skipped;  // what of the statement was not read, if anything
+  source_position at = {};
+  std::string token = {};  // the token reported, as the script shows it
+  std::string message = {};
+  std::vector<std::string> hints = {};
+  std::string skipped = {};  // what of the statement was not read, if anything
+  std::string rest = {};     // the tokens skipped, as the script shows them
+  std::vector<note> notes = {};
 };
 std::string_view severity_name(report::severity level);
 // The message with what was skipped: the report as a machine reads it,
@@ -34,18 +52,31 @@ class Diagnostics {
   Diagnostics(Output& out, bool quiet, bool each_at_once = true)
       : out_(out), quiet_(quiet), each_at_once_(each_at_once) {}
 
-  void error(const source_position& at, std::string_view message) { write(report::severity::error, at, message); }
-  void warning(const source_position& at, std::string_view message) { write(report::severity::warning, at, message); }
-  void note(const source_position& at, std::string_view message) { write(report::severity::note, at, message); }
-  void write(report::severity level, const source_position& at, std::string_view message) {
+  void error(report::kind what, const source_position& at, std::string_view message) {
+    write(what, report::severity::error, at, message);
+  }
+  void warning(report::kind what, const source_position& at, std::string_view message) {
+    write(what, report::severity::warning, at, message);
+  }
+  void write(report::kind what, report::severity level, const source_position& at, std::string_view message) {
     report r;
+    r.what = what;
     r.level = level;
     r.at = at;
     r.message = message;
     write(std::move(r));
   }
-  // Counts the report, writes its line, and keeps it where collect asks.
+  // Counts the report, writes its lines, and keeps it where collect asks.
   void write(report r);
+  // Writes the report into the script as its comment, for the kinds the
+  // script shows (the abandoned statements and the unterminated comment).
+  static void comment(Output& script, const report& r);
+  // Both: the report of the scanner, which stands in the script where it
+  // was found.
+  void write(Output& script, report r) {
+    comment(script, r);
+    write(std::move(r));
+  }
   // Where each report goes too from now on, or nowhere (nullptr).
   void collect(std::vector<report>* reports) { collected_ = reports; }
   // "relsql: N errors, M warnings", when there were any.

@@ -7,7 +7,7 @@
 
 namespace relsql::message {
 
-// Error reports, written into the script by yyerror.
+// What the script shows of a report (Diagnostics::comment).
 inline constexpr std::string_view syntax_error = "syntax error";
 inline constexpr std::string_view stack_overflow = "yacc stack overflow";
 inline constexpr std::string_view text_too_long = "SQL text too long";

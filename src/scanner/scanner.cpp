@@ -104,8 +104,12 @@ void Scanner::comment() {
     int c = next();
     if (c == Input::end_of_input) {
       yytext = {};
-      yyerror(out_, message::eof_in_comment, yytext);
-      if (diagnostics_) diagnostics_->error(yyin.token_position(), "unterminated comment: the input ends before its */");
+      report r{.what = report::kind::unterminated_comment, .at = yyin.token_position(),
+               .message = "unterminated comment: the input ends before its */"};
+      if (diagnostics_)
+        diagnostics_->write(out_, std::move(r));
+      else
+        Diagnostics::comment(out_, r);
       break;
     }
     if (c == '*' && peek() == '/') {
