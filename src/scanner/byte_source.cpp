@@ -1,0 +1,84 @@
+#include "scanner/byte_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace relsql {
+
+byte_source::byte_source(int fd) : fd_(fd), done_(false), terminal_(isatty(fd) == 1) {}
+
+byte_source::byte_source(std::vector<std::string> paths, Output& diagnostics, position_counter& positions)
+    : paths_(std::move(paths)), diagnostics_(&diagnostics), positions_(&positions) {
+  done_ = !open_next(0);
+}
+
+byte_source::byte_source(std::function<bool(std::string&)> read_line)
+    : read_line_(std::move(read_line)), done_(false), terminal_(true) {}
+
+void byte_source::close_current() {
+  if (owns_fd_) ::close(fd_);
+  fd_ = -1;
+  owns_fd_ = false;
+}
+
+void byte_source::report(const std::string& path, int error) {
+  failed_files_ = true;
+  diagnostics_->write(std::string("relsql: ") + path + ": " + std::strerror(error) + "\n");
+  diagnostics_->flush();
+}
+
+// Opens the next file that can be opened, whose bytes start at offset;
+// false when none is left.
+bool byte_source::open_next(std::uint64_t offset) {
+  close_current();
+  while (next_path_ < paths_.size()) {
+    current_path_ = paths_[next_path_++];
+    if (current_path_ == "-") {
+      fd_ = STDIN_FILENO;
+    } else {
+      fd_ = ::open(current_path_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) {
+        report(current_path_, errno);
+        continue;
+      }
+      owns_fd_ = true;
+    }
+    terminal_ = isatty(fd_) == 1;
+    std::string_view name = paths_[next_path_ - 1];
+    positions_->file_starts_at(offset, name == "-" ? standard_input : name);
+    return true;
+  }
+  return false;
+}
+
+std::size_t byte_source::read(char* into, std::size_t room, std::uint64_t offset) {
+  if (done_) return 0;
+  if (read_line_) {
+    if (unread_line_.empty() && !read_line_(unread_line_)) {
+      done_ = true;
+      return 0;
+    }
+    std::size_t n = std::min(unread_line_.size(), room);
+    std::memcpy(into, unread_line_.data(), n);
+    unread_line_.erase(0, n);
+    return n;
+  }
+  while (fd_ >= 0) {
+    ssize_t n = ::read(fd_, into, room);
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && !diagnostics_) {  // standard input alone: the run cannot go on
+      error_ = errno;
+      break;
+    }
+    if (n < 0) report(current_path_, errno);
+    if (!open_next(offset)) break;
+  }
+  done_ = true;
+  return 0;
+}
+
+}  // namespace relsql

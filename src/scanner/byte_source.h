@@ -1,0 +1,68 @@
+// Where the input's bytes come from: a descriptor, the named files one
+// after the other as if concatenated, or the lines a line editor hands
+// out. (An input held in memory needs none.)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "output/output.h"
+#include "scanner/positions.h"
+
+namespace relsql {
+
+// The name positions give standard input.
+inline constexpr std::string_view standard_input = "<stdin>";
+
+class byte_source {
+ public:
+  // Nothing to read.
+  byte_source() = default;
+  // Reads a descriptor; a read error on it ends the input with error() set.
+  explicit byte_source(int fd);
+  // Reads the named files in order, "-" standing for standard input, and
+  // tells positions where each starts. A file that cannot be opened or read
+  // is reported on diagnostics as "relsql: FILE: reason" and skipped;
+  // failed_files() tells.
+  byte_source(std::vector<std::string> paths, Output& diagnostics, position_counter& positions);
+  // Reads the lines read_line gives (each with its line feed), as standard
+  // input at a terminal; read_line returns false at the end.
+  explicit byte_source(std::function<bool(std::string&)> read_line);
+  byte_source(const byte_source&) = delete;
+  byte_source& operator=(const byte_source&) = delete;
+  ~byte_source() { close_current(); }
+
+  // Reads up to room bytes into `into`, the input's bytes from `offset` on;
+  // 0 once nothing more can be read.
+  std::size_t read(char* into, std::size_t room, std::uint64_t offset);
+  bool done() const { return done_; }
+  // The error of a failed read of a lone descriptor, or 0.
+  int error() const { return error_; }
+  // Whether the source being read is a terminal.
+  bool is_terminal() const { return terminal_; }
+  bool failed_files() const { return failed_files_; }
+
+ private:
+  bool open_next(std::uint64_t offset);
+  void close_current();
+  void report(const std::string& path, int error);
+
+  std::vector<std::string> paths_;  // the files, in order
+  std::size_t next_path_ = 0;       // the next to open
+  Output* diagnostics_ = nullptr;
+  position_counter* positions_ = nullptr;
+  std::string current_path_;
+  int fd_ = -1;
+  bool owns_fd_ = false;
+  std::function<bool(std::string&)> read_line_;
+  std::string unread_line_;  // what read_line_ gave and the input had no room for
+  bool done_ = true;
+  int error_ = 0;
+  bool terminal_ = false;
+  bool failed_files_ = false;
+};
+
+}  // namespace relsql
