@@ -92,10 +92,10 @@ run_result run(std::string_view bytes, relsql::result_format format, bool quiet)
   std::string error;
   std::unique_ptr<relsql::Database> db = relsql::Database::open(db_path, error);
   check(db != nullptr, "the database does not open", error);
-  relsql::Input in(bytes);
+  relsql::translator statements = relsql::translator::of_text(std::string(bytes), {.dialect = "sqlite"});
   {
     relsql::Output out(r.out), diagnostics(r.diagnostics);
-    r.status = relsql::run(in, out, diagnostics, *db, {.format = format, .quiet = quiet});
+    r.status = relsql::run(statements, out, diagnostics, *db, {.format = format, .quiet = quiet});
   }
   return r;
 }

@@ -55,7 +55,7 @@
 #include "output/output.h"
 #include "output/wrap.h"
 #include "parser/engine.h"
-#include "parser/statements.h"
+#include "relsql/relsql.h"
 #include "parser/translate.h"
 #include "report/diagnostics.h"
 #include "report/messages.h"
@@ -436,8 +436,7 @@ bool before(const relsql::source_position& a, const relsql::source_position& b) 
 }
 
 void check_values(std::string_view input, const std::string& script) {
-  relsql::Input in(input);
-  relsql::statement_reader statements(in, *dialect);
+  relsql::translator statements = relsql::translator::of_text(std::string(input), {.dialect = dialect->name});
   relsql::statement_value s;
   std::size_t in_script = 0, in_input = 0;
   while (statements.next(s)) {

@@ -184,8 +184,7 @@ TEST(Scanner, PositionsRestartInEachFile) {
     std::ofstream(b) << "\n  U" + big;
   }
   std::string errors;
-  Output diagnostics(errors);
-  Input in(std::vector<std::string>{a, b}, diagnostics);
+  Input in(std::vector<std::string>{a, b}, [&errors](std::string_view line) { errors += line; });
   EXPECT_EQ(positions(in), "S@" + a + ":1:1 T@" + a + ":2:1 U@" + b + ":2:3 X@" + b + ":3:1");
 }
 

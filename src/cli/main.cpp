@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,14 @@ bool diagnostics_at_once() {
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino && !S_ISCHR(err.st_mode);
 }
 
+// Where the line of a file that cannot be read goes: diagnostics, at once.
+std::function<void(std::string_view)> file_error_to(relsql::Output& diagnostics) {
+  return [&diagnostics](std::string_view line) {
+    diagnostics.write(line);
+    diagnostics.flush();
+  };
+}
+
 // --run: the database first, so that nothing runs when it fails; standard
 // input at a terminal is read through the line editor.
 int run(const std::string& source, std::vector<std::string>& files, relsql::Output& out,
@@ -122,24 +131,26 @@ int run(const std::string& source, std::vector<std::string>& files, relsql::Outp
     diagnostics.write(error);
     return 2;
   }
+  relsql::translation_options options{.dialect = "sqlite", .file_error = file_error_to(diagnostics)};
   bool standard_input = files.empty() || (files.size() == 1 && files[0] == "-");
   if (!standard_input) {
-    relsql::Input in(std::move(files), diagnostics);
-    return relsql::run(in, out, diagnostics, *db, request);
+    relsql::translator statements = relsql::translator::of_files(std::move(files), options);
+    return relsql::run(statements, out, diagnostics, *db, request);
   }
   if (isatty(STDIN_FILENO) == 1) {
     try {
       relsql::LineEditor editor;
-      relsql::Input in([&editor](std::string& line) { return editor.read_line(line); });
-      return relsql::run(in, out, diagnostics, *db, request);
+      auto statements =
+          relsql::translator::of_lines([&editor](std::string& line) { return editor.read_line(line); }, options);
+      return relsql::run(statements, out, diagnostics, *db, request);
     } catch (const relsql::fatal_error& e) {
       diagnostics.write(e.what());
       diagnostics.write("\n");
       return 2;
     }
   }
-  relsql::Input in(STDIN_FILENO);
-  return relsql::run(in, out, diagnostics, *db, request);
+  relsql::translator statements = relsql::translator::of_descriptor(STDIN_FILENO, options);
+  return relsql::run(statements, out, diagnostics, *db, request);
 }
 
 int main(int argc, char** argv) {
@@ -207,12 +218,18 @@ int main(int argc, char** argv) {
   bool json = format == relsql::result_format::json;
   if (format && !json)
     return usage_error(diagnostics, std::string("--format=").append(format_name).append(" goes with --run"));
-  auto translate = json ? relsql::translate_json : relsql::translate;
+  if (json) {
+    relsql::translation_options options{.dialect = how.dialect->name, .file_error = file_error_to(diagnostics)};
+    relsql::translator statements = files.empty() ? relsql::translator::of_descriptor(STDIN_FILENO, options)
+                                                  : relsql::translator::of_files(std::move(files), options);
+    int status = relsql::translate_json(statements, sql, diagnostics, how);
+    return status == 0 && statements.failed_files() ? 1 : status;
+  }
   if (files.empty()) {
     relsql::Input in(STDIN_FILENO);
-    return translate(in, sql, diagnostics, how);
+    return relsql::translate(in, sql, diagnostics, how);
   }
-  relsql::Input in(std::move(files), diagnostics);
-  int status = translate(in, sql, diagnostics, how);
+  relsql::Input in(std::move(files), file_error_to(diagnostics));
+  int status = relsql::translate(in, sql, diagnostics, how);
   return status == 0 && in.failed_files() ? 1 : status;
 }

@@ -1,6 +1,7 @@
-// The statements of an input read one at a time, each as a value: where
-// it stands, its text as written, its SQL and its reports. --run and --format=json consume them; the script writer
-// (translate) writes the same translation as a whole.
+// The statements of an input read one at a time, each as a value
+// (statement_value, relsql/relsql.h): the library's translator reads them
+// through this, for --run, --format=json, the fuzz targets and the tests.
+// The script writer (translate) streams the same translation as a whole.
 #pragma once
 
 #include <cstdint>
@@ -14,18 +15,6 @@
 #include "sqlgen/dialect.h"
 
 namespace relsql {
-
-struct statement_value {
-  source_position at;   // where its first token starts
-  source_position end;  // just after its last character
-  std::string comments; // the input's text between the statement before it and this one
-  std::string ra;       // as written, up to its ";" (a last one without it ends at its last token)
-  std::string sql;      // one line, without ";"; empty when the statement is no query
-  std::vector<report> reports;
-  bool failed = false;  // an error was reported in it
-  std::uint64_t offset = 0;  // where its text starts in the input
-  statement_tree tree;       // no root when it failed or is no query
-};
 
 class statement_reader {
  public:
@@ -43,6 +32,7 @@ class statement_reader {
   std::string_view diagnostic_text();
   // Writes those lines to out (unless quiet) and forgets them.
   void pass_diagnostics(Output& out, bool quiet);
+  void forget_diagnostics() { reported_text_.clear(); }
   int errors() const { return reports_.errors(); }
   // An error found after the translation (an engine's), as the statement's
   // report.

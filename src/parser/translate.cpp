@@ -7,7 +7,6 @@
 
 #include "output/statement_json.h"
 #include "parser/engine.h"
-#include "parser/statements.h"
 #include "report/report.h"
 
 namespace relsql {
@@ -23,19 +22,23 @@ int fail(Output& diagnostics, std::string_view message) {
 
 }  // namespace
 
-int translate_json(Input& in, Output& out, Output& diagnostics, const translation& how) {
+int translate_json(translator& statements, Output& out, Output& diagnostics, const translation& how) {
   int errors = 0;
+  auto pass_diagnostics = [&] {
+    std::string lines = statements.take_diagnostics();
+    if (!how.quiet) diagnostics.write(lines);
+    diagnostics.flush();
+  };
   try {
-    statement_reader statements(in, *how.dialect);
     statement_value s;
     while (statements.next(s) && !out.failed()) {
       if (!s.ra.empty() || !s.reports.empty()) out.write(statement_json(s));  // not the end alone
-      if (in.is_terminal()) out.flush();
-      statements.pass_diagnostics(diagnostics, how.quiet);
+      if (statements.at_terminal()) out.flush();
+      pass_diagnostics();
     }
     statements.trailing();
     out.flush();
-    statements.pass_diagnostics(diagnostics, how.quiet);
+    pass_diagnostics();
     errors = statements.errors();
   } catch (const fatal_error& e) {
     return fail(diagnostics, e.what());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "output/output.h"
+#include "relsql/relsql.h"
 #include "scanner/input.h"
 #include "sqlgen/dialect.h"
 
@@ -22,11 +23,11 @@ struct translation {
 // an error was reported, or 2 after a read, write or memory failure.
 int translate(Input& in, Output& sql, Output& diagnostics, const translation& how = {});
 
-// Translates the input into JSON Lines on out, an object per statement:
+// Writes the statements into JSON Lines on out, an object per statement:
 // where it starts and ends, its text, its SQL (null when it is no query),
-// its result's fields, its operator tree and its diagnostics. The diagnostics go to
-// diagnostics too, as translate writes them. Returns the exit status as
-// translate does.
-int translate_json(Input& in, Output& out, Output& diagnostics, const translation& how = {});
+// its result's fields, its operator tree and its diagnostics. The
+// diagnostics go to diagnostics too, as translate writes them. Returns the
+// exit status as translate does.
+int translate_json(translator& statements, Output& out, Output& diagnostics, const translation& how = {});
 
 }  // namespace relsql

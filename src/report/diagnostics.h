@@ -7,38 +7,12 @@
 #include <vector>
 
 #include "output/output.h"
+#include "relsql/relsql.h"
 #include "scanner/input.h"
 
 namespace relsql {
 
-// One report, as its line on standard error gives it: "FILE:LINE:COLUMN:
-// SEVERITY: MESSAGE; HINT (SKIPPED)" and a line per note, as a machine
-// reads it, and as the script shows the kinds it shows:
-// "/* WHAT ->TOKEN<- */", with " skipped: REST" before the " */" where a
-// failed statement's rest was not translated.
-struct report {
-  enum class kind {
-    syntax_error, stack_overflow, text_too_long,  // a statement abandoned
-    unterminated_comment,
-    empty_statement,
-    finding,  // of a generation step: a field that cannot be, a division that means nothing
-    engine,   // the database's, when --run runs a statement
-  };
-  enum class severity { error, warning, note };
-  struct note {
-    source_position at;
-    std::string message;
-  };
-  kind what = kind::finding;
-  severity level = severity::error;
-  source_position at = {};
-  std::string token = {};  // the token reported, as the script shows it
-  std::string message = {};
-  std::vector<std::string> hints = {};
-  std::string skipped = {};  // what of the statement was not read, if anything
-  std::string rest = {};     // the tokens skipped, as the script shows them
-  std::vector<note> notes = {};
-};
+// The name of a severity on standard error: "error", "warning", "note".
 std::string_view severity_name(report::severity level);
 // The message with what was skipped: the report as a machine reads it,
 // hints apart.

@@ -9,9 +9,7 @@
 #include <new>
 #include <type_traits>
 
-#include "parser/statements.h"
 #include "report/report.h"
-#include "sqlgen/dialect.h"
 
 namespace relsql {
 
@@ -44,9 +42,8 @@ void catch_interrupts(bool at_terminal) {
 
 class Runner {
  public:
-  Runner(Input& in, Output& diagnostics, Database& db, Results& results, bool quiet)
-      : diagnostics_(diagnostics), db_(db), results_(results), quiet_(quiet),
-        statements_(in, *find_dialect("sqlite")) {
+  Runner(translator& statements, Output& diagnostics, Database& db, Results& results, bool quiet)
+      : diagnostics_(diagnostics), db_(db), results_(results), quiet_(quiet), statements_(statements) {
     db_.stop_when(interrupted);
   }
 
@@ -81,7 +78,7 @@ class Runner {
       running.store(nullptr);
       if (!ran) {
         error = "sqlite: " + error;
-        statements_.error(s.at, error);
+        statements_.report_error(s.at, error);
         error = trimmed_diagnostics();
       }
     }
@@ -93,19 +90,26 @@ class Runner {
   // The statement's diagnostics, for its result; they still go to
   // standard error after it.
   std::string trimmed_diagnostics() {
-    std::string_view text = statements_.diagnostic_text();
+    diagnostic_lines_ += statements_.take_diagnostics();
+    std::string_view text = diagnostic_lines_;
     while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     return std::string(text);
   }
 
   // The diagnostics of the statement go to standard error after its result.
-  void pass_diagnostics() { statements_.pass_diagnostics(diagnostics_, quiet_); }
+  void pass_diagnostics() {
+    diagnostic_lines_ += statements_.take_diagnostics();
+    if (!quiet_) diagnostics_.write(diagnostic_lines_);
+    diagnostics_.flush();
+    diagnostic_lines_.clear();
+  }
 
   Output& diagnostics_;
   Database& db_;
   Results& results_;
   bool quiet_;
-  statement_reader statements_;
+  translator& statements_;
+  std::string diagnostic_lines_;  // taken from the translator and not yet passed on
   int failed_ = 0;
 };
 
@@ -117,12 +121,12 @@ int fail(Output& diagnostics, std::string_view message) {
 
 }  // namespace
 
-int run(Input& in, Output& out, Output& diagnostics, Database& db, const run_request& request) {
+int run(translator& statements, Output& out, Output& diagnostics, Database& db, const run_request& request) {
   std::unique_ptr<Results> results = Results::make(request.format, out);
-  catch_interrupts(in.is_terminal());
+  catch_interrupts(statements.at_terminal());
   int failed = 0;
   try {
-    Runner runner(in, diagnostics, db, *results, request.quiet);
+    Runner runner(statements, diagnostics, db, *results, request.quiet);
     failed = runner.run_all();
   } catch (const fatal_error& e) {
     return fail(diagnostics, std::string(e.what()) + "\n");
@@ -132,7 +136,7 @@ int run(Input& in, Output& out, Output& diagnostics, Database& db, const run_req
   out.flush();
   if (failed < 0) return 130;
   if (int e = out.failed()) return fail(diagnostics, std::string("relsql: write error: ") + std::strerror(e) + "\n");
-  return failed > 0 || in.failed_files() ? 1 : 0;
+  return failed > 0 || statements.failed_files() ? 1 : 0;
 }
 
 }  // namespace relsql

@@ -7,7 +7,7 @@
 #include "output/output.h"
 #include "run/database.h"
 #include "run/results.h"
-#include "scanner/input.h"
+#include "relsql/relsql.h"
 
 namespace relsql {
 
@@ -20,6 +20,6 @@ struct run_request {
 // to diagnostics. Returns the exit status: 0 when every statement ran, 1
 // when one failed, 2 after a fatal failure, 130 after Ctrl-C unless the
 // input is a terminal.
-int run(Input& in, Output& out, Output& diagnostics, Database& db, const run_request& request);
+int run(translator& statements, Output& out, Output& diagnostics, Database& db, const run_request& request);
 
 }  // namespace relsql

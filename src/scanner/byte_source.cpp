@@ -10,8 +10,9 @@ namespace relsql {
 
 byte_source::byte_source(int fd) : fd_(fd), done_(false), terminal_(isatty(fd) == 1) {}
 
-byte_source::byte_source(std::vector<std::string> paths, Output& diagnostics, position_counter& positions)
-    : paths_(std::move(paths)), diagnostics_(&diagnostics), positions_(&positions) {
+byte_source::byte_source(std::vector<std::string> paths, std::function<void(std::string_view)> file_error,
+                         position_counter& positions)
+    : paths_(std::move(paths)), file_error_(std::move(file_error)), positions_(&positions) {
   done_ = !open_next(0);
 }
 
@@ -26,8 +27,7 @@ void byte_source::close_current() {
 
 void byte_source::report(const std::string& path, int error) {
   failed_files_ = true;
-  diagnostics_->write(std::string("relsql: ") + path + ": " + std::strerror(error) + "\n");
-  diagnostics_->flush();
+  file_error_(std::string("relsql: ") + path + ": " + std::strerror(error) + "\n");
 }
 
 // Opens the next file that can be opened, whose bytes start at offset;
@@ -70,7 +70,7 @@ std::size_t byte_source::read(char* into, std::size_t room, std::uint64_t offset
     ssize_t n = ::read(fd_, into, room);
     if (n > 0) return static_cast<std::size_t>(n);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && !diagnostics_) {  // standard input alone: the run cannot go on
+    if (n < 0 && paths_.empty()) {  // a descriptor alone: the run cannot go on
       error_ = errno;
       break;
     }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "output/output.h"
 #include "scanner/positions.h"
 
 namespace relsql {
@@ -25,9 +24,10 @@ class byte_source {
   explicit byte_source(int fd);
   // Reads the named files in order, "-" standing for standard input, and
   // tells positions where each starts. A file that cannot be opened or read
-  // is reported on diagnostics as "relsql: FILE: reason" and skipped;
-  // failed_files() tells.
-  byte_source(std::vector<std::string> paths, Output& diagnostics, position_counter& positions);
+  // is reported through file_error as "relsql: FILE: reason\n" and
+  // skipped; failed_files() tells.
+  byte_source(std::vector<std::string> paths, std::function<void(std::string_view)> file_error,
+              position_counter& positions);
   // Reads the lines read_line gives (each with its line feed), as standard
   // input at a terminal; read_line returns false at the end.
   explicit byte_source(std::function<bool(std::string&)> read_line);
@@ -52,7 +52,7 @@ class byte_source {
 
   std::vector<std::string> paths_;  // the files, in order
   std::size_t next_path_ = 0;       // the next to open
-  Output* diagnostics_ = nullptr;
+  std::function<void(std::string_view)> file_error_;
   position_counter* positions_ = nullptr;
   std::string current_path_;
   int fd_ = -1;

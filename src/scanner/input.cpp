@@ -17,8 +17,8 @@ Input::Input(int fd) : positions_(standard_input), source_(fd), block_(new char[
   next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
 }
 
-Input::Input(std::vector<std::string> paths, Output& diagnostics)
-    : positions_({}), source_(std::move(paths), diagnostics, positions_), block_(new char[block_size]) {
+Input::Input(std::vector<std::string> paths, std::function<void(std::string_view)> file_error)
+    : positions_({}), source_(std::move(paths), std::move(file_error), positions_), block_(new char[block_size]) {
   next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
 }
 

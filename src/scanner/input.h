@@ -30,7 +30,7 @@ class Input {
 
   // The sources of byte_source.h, or the bytes in memory.
   explicit Input(int fd);
-  Input(std::vector<std::string> paths, Output& diagnostics);
+  Input(std::vector<std::string> paths, std::function<void(std::string_view)> file_error);
   explicit Input(std::string_view bytes);
   explicit Input(std::function<bool(std::string&)> read_line);
   Input(const Input&) = delete;

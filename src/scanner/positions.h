@@ -6,15 +6,9 @@
 #include <deque>
 #include <string_view>
 
-namespace relsql {
+#include "relsql/relsql.h"
 
-// Where a character stands: the file as named on the command line
-// ("<stdin>" for standard input), and its line and column, both from 1. A
-// column counts characters: a UTF-8 sequence is one, and so is a tab.
-struct source_position {
-  std::string_view file;
-  long line = 0, column = 0;
-};
+namespace relsql {
 
 // Counts the bytes of the input up to an offset, once each, in the order of
 // the input: lines by their line feeds, and on the current line the UTF-8

@@ -1,0 +1,148 @@
+// relsql as a library: a translator reads relational-algebra statements
+// and yields them one at a time, each as a value with its place, its text,
+// its SQL, the fields of its result, its operator tree and its reports.
+//
+//   relsql::translator t = relsql::translator::of_text("(SNAME): S;", {.dialect = "sqlite"});
+//   for (relsql::statement_value s; t.next(s);)
+//     use(s.sql, s.tree, s.reports);
+//
+// Only the standard library is needed to read this header.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace relsql {
+
+// Where a character stands: the file as named on the command line
+// ("<stdin>" for standard input), and its line and column, both from 1. A
+// column counts characters: a UTF-8 sequence is one, and so is a tab.
+struct source_position {
+  std::string_view file;
+  long line = 0, column = 0;
+};
+
+// One report: its kind, where it stands, the token it names, its message,
+// hints, what of the statement was skipped, and notes at other places. Its
+// line on standard error reads "FILE:LINE:COLUMN: SEVERITY: MESSAGE; HINT
+// (SKIPPED)", a line per note after it; the script shows the reports of
+// an abandoned statement and of an unterminated comment as
+// "/* WHAT ->TOKEN<- */", with " skipped: REST" before the " */" where a
+// failed statement's rest was not translated.
+struct report {
+  enum class kind {
+    syntax_error, stack_overflow, text_too_long,  // a statement abandoned
+    unterminated_comment,
+    empty_statement,
+    finding,  // of a generation step: a field that cannot be, a division that means nothing
+    engine,   // the database's, when --run runs a statement
+  };
+  enum class severity { error, warning, note };
+  struct note {
+    source_position at;
+    std::string message;
+  };
+  kind what = kind::finding;
+  severity level = severity::error;
+  source_position at = {};
+  std::string token = {};  // the token reported, as the script shows it
+  std::string message = {};
+  std::vector<std::string> hints = {};
+  std::string skipped = {};  // what of the statement was not read, if anything
+  std::string rest = {};     // the tokens skipped, as the script shows them
+  std::vector<note> notes = {};
+};
+
+// A stretch of the input, by offsets: [start, end).
+struct input_span {
+  std::uint64_t start = 0, end = 0;
+};
+
+// The operator tree of a statement: a node per operator, its operands as
+// children in order; brackets make no node, and mixed set operators group
+// as the translation groups them.
+struct tree_node {
+  enum kind { relation, restriction, projection, join, product, union_of, intersect_of, minus_of, division };
+  kind op = relation;
+  input_span at;                   // the node's own text
+  input_span name, alias, detail;  // a relation's name; any alias; a condition or a projection's list
+  std::vector<std::string> fields;  // the fields known after it
+  std::vector<std::size_t> children;
+};
+// "relation", "restriction", ..., "union", "intersect", "minus", "division".
+std::string_view kind_name(tree_node::kind op);
+
+struct statement_tree {
+  std::vector<tree_node> nodes;
+  int root = -1;  // none, for a statement that failed
+  void clear() {
+    nodes.clear();
+    root = -1;
+  }
+};
+
+// A statement as the translation yields it.
+struct statement_value {
+  source_position at;         // where its first token starts
+  source_position end;        // just after its last character
+  std::uint64_t offset = 0;   // where its text starts in the input
+  std::string comments;       // the input's text between the statement before it and this one
+  std::string ra;             // as written, up to its ";" (a last one without it ends at its last token)
+  std::string sql;            // one line, without ";"; empty when the statement is no query
+  std::vector<report> reports;
+  bool failed = false;  // an error was reported in it
+  statement_tree tree;  // no root when it failed or is no query
+};
+
+struct translation_options {
+  std::string_view dialect = "oracle";  // oracle, standard, postgresql, sqlite, mysql, duckdb
+  // Where the line "relsql: FILE: reason\n" of a file that cannot be read
+  // goes, at once; standard error when empty.
+  std::function<void(std::string_view line)> file_error = {};
+};
+
+class translator {
+ public:
+  // The statements of a text, of the named files read one after the other
+  // ("-" is standard input; a file that cannot be read is reported through
+  // file_error and skipped), of a descriptor,
+  // or of the lines read_line gives (each with its line feed; false at the
+  // end), read as a terminal's. An unknown dialect throws
+  // std::invalid_argument.
+  static translator of_text(std::string text, const translation_options& options);
+  static translator of_files(std::vector<std::string> paths, const translation_options& options);
+  static translator of_descriptor(int fd, const translation_options& options);
+  static translator of_lines(std::function<bool(std::string&)> read_line, const translation_options& options);
+  translator(translator&&) noexcept;
+  translator& operator=(translator&&) noexcept;
+  ~translator();
+
+  // The next statement, with everything read for it: a broken statement's
+  // rest belongs to it, up to its ";". False once the input holds no more.
+  // A failed read of a descriptor throws std::runtime_error.
+  bool next(statement_value& s);
+  // The input's text after the last statement, once next is false.
+  std::string trailing();
+  // The standard-error lines of the reports since the last call, and the
+  // summary line ("relsql: N errors, M warnings") once trailing was read.
+  std::string take_diagnostics();
+  // Reports an error found after the translation (a database's) at a
+  // statement's place, among the diagnostics.
+  void report_error(const source_position& at, std::string_view message);
+  int errors() const;
+  // Whether the input is read from a terminal; whether a file could not be
+  // read.
+  bool at_terminal() const;
+  bool failed_files() const;
+
+ private:
+  struct parts;
+  explicit translator(std::unique_ptr<parts> p);
+  std::unique_ptr<parts> parts_;
+};
+
+}  // namespace relsql

@@ -1,0 +1,78 @@
+// The library's translator (relsql/relsql.h): an input and the statement
+// reader over it.
+#include <stdexcept>
+#include <unistd.h>
+
+#include "parser/statements.h"
+#include "relsql/relsql.h"
+#include "sqlgen/dialect.h"
+
+namespace relsql {
+
+struct translator::parts {
+  std::string text;  // the input of of_text, which in views
+  Input in;
+  statement_reader reader;
+
+  parts(const sql_dialect& d, std::string t) : text(std::move(t)), in(std::string_view(text)), reader(in, d) {}
+  parts(const sql_dialect& d, std::vector<std::string> paths, std::function<void(std::string_view)> file_error)
+      : in(std::move(paths), std::move(file_error)), reader(in, d) {}
+  parts(const sql_dialect& d, int fd) : in(fd), reader(in, d) {}
+  parts(const sql_dialect& d, std::function<bool(std::string&)> read_line) : in(std::move(read_line)), reader(in, d) {}
+};
+
+namespace {
+
+const sql_dialect& dialect_of(const translation_options& options) {
+  const sql_dialect* d = find_dialect(options.dialect);
+  if (!d) throw std::invalid_argument("unknown dialect " + std::string(options.dialect) + "; the dialects are " + dialect_names());
+  return *d;
+}
+
+}  // namespace
+
+translator::translator(std::unique_ptr<parts> p) : parts_(std::move(p)) {}
+translator::translator(translator&&) noexcept = default;
+translator& translator::operator=(translator&&) noexcept = default;
+translator::~translator() = default;
+
+translator translator::of_text(std::string text, const translation_options& options) {
+  return translator(std::make_unique<parts>(dialect_of(options), std::move(text)));
+}
+
+translator translator::of_files(std::vector<std::string> paths, const translation_options& options) {
+  std::function<void(std::string_view)> file_error = options.file_error;
+  if (!file_error)
+    file_error = [](std::string_view line) {
+      Output err(STDERR_FILENO);
+      err.write(line);
+    };
+  return translator(std::make_unique<parts>(dialect_of(options), std::move(paths), std::move(file_error)));
+}
+
+translator translator::of_descriptor(int fd, const translation_options& options) {
+  return translator(std::make_unique<parts>(dialect_of(options), fd));
+}
+
+translator translator::of_lines(std::function<bool(std::string&)> read_line, const translation_options& options) {
+  return translator(std::make_unique<parts>(dialect_of(options), std::move(read_line)));
+}
+
+bool translator::next(statement_value& s) { return parts_->reader.next(s); }
+std::string translator::trailing() { return parts_->reader.trailing(); }
+
+std::string translator::take_diagnostics() {
+  std::string lines(parts_->reader.diagnostic_text());
+  parts_->reader.forget_diagnostics();
+  return lines;
+}
+
+void translator::report_error(const source_position& at, std::string_view message) {
+  parts_->reader.error(at, message);
+}
+
+int translator::errors() const { return parts_->reader.errors(); }
+bool translator::at_terminal() const { return parts_->in.is_terminal(); }
+bool translator::failed_files() const { return parts_->in.failed_files(); }
+
+}  // namespace relsql
