@@ -34,6 +34,13 @@ printf 'CREATE TABLE S (CITY TEXT);\nSELEC 1;\n' >typo.sql
 expect "a syntax error in a script" 2 "" 'typo.sql:2: error: near "SELEC": syntax error' -- "$relsql" --run=typo.sql q.ra
 cp "$suppliers" .sql
 expect "a script named only .sql" 0 "$answer" "" -- "$relsql" --run=.sql q.ra
+# A statement its checks pass but SQLite refuses: the engine's report, and
+# exit status 1.
+python3 -c "print(' UNION '.join(['S'] * 501) + ';')" >many.ra
+"$relsql" --run="$suppliers" many.ra >/dev/null 2>many.err
+status=$?
+[[ $status == 1 && $(<many.err) == $'many.ra:1:1: error: sqlite: too many terms in compound SELECT\nrelsql: 1 error, 0 warnings' ]] ||
+  { echo "FAIL SQLite's refusal: status $status, $(<many.err)"; failures=$((failures + 1)); }
 # A script that turns on writable_schema cannot edit the schema.
 printf "CREATE TABLE S (CITY TEXT);\nPRAGMA writable_schema = ON;\nUPDATE sqlite_master SET sql = 'CREATE TABLE S (CITY TEXT, X)' WHERE name = 'S';\n" >schema.sql
 expect "a script that edits the schema" 2 "" "schema.sql:3: error: table sqlite_master may not be modified" \

@@ -39,6 +39,7 @@ struct report {
     unterminated_comment,
     empty_statement,
     finding,  // of a generation step: a field that cannot be, a division that means nothing
+    schema,   // a name or a type the database's tables do not have (--schema)
     engine,   // the database's, when --run runs a statement
   };
   enum class severity { error, warning, note };
@@ -98,11 +99,36 @@ struct statement_value {
   statement_tree tree;  // no root when it failed or is no query
 };
 
+// The tables of a database, as the checks of a statement's names read them:
+// each table's name and its columns with their types, as declared.
+struct schema {
+  // What a column holds, by SQLite's rules for a declared type: INT, CHAR,
+  // CLOB, TEXT, REAL, FLOA, DOUB in its name, or none of them.
+  enum class type { text, number, other };
+  struct column {
+    std::string name;
+    type holds = type::other;
+  };
+  struct table {
+    std::string name;
+    std::vector<column> columns;
+  };
+  std::vector<table> tables;  // in the order of their names
+
+  // The table of that name, compared without case as the engines compare
+  // unquoted names; nullptr when there is none.
+  const table* find(std::string_view name) const;
+};
+
 struct translation_options {
   std::string_view dialect = "oracle";  // oracle, standard, postgresql, sqlite, mysql, duckdb
   // Where the line "relsql: FILE: reason\n" of a file that cannot be read
   // goes, at once; standard error when empty.
   std::function<void(std::string_view line)> file_error = {};
+  // The tables to check each statement's names against, if any: a
+  // statement that names what they lack gets an error (a warning for a
+  // doubtful type), and in the plain-SQL dialects no SQL.
+  const schema* tables = nullptr;
 };
 
 class translator {

@@ -123,15 +123,27 @@ std::function<void(std::string_view)> file_error_to(relsql::Output& diagnostics)
 
 // --run: the database first, so that nothing runs when it fails; standard
 // input at a terminal is read through the line editor.
-int run(const std::string& source, std::vector<std::string>& files, relsql::Output& out,
-        relsql::Output& diagnostics, const relsql::run_request& request) {
+// The database of SOURCE, and its tables in tables; nothing after writing
+// why to diagnostics.
+std::unique_ptr<relsql::Database> open_database(const std::string& source, relsql::schema& tables,
+                                                relsql::Output& diagnostics) {
   std::string error;
   std::unique_ptr<relsql::Database> db = relsql::Database::open(source, error);
-  if (!db) {
-    diagnostics.write(error);
-    return 2;
+  if (db && !db->tables(tables, error)) {
+    error = source + ": error: " + error + "\n";
+    db.reset();
   }
-  relsql::translation_options options{.dialect = "sqlite", .file_error = file_error_to(diagnostics)};
+  if (!db) diagnostics.write(error);
+  return db;
+}
+
+int run(const std::string& source, std::vector<std::string>& files, const relsql::schema* tables,
+        relsql::Output& out, relsql::Output& diagnostics, const relsql::run_request& request) {
+  relsql::schema own_tables;
+  std::unique_ptr<relsql::Database> db = open_database(source, own_tables, diagnostics);
+  if (!db) return 2;
+  relsql::translation_options options{
+      .dialect = "sqlite", .file_error = file_error_to(diagnostics), .tables = tables ? tables : &own_tables};
   bool standard_input = files.empty() || (files.size() == 1 && files[0] == "-");
   if (!standard_input) {
     relsql::translator statements = relsql::translator::of_files(std::move(files), options);
@@ -162,7 +174,7 @@ int main(int argc, char** argv) {
   how.diagnostics_at_once = diagnostics_at_once();
   bool options_done = false;
   bool dialect_given = false;
-  std::optional<std::string_view> source;
+  std::optional<std::string_view> source, schema_source;  // of --run and --schema
   std::optional<relsql::result_format> format;  // of --run's results
   std::string_view format_name;
   for (int i = 1; i < argc; ++i) {
@@ -184,6 +196,9 @@ int main(int argc, char** argv) {
       if (!how.dialect)
         return usage_error(diagnostics, std::string("unknown dialect '").append(name).append("'; the dialects are: "),
                            relsql::dialect_names());
+    } else if (arg.starts_with("--schema=")) {
+      schema_source = arg.substr(std::string_view("--schema=").size());
+      if (schema_source->empty()) return usage_error(diagnostics, "option '--schema' needs a SOURCE");
     } else if (arg.starts_with("--run=")) {
       source = arg.substr(std::string_view("--run=").size());
       if (source->empty()) return usage_error(diagnostics, "option '--run' needs a SOURCE");
@@ -209,17 +224,27 @@ int main(int argc, char** argv) {
       return unrecognized(arg, diagnostics);
     }
   }
+  // The tables to check against, read before anything is translated.
+  relsql::schema tables;
+  std::unique_ptr<relsql::Database> schema_db;
+  if (schema_source) {
+    schema_db = open_database(std::string(*schema_source), tables, diagnostics);
+    if (!schema_db) return 2;
+    how.tables = &tables;
+  }
   if (source) {
     if (dialect_given && how.dialect != relsql::find_dialect("sqlite"))
       return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
     if (format_name == "sql") return usage_error(diagnostics, "--run shows its results as table, csv or json");
-    return run(std::string(*source), files, sql, diagnostics, {format.value_or(relsql::result_format::table), how.quiet});
+    return run(std::string(*source), files, how.tables, sql, diagnostics,
+               {format.value_or(relsql::result_format::table), how.quiet});
   }
   bool json = format == relsql::result_format::json;
   if (format && !json)
     return usage_error(diagnostics, std::string("--format=").append(format_name).append(" goes with --run"));
   if (json) {
-    relsql::translation_options options{.dialect = how.dialect->name, .file_error = file_error_to(diagnostics)};
+    relsql::translation_options options{
+        .dialect = how.dialect->name, .file_error = file_error_to(diagnostics), .tables = how.tables};
     relsql::translator statements = files.empty() ? relsql::translator::of_descriptor(STDIN_FILENO, options)
                                                   : relsql::translator::of_files(std::move(files), options);
     int status = relsql::translate_json(statements, sql, diagnostics, how);

@@ -8,6 +8,7 @@
 #include "parser/engine.h"
 #include "parser/grammar_tables.h"
 #include "report/messages.h"
+#include "report/near.h"
 #include "scanner/lexical.h"
 
 namespace relsql {
@@ -22,21 +23,7 @@ std::string upper_case(std::string_view word) {
   return upper;
 }
 
-// The edits that turn one word into the other: insertions, deletions,
-// substitutions and swaps of neighbours (JION is one from JOIN). Words of
-// up to longest letters.
-constexpr std::size_t longest = 16;
-std::size_t edits(std::string_view a, std::string_view b) {
-  std::size_t d[longest + 1][longest + 1];
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i)
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-    }
-  return d[a.size()][b.size()];
-}
+constexpr std::size_t longest = longest_near_word;
 
 // Whether a text has the shape of a keyword: letters only.
 constexpr bool is_word(std::string_view w) { return !w.empty() && std::all_of(w.begin(), w.end(), lexical::is_letter); }

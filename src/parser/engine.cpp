@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "check/checks.h"
 #include "parser/grammar_tables.h"
 #include "report/diagnostics.h"
 #include "report/messages.h"
@@ -359,6 +360,8 @@ inline int Parser::reduce(int rule) {
   // after the step is one table lookup away.
   const short* next = tables.next[states_[below]];
   rel_expr* v = values_.data() + below;  // v[1] is $1
+  if constexpr (with_tree)
+    if (tables_ && tree_of_rule[rule] == tree_build::root) check_names();
   step_of_rule[rule](v, script_);
   std::size_t size = written_size(v[1]);
   if (size > max_text) return text_cap_reached;
@@ -469,6 +472,7 @@ int Parser::parse() {
   empty_stack();  // what the last statement left
   script_.failure.clear();
   if constexpr (with_tree) tree_->clear();
+  if (drops_text_) scanner_.yyin.take_text(scanner_.yyin.consumed_offset(), scanner_.yyin.consumed_offset());
   int state = 0;
   if (!push(state)) return abandon(report::kind::stack_overflow, lookahead);
   lookahead = scanner_.yylex();
@@ -493,8 +497,9 @@ int Parser::parse() {
         if (!push(action)) return abandon(report::kind::stack_overflow, lookahead);
         state = action;
         // Of a token's value only an identifier's is ever read; the steps
-        // that start from another token's value empty it first (46, 55)
-        // or replace it whole (36 to 40, 45). So only an identifier's
+        // that start from another token's value empty it first (where_of,
+        // quoted_operand) or replace it whole (the steps of brackets and of
+        // the projection list, restriction_of). So only an identifier's
         // entry is set.
         if (lookahead == IDENT) set_token_value(values_[depth_ - 1]);
         if constexpr (with_tree)
@@ -548,6 +553,26 @@ std::string Parser::expected_words(int state) const {
     list += words[k];
   }
   return list;
+}
+
+void Parser::check_against(const schema& tables) {
+  tables_ = &tables;
+  script_.names_checked = true;
+  if (!tree_) tree_ = &own_tree_;
+  if (!scanner_.yyin.keeping_text()) {
+    scanner_.yyin.keep_text();
+    drops_text_ = true;
+  }
+}
+
+// The statement's names against the tables, once its tree is whole and
+// before its step prints it.
+void Parser::check_names() {
+  Input& in = scanner_.yyin;
+  statement_text statement{in.kept_text_view(in.statement_offset(), in.consumed_offset()), in.statement_offset(),
+                           in.statement_start()};
+  std::string error = check_statement(*tree_, statement, *tables_, diagnostics_);
+  if (!error.empty() && script_.dialect.plain_sql && script_.failure.empty()) script_.failure = "ERROR: " + error;
 }
 
 }  // namespace relsql

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/output.h"
+#include "check/schema.h"
 #include "parser/tree.h"
 #include "report/diagnostics.h"
 #include "scanner/scanner.h"
@@ -34,6 +35,10 @@ class Parser {
   void keep_sql(std::string& sql) { script_.statement_sql = &sql; }
   // Makes each statement's operator tree go to tree.
   void keep_tree(statement_tree& tree) { tree_ = &tree; }
+  // Checks each statement's names against the tables before it is printed
+  // (check/checks.h); in a plain-SQL dialect a statement with an error is
+  // printed as a comment that says it. Before the first parse.
+  void check_against(const schema& tables);
 
   static constexpr std::size_t initial_depth = 200;
   static constexpr std::size_t max_depth = 10000;
@@ -53,6 +58,7 @@ class Parser {
   template <bool with_tree>
   int reduce(int rule);
   void build_tree(int rule, std::size_t first, std::size_t count);
+  void check_names();
   void empty_stack();
   int abandon(report::kind what, int lookahead);
   void report_and_skip_rest(report::kind what, int lookahead);
@@ -101,6 +107,12 @@ class Parser {
     int node = -1;
   };
   std::vector<tree_entry> tree_entries_;
+  // With tables to check against: the tree the parser builds for itself when
+  // no one else asked for one, and whether it keeps the input's text only
+  // for the checks, and so drops it after each statement.
+  const schema* tables_ = nullptr;
+  statement_tree own_tree_;
+  bool drops_text_ = false;
 };
 
 }  // namespace relsql

@@ -5,12 +5,13 @@
 
 namespace relsql {
 
-statement_reader::statement_reader(Input& in, const sql_dialect& dialect)
+statement_reader::statement_reader(Input& in, const sql_dialect& dialect, const schema* tables)
     : in_(in), script_(script_text_), reported_(reported_text_), reports_(reported_, false),
       parser_(in, script_, dialect, reports_) {
   parser_.keep_sql(sql_);
   parser_.keep_tree(tree_);
   in_.keep_text();
+  if (tables) parser_.check_against(*tables);
   done_ = in_.consumed_offset();
 }
 

@@ -54,6 +54,7 @@ int translate(Input& in, Output& sql, Output& diagnostics, const translation& ho
   try {
     sql.write(how.dialect->header);
     Parser parser(in, sql, *how.dialect, reports);
+    if (how.tables) parser.check_against(*how.tables);
     do {
       parser.yyparse();
       if (in.is_terminal()) sql.flush();  // a user at a terminal sees each statement at once

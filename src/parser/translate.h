@@ -16,6 +16,7 @@ struct translation {
   // Write each diagnostic out at once, as where it shares a file or a
   // terminal with the script; otherwise they are written in blocks.
   bool diagnostics_at_once = true;
+  const schema* tables = nullptr;  // to check each statement's names against
 };
 
 // Translates the whole input into an SQL script on sql; diagnostics and fatal

@@ -9,18 +9,6 @@
 
 namespace relsql {
 
-struct translator::parts {
-  std::string text;  // the input of of_text, which in views
-  Input in;
-  statement_reader reader;
-
-  parts(const sql_dialect& d, std::string t) : text(std::move(t)), in(std::string_view(text)), reader(in, d) {}
-  parts(const sql_dialect& d, std::vector<std::string> paths, std::function<void(std::string_view)> file_error)
-      : in(std::move(paths), std::move(file_error)), reader(in, d) {}
-  parts(const sql_dialect& d, int fd) : in(fd), reader(in, d) {}
-  parts(const sql_dialect& d, std::function<bool(std::string&)> read_line) : in(std::move(read_line)), reader(in, d) {}
-};
-
 namespace {
 
 const sql_dialect& dialect_of(const translation_options& options) {
@@ -31,31 +19,47 @@ const sql_dialect& dialect_of(const translation_options& options) {
 
 }  // namespace
 
+struct translator::parts {
+  std::string text;  // the input of of_text, which in views
+  Input in;
+  statement_reader reader;
+
+  using options = translation_options;
+  parts(const options& o, std::string t) : text(std::move(t)), in(std::string_view(text)), reader(in, dialect_of(o), o.tables) {}
+  parts(const options& o, std::vector<std::string> paths, std::function<void(std::string_view)> file_error)
+      : in(std::move(paths), std::move(file_error)), reader(in, dialect_of(o), o.tables) {}
+  parts(const options& o, int fd) : in(fd), reader(in, dialect_of(o), o.tables) {}
+  parts(const options& o, std::function<bool(std::string&)> read_line)
+      : in(std::move(read_line)), reader(in, dialect_of(o), o.tables) {}
+};
+
+
 translator::translator(std::unique_ptr<parts> p) : parts_(std::move(p)) {}
 translator::translator(translator&&) noexcept = default;
 translator& translator::operator=(translator&&) noexcept = default;
 translator::~translator() = default;
 
 translator translator::of_text(std::string text, const translation_options& options) {
-  return translator(std::make_unique<parts>(dialect_of(options), std::move(text)));
+  return translator(std::make_unique<parts>(options, std::move(text)));
 }
 
 translator translator::of_files(std::vector<std::string> paths, const translation_options& options) {
+  dialect_of(options);  // an unknown dialect throws before any file is opened
   std::function<void(std::string_view)> file_error = options.file_error;
   if (!file_error)
     file_error = [](std::string_view line) {
       Output err(STDERR_FILENO);
       err.write(line);
     };
-  return translator(std::make_unique<parts>(dialect_of(options), std::move(paths), std::move(file_error)));
+  return translator(std::make_unique<parts>(options, std::move(paths), std::move(file_error)));
 }
 
 translator translator::of_descriptor(int fd, const translation_options& options) {
-  return translator(std::make_unique<parts>(dialect_of(options), fd));
+  return translator(std::make_unique<parts>(options, fd));
 }
 
 translator translator::of_lines(std::function<bool(std::string&)> read_line, const translation_options& options) {
-  return translator(std::make_unique<parts>(dialect_of(options), std::move(read_line)));
+  return translator(std::make_unique<parts>(options, std::move(read_line)));
 }
 
 bool translator::next(statement_value& s) { return parts_->reader.next(s); }

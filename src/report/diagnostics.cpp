@@ -76,6 +76,7 @@ std::string_view comment_text(report::kind what) {
     case report::kind::unterminated_comment: return message::eof_in_comment;
     case report::kind::empty_statement:
     case report::kind::finding:
+    case report::kind::schema:
     case report::kind::engine: break;
   }
   return {};

@@ -1,5 +1,7 @@
 #include "run/database.h"
 
+#include "check/schema.h"
+
 #include "run/libraries.h"
 
 #include <algorithm>
@@ -154,6 +156,34 @@ bool Database::query(std::string_view sql, result_sink& sink, std::string& error
   if (rc != SQLITE_DONE) error = api->sqlite3_errmsg(db_);
   api->sqlite3_finalize(statement);
   return rc == SQLITE_DONE;
+}
+
+namespace {
+
+// Collects the rows of the query in Database::tables: a table's name, then
+// one of its columns and its declared type.
+class table_columns : public result_sink {
+ public:
+  explicit table_columns(schema& s) : schema_(s) {}
+  void columns(std::span<const std::string>) override {}
+  void row(std::span<const cell> cells) override {
+    if (schema_.tables.empty() || schema_.tables.back().name != cells[0].text)
+      schema_.tables.push_back({std::string(cells[0].text), {}});
+    schema_.tables.back().columns.push_back({std::string(cells[1].text), type_of_declared(cells[2].text)});
+  }
+
+ private:
+  schema& schema_;
+};
+
+}  // namespace
+
+bool Database::tables(schema& s, std::string& error) {
+  table_columns sink(s);
+  return query("SELECT m.name, p.name, p.type FROM sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
+        "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY m.name COLLATE NOCASE, p.cid",
+               sink, error);
 }
 
 }  // namespace relsql

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "relsql/relsql.h"
+
 struct sqlite3;
 
 namespace relsql {
@@ -37,6 +39,10 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // The tables and views of the database with their columns, for the
+  // checks of the statements' names.
+  // False with SQLite's message in error when they cannot be read.
+  bool tables(schema& s, std::string& error);
   // Runs one query, its rows to sink; false with SQLite's message in error
   // when SQLite refuses or stops it.
   bool query(std::string_view sql, result_sink& sink, std::string& error);

@@ -19,6 +19,12 @@ class kept_text {
   void add(std::string_view bytes) {
     if (keeping_) text_.append(bytes);
   }
+  bool keeping() const { return keeping_; }
+  // A view of the kept bytes from offset `from` up to offset `to`, valid
+  // until more are kept or taken.
+  std::string_view view(std::uint64_t from, std::uint64_t to) const {
+    return std::string_view(text_).substr(static_cast<std::size_t>(from - base_), static_cast<std::size_t>(to - from));
+  }
   // The kept bytes from offset `from` up to offset `to`, neither before the
   // `to` of the last call; the bytes before `to` are no longer kept.
   std::string take(std::uint64_t from, std::uint64_t to) {

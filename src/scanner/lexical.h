@@ -37,6 +37,21 @@ constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || is_lower(c);
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr char upper_case(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Whether a name is a number: digits, with at most one "." among or before
+// them (100, 1.5, .5). Most names are told apart by their first character,
+// which spares them the search for a dot.
+constexpr bool is_number(std::string_view s) {
+  if (s.empty() || !(is_digit(s[0]) || s[0] == '.')) return false;
+  auto digits = [](std::string_view d) {
+    for (char c : d)
+      if (!is_digit(c)) return false;
+    return true;
+  };
+  std::size_t dot = s.find('.');
+  if (dot == std::string_view::npos) return digits(s);
+  return s.size() > 1 && digits(s.substr(0, dot)) && digits(s.substr(dot + 1));
+}
+
 // The length of the UTF-8 character that a byte leads: 2 to 4, or 0 for a
 // byte that leads none (ASCII, a continuation byte, an overlong lead).
 constexpr std::size_t utf8_length(unsigned char lead) {

@@ -141,7 +141,7 @@ constexpr std::string_view h2_words[] = {
 // No reserved word is longer than this.
 constexpr std::size_t longest_word = 16;
 
-using lexical::is_digit, lexical::is_letter, lexical::upper_case;
+using lexical::is_digit, lexical::is_letter, lexical::is_number, lexical::upper_case;
 
 // Per character: a letter's place in the alphabet, in either case, a
 // digit's after the 26 letters, and -1 for any other character. One load
@@ -257,18 +257,6 @@ constexpr sql_dialect dialects[] = {
     for_mariadb(plain("mysql", mysql_table, '`', '`')),
     plain("duckdb", duckdb_table),
 };
-
-// Digits, with at most one "." among or before them: 100, 1.5, .5.
-bool digits_and_a_dot(std::string_view s) {
-  std::size_t dot = s.find('.');
-  auto digits = [](std::string_view d) { return std::all_of(d.begin(), d.end(), is_digit); };
-  if (dot == std::string_view::npos) return !s.empty() && digits(s);
-  return s.size() > 1 && digits(s.substr(0, dot)) && digits(s.substr(dot + 1));
-}
-
-// Whether s is a number. Most names are told apart by their first
-// character, which spares them the search for a dot.
-bool is_number(std::string_view s) { return !s.empty() && (is_digit(s[0]) || s[0] == '.') && digits_and_a_dot(s); }
 
 // A part of a name: where it ends (at the next "." or at the end of the
 // name), and whether it needs quotes, being no plain identifier: it does not

@@ -135,7 +135,8 @@ void check_projection_fields(rel_expr& projection, const rel_expr& where_clause,
 // rel : rel where_clause
 // The same query as REST ( rel ) WHERE ... gives.
 void restriction_after(rel_expr& out, rel_expr& where_clause, sql_script& script) {
-  if (out.kind == projection && !out.fields.empty()) check_projection_fields(out, where_clause, script);
+  if (out.kind == projection && !out.fields.empty() && !script.names_checked)
+    check_projection_fields(out, where_clause, script);
   if (merge_restriction(out, where_clause, script.dialect)) return;
   std::string_view select = restriction_select(out.is_query, script.dialect);
   restrict(out, where_clause, script.dialect);

@@ -27,6 +27,9 @@ struct sql_script {
   // line, before the script wraps it, without ";" (empty when the
   // statement is no query).
   std::string* statement_sql = nullptr;
+  // Whether each statement's names are checked against tables, which then
+  // tell for certain what the steps could only suspect.
+  bool names_checked = false;
 };
 
 }  // namespace relsql

@@ -48,7 +48,7 @@ void set_operation(rel_expr& out, operand_symbol left, const set_operator& op, o
                    rel_expr& right, sql_script& script) {
   const sql_dialect& d = script.dialect;
   std::string_view word = op.word_in(d);
-  if (!out.fields.empty() && !right.fields.empty()) {  // both field lists are known
+  if (!script.names_checked && !out.fields.empty() && !right.fields.empty()) {  // both field lists are known
     std::size_t n = out.fields.names().size(), m = right.fields.names().size();
     if (n != m)
       script.findings.push_back({false, cat("the operands of ", word, " have ", std::to_string(n), " and ",

@@ -2,7 +2,7 @@
 statement's rows with those of a hand-written query.
 
     acceptance.py --relsql RELSQL --dialect DIALECT --engine ENGINE
-                  [--setup SETUP.sql]... [--node-modules DIR] CASES.txt
+                  [--setup SETUP.sql]... [--node-modules DIR] [--with-schema] CASES.txt
     acceptance.py --relsql RELSQL --through-run [--setup SETUP.sql]... CASES.txt
 
 The SETUP.sql scripts make the tables; they run in the order given, on one
@@ -17,6 +17,11 @@ script; the SQL between two such markers is the translation of case N. Any
 other comment there is an error report and fails the case. A last marker
 closes the cases: what follows it is the report of the empty statement that
 the end of the input makes, which belongs to no case.
+
+With --with-schema, relsql also gets the setup's tables (--schema, the
+setup scripts in SQLite's form), and a case fails when a report on standard
+error names it that the run without them did not give: the statements are
+right, so the checks against the tables must find nothing.
 
 With --through-run, relsql runs the statements itself: one run of
 relsql --run=SETUP.sql --format=json, where SETUP.sql is the setup scripts in
@@ -205,18 +210,34 @@ def script_parts(script, dialect):
     return parts
 
 
-def translate(relsql, dialect, cases):
+REPORT = re.compile(r"<stdin>:(\d+):\d+: (error|warning): .*")
+
+
+def translate(relsql, dialect, cases, schema=None):
     """Runs relsql once over all statements and gives each case its SQL, or
     its problems. Returns what fails every case, if anything: relsql failed,
-    or its script is not one of the dialect."""
+    or its script is not one of the dialect. With a schema, relsql runs
+    once more without it, and a report only the run with it gives is a
+    problem of its case (case N is on line 2N)."""
     text = "".join(f"/* case {i} */\n{c.ra}\n" for i, c in enumerate(cases, 1)) + END + "\n"
-    command = [relsql, f"--dialect={dialect}"]
-    try:
+
+    def reports_of(command):
         p = subprocess.run(command, input=text.encode(), capture_output=True, timeout=120)
         if p.returncode != 0:
             raise ScriptError(f"{' '.join(command)} exited with status {p.returncode}: "
                               + p.stderr.decode(errors="replace").strip())
+        return p, [line for line in p.stderr.decode(errors="replace").splitlines() if REPORT.fullmatch(line)]
+
+    command = [relsql, f"--dialect={dialect}"]
+    try:
+        p, reports = reports_of(command + ([f"--schema={schema}"] if schema else []))
         parts = script_parts(p.stdout.decode(errors="replace"), dialect)
+        if schema:
+            without = set(reports_of(command)[1])
+            for line in reports:
+                number = int(REPORT.fullmatch(line).group(1))
+                if line not in without and number % 2 == 0 and 1 <= number // 2 <= len(cases):
+                    cases[number // 2 - 1].problems.append(f"relsql reported against the tables: {line}")
     except (ScriptError, OSError, subprocess.TimeoutExpired) as e:
         return str(e)
 
@@ -428,6 +449,8 @@ def main():
                         help="relsql runs the statements itself (--run), in the sqlite dialect")
     parser.add_argument("--setup", action="append", default=[], type=Path)
     parser.add_argument("--node-modules", type=Path, help="where the npm package @duckdb/node-api is")
+    parser.add_argument("--with-schema", action="store_true",
+                        help="relsql checks the statements against the setup's tables (--schema)")
     parser.add_argument("cases", type=Path)
     args = parser.parse_args()
     if args.through_run:
@@ -456,6 +479,11 @@ def main():
             setup = Path(d) / "setup.sql"
             setup.write_text(setup_script(db, scripts), encoding="utf-8")
             failing_all = through_run(args.relsql, setup, cases)
+    elif args.with_schema:
+        with tempfile.TemporaryDirectory(prefix="relsql-acceptance-") as d:
+            schema = Path(d) / "schema.sql"
+            schema.write_text(setup_script(engines.make("sqlite"), scripts), encoding="utf-8")
+            failing_all = translate(args.relsql, args.dialect, cases, schema)
     else:
         failing_all = translate(args.relsql, args.dialect, cases)
 

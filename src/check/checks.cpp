@@ -1,0 +1,365 @@
+#include "check/checks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "report/near.h"
+#include "scanner/lexical.h"
+
+namespace relsql {
+
+namespace {
+
+// A word of a condition or a projection's list: a name (which may be a
+// number), a quoted value (at its opening quote), or one character of
+// anything else; comments are passed over.
+struct word {
+  enum kind_t { name, quoted, other } kind;
+  std::string_view text;
+  std::uint64_t offset;
+};
+
+std::vector<word> words_of(std::string_view text, std::uint64_t offset) {
+  std::vector<word> words;
+  bool quoted = false;
+  std::size_t quote = 0;  // where the open quote stands
+  for (std::size_t k = 0; k < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[k]);
+    if (lexical::is_blank(c)) {
+      ++k;
+    } else if (text.substr(k).starts_with(lexical::comment_start)) {
+      std::size_t end = text.find(lexical::comment_end, k + 2);
+      k = end == std::string_view::npos ? text.size() : end + 2;
+    } else if (lexical::starts_identifier(c)) {
+      std::size_t end = k + 1;
+      while (end < text.size() && lexical::continues_identifier(static_cast<unsigned char>(text[end]))) ++end;
+      words.push_back({quoted ? word::quoted : word::name, text.substr(k, end - k), offset + (quoted ? quote : k)});
+      k = end;
+    } else {
+      if (c == '\'') {
+        quoted = !quoted;
+        quote = k;
+      } else {
+        words.push_back({word::other, text.substr(k, 1), offset + k});
+      }
+      ++k;
+    }
+  }
+  return words;
+}
+
+bool is_keyword(std::string_view w) {
+  return same_name_but_case(w, "WHERE") || same_name_but_case(w, "AND");
+}
+
+// A field of an operand's result: its name, the relation or alias that
+// qualifies it (none for a derived table without one), and its type.
+struct field {
+  std::string name, qualifier = {};
+  schema::type holds = schema::type::other;
+};
+// What a node's result has, when the schema tells: unknown once a relation
+// is missing below it, so that one mistake is reported once.
+// The names of relations and aliases below a derived table stay good
+// qualifiers of its fields: relsql writes a field so qualified as the
+// derived table's (X.K over X MINUS Y becomes zt_.K).
+struct result {
+  bool known = false;
+  std::vector<field> fields = {};
+  std::vector<std::string> names_below = {};
+};
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return list;
+}
+
+std::string_view type_name(schema::type t) { return t == schema::type::text ? "text" : "a number"; }
+
+class checker {
+ public:
+  checker(const statement_tree& tree, const statement_text& statement, const schema& tables, Diagnostics& d)
+      : tree_(tree), statement_(statement), tables_(tables), diagnostics_(d) {}
+
+  std::string run() {
+    std::vector<result> results(tree_.nodes.size());
+    // Children are made before their parents, so one pass in order sees
+    // every operand's result before the node that reads it.
+    for (std::size_t k = 0; k < tree_.nodes.size(); ++k) results[k] = result_of(tree_.nodes[k], results);
+    return first_error_;
+  }
+
+ private:
+  std::string_view text(input_span span) const {
+    std::size_t from = static_cast<std::size_t>(span.start - statement_.offset);
+    if (from > statement_.text.size()) return {};
+    return statement_.text.substr(from, static_cast<std::size_t>(span.end - span.start));
+  }
+
+  // The position of an offset, counted in the statement's text.
+  source_position at(std::uint64_t offset) const {
+    source_position p = statement_.start;
+    std::string_view before = statement_.text.substr(0, std::min<std::size_t>(offset - statement_.offset, statement_.text.size()));
+    for (char c : before) {
+      if (c == '\n') {
+        ++p.line;
+        p.column = 1;
+      } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {
+        ++p.column;
+      }
+    }
+    return p;
+  }
+
+  void report(report::severity level, std::uint64_t offset, std::string message, std::string hint = {}) {
+    struct report r{.what = report::kind::schema, .level = level, .at = at(offset), .message = std::move(message)};
+    if (!hint.empty()) r.hints.push_back(std::move(hint));
+    if (level == report::severity::error && first_error_.empty()) first_error_ = r.message;
+    diagnostics_.write(std::move(r));
+  }
+  void error(std::uint64_t offset, std::string message, std::string hint = {}) {
+    report(report::severity::error, offset, std::move(message), std::move(hint));
+  }
+  void warning(std::uint64_t offset, std::string message) { report(report::severity::warning, offset, std::move(message)); }
+
+  result result_of(const tree_node& n, const std::vector<result>& results) {
+    auto child = [&](std::size_t c) -> const result& { return results[n.children[c]]; };
+    bool operands_known = std::all_of(n.children.begin(), n.children.end(), [&](std::size_t c) { return results[c].known; });
+    result r;
+    std::vector<std::string> below;
+    for (std::size_t c : n.children) {
+      below.insert(below.end(), results[c].names_below.begin(), results[c].names_below.end());
+      for (const field& f : results[c].fields)
+        if (!f.qualifier.empty()) below.push_back(f.qualifier);
+    }
+    switch (n.op) {
+      case tree_node::relation: r = relation(n); break;
+      case tree_node::restriction:
+        if (!operands_known || n.children.empty()) return {};
+        r = child(0);
+        check_condition(n.detail, r, restricted(tree_.nodes[n.children[0]]));
+        break;
+      case tree_node::projection:
+        if (!operands_known || n.children.empty()) return {};
+        r = projection(n, child(0));
+        break;
+      case tree_node::join:
+      case tree_node::product:
+        if (!operands_known) return {};
+        r.known = true;
+        for (std::size_t c = 0; c < n.children.size(); ++c)
+          r.fields.insert(r.fields.end(), child(c).fields.begin(), child(c).fields.end());
+        if (n.op == tree_node::join) check_condition(n.detail, r);
+        break;
+      case tree_node::union_of:
+      case tree_node::intersect_of:
+      case tree_node::minus_of:
+        if (!operands_known || n.children.size() != 2) return {};
+        r = set_operation(n, child(0), child(1));
+        break;
+      case tree_node::division:
+        if (!operands_known || n.children.size() != 2) return {};
+        r = division(n, child(0), child(1));
+        break;
+    }
+    if (n.op != tree_node::relation && n.alias.end > n.alias.start)  // an alias names the result
+      for (field& f : r.fields) f.qualifier = text(n.alias);
+    std::sort(below.begin(), below.end());
+    below.erase(std::unique(below.begin(), below.end()), below.end());
+    r.names_below = std::move(below);
+    return r;
+  }
+
+  result relation(const tree_node& n) {
+    std::string_view name = text(n.name);
+    const schema::table* table = tables_.find(name);
+    if (!table) {
+      std::vector<std::string> names;
+      for (const schema::table& t : tables_.tables) names.push_back(t.name);
+      std::string_view near = nearest_name(name, names);
+      error(n.name.start, "no relation " + std::string(name),
+            near.empty() ? "relations: " + listed(names) : "did you mean " + std::string(near) + "? (" + listed(names) + ")");
+      return {};
+    }
+    result r{.known = true};
+    std::string qualifier(n.alias.end > n.alias.start ? text(n.alias) : name);
+    for (const schema::column& c : table->columns) r.fields.push_back({c.name, qualifier, c.holds});
+    return r;
+  }
+
+  // Who has the fields a name is looked up in, when the operand's names do
+  // not say it, and what to write instead.
+  struct owner {
+    std::string name, advice;
+  };
+
+  // A restriction of a projection can only name the projection's fields:
+  // one of its source is most likely meant to be restricted first.
+  owner restricted(const tree_node& operand) const {
+    if (operand.op != tree_node::projection || operand.children.empty()) return {};
+    std::string_view list = text(operand.detail);
+    std::string_view source = text(tree_.nodes[operand.children[0]].at);
+    return {"the projection " + std::string(list.substr(0, list.rfind(')') + 1)),
+            "to restrict before projecting write " + std::string(list) + " REST(" + std::string(source) + ") WHERE ..."};
+  }
+
+  // The field a name in a condition or a list stands for in r, or nullptr
+  // after reporting why none or several do.
+  const field* resolve(const word& w, const result& r, const owner& about = {}) {
+    std::string_view name = w.text, qualifier;
+    if (std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) {
+      qualifier = name.substr(0, dot);
+      name = name.substr(dot + 1);
+    }
+    std::vector<std::string> qualifiers;  // in scope, each once
+    for (const field& f : r.fields)
+      if (!f.qualifier.empty() && std::find(qualifiers.begin(), qualifiers.end(), f.qualifier) == qualifiers.end())
+        qualifiers.push_back(f.qualifier);
+    auto names = [&](const std::vector<std::string>& list) {
+      return std::any_of(list.begin(), list.end(), [&](const std::string& q) { return same_name_but_case(q, qualifier); });
+    };
+    if (!qualifier.empty() && !names(qualifiers) && names(r.names_below)) qualifier = {};  // a derived table's field
+    if (!qualifier.empty() && !names(qualifiers)) {
+      error(w.offset, std::string(qualifier) + " is no relation or alias here",
+            qualifiers.empty() ? "the operand has no name to qualify a field by" : "in scope: " + listed(qualifiers));
+      return nullptr;
+    }
+    std::vector<const field*> matches;
+    std::vector<std::string> meant;  // the fields it could have meant
+    for (const field& f : r.fields) {
+      if (!qualifier.empty() && !same_name_but_case(f.qualifier, qualifier)) continue;
+      meant.push_back(f.name);
+      if (same_name_but_case(f.name, name)) matches.push_back(&f);
+    }
+    if (matches.empty()) {
+      std::string owner = !qualifier.empty()        ? std::string(qualifier)
+                          : !about.name.empty()    ? about.name
+                          : qualifiers.size() == 1 ? qualifiers[0]
+                          : qualifiers.empty()     ? "the operand"
+                                                   : "none of " + listed(qualifiers);
+      std::string_view near = nearest_name(name, meant);
+      std::string hint = near.empty() ? "fields: " + listed(meant) : "did you mean " + std::string(near) + "? (" + listed(meant) + ")";
+      if (!about.advice.empty()) hint += "; " + about.advice;
+      bool none_of = qualifiers.size() > 1 && qualifier.empty() && about.name.empty();
+      error(w.offset, owner + (none_of ? " has a field " : " has no field ") + std::string(name),
+            std::move(hint));
+      return nullptr;
+    }
+    for (const field* m : matches)
+      if (m->qualifier != matches[0]->qualifier) {
+        std::string of = matches[0]->qualifier + " and " + m->qualifier;
+        error(w.offset, std::string(name) + " is a field of both " + of,
+              "write " + matches[0]->qualifier + "." + std::string(name) + " or " + m->qualifier + "." + std::string(name));
+        return nullptr;
+      }
+    return matches[0];
+  }
+
+  // A condition: comparisons of a field with a field, a number or a quoted
+  // value, joined by AND.
+  void check_condition(input_span span, const result& r, const owner& about = {}) {
+    std::vector<word> words = words_of(text(span), span.start);
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      const word& w = words[k];
+      if (w.kind != word::name || is_keyword(w.text) || lexical::is_number(w.text)) continue;
+      bool left = k + 1 < words.size() && words[k + 1].kind == word::other;  // an operator follows
+      const field* f = resolve(w, r, about);
+      if (!f || !left) continue;
+      std::size_t o = k + 1;
+      while (o < words.size() && words[o].kind == word::other) ++o;  // "<", ">", "="
+      if (o < words.size()) compare_types(*f, words[o]);
+    }
+  }
+
+  void compare_types(const field& f, const word& operand) {
+    std::string value(operand.text);
+    if (f.holds == schema::type::text && operand.kind == word::name && lexical::is_number(operand.text))
+      warning(operand.offset, f.name + " is text and " + value +
+                                  " a number: PostgreSQL refuses the comparison, DuckDB fails on any " + f.name +
+                                  " that is no number, SQLite compares them as text and MariaDB as numbers; write '" +
+                                  value + "'");
+    else if (f.holds == schema::type::number && operand.kind == word::quoted && lexical::is_number(operand.text))
+      warning(operand.offset, f.name + " is a number and '" + value + "' text, which the engines read as the number; write " + value);
+    else if (f.holds == schema::type::number && operand.kind == word::quoted)
+      warning(operand.offset, f.name + " is a number and '" + value +
+                                  "' no number: PostgreSQL and DuckDB refuse the comparison, SQLite finds every number "
+                                  "less than any text and MariaDB reads '" + value + "' as 0");
+  }
+
+  // "(A, B X):": each field, then its alias if it has one.
+  result projection(const tree_node& n, const result& source) {
+    result r{.known = true};
+    std::vector<word> words = words_of(text(n.detail), n.detail.start);
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      if (words[k].kind != word::name) continue;
+      const field* f = resolve(words[k], source);
+      bool aliased = k + 1 < words.size() && words[k + 1].kind == word::name;
+      if (!f) {
+        r.known = false;  // the fields after it are not known
+      } else {
+        field made = *f;
+        if (aliased) made = {std::string(words[k + 1].text), {}, f->holds};
+        r.fields.push_back(std::move(made));
+      }
+      k += aliased;
+    }
+    return r;
+  }
+
+  result set_operation(const tree_node& n, const result& left, const result& right) {
+    std::string op = n.op == tree_node::union_of ? "UNION" : n.op == tree_node::intersect_of ? "INTERSECT" : "MINUS";
+    std::size_t a = left.fields.size(), b = right.fields.size();
+    std::uint64_t where = tree_.nodes[n.children[1]].at.start;
+    if (a != b) {
+      error(where, "the operands of " + op + " have " + std::to_string(a) + " and " + std::to_string(b) +
+                       " fields; a set operator needs as many on both sides");
+      return {};
+    }
+    for (std::size_t k = 0; k < a; ++k) {
+      const field &l = left.fields[k], &r = right.fields[k];
+      if (l.holds != r.holds && l.holds != schema::type::other && r.holds != schema::type::other)
+        warning(where, "the operands of " + op + " differ in field " + std::to_string(k + 1) + ": " + l.name + " is " +
+                           std::string(type_name(l.holds)) + ", " + r.name + " " + std::string(type_name(r.holds)));
+    }
+    result out{.known = true};
+    for (const field& f : left.fields) out.fields.push_back({f.name, {}, f.holds});
+    return out;
+  }
+
+  result division(const tree_node& n, const result& dividend, const result& divisor) {
+    auto in_dividend = [&](const field& f) {
+      return std::any_of(dividend.fields.begin(), dividend.fields.end(),
+                         [&](const field& d) { return same_name_but_case(d.name, f.name); });
+    };
+    std::vector<std::string> names;
+    for (const field& d : dividend.fields) names.push_back(d.name);
+    for (const field& f : divisor.fields)
+      if (!in_dividend(f)) {
+        error(tree_.nodes[n.children[1]].at.start,
+              "the divisor's field " + f.name + " is no field of the dividend (" + listed(names) + ")");
+        return {};
+      }
+    result r{.known = true};
+    for (const field& d : dividend.fields)
+      if (std::none_of(divisor.fields.begin(), divisor.fields.end(),
+                       [&](const field& f) { return same_name_but_case(d.name, f.name); }))
+        r.fields.push_back(d);
+    return r;
+  }
+
+  const statement_tree& tree_;
+  const statement_text& statement_;
+  const schema& tables_;
+  Diagnostics& diagnostics_;
+  std::string first_error_;
+};
+
+}  // namespace
+
+std::string check_statement(const statement_tree& tree, const statement_text& statement, const schema& tables,
+                            Diagnostics& diagnostics) {
+  return checker(tree, statement, tables, diagnostics).run();
+}
+
+}  // namespace relsql

@@ -1,0 +1,30 @@
+// The checks of a statement against a schema: its relations, its fields
+// and their qualifiers, and what set operators, comparisons and divisions
+// put together. They read the statement's operator tree and its text, and
+// report at the names they are about.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check/schema.h"
+#include "relsql/relsql.h"
+#include "report/diagnostics.h"
+
+namespace relsql {
+
+// A statement's text, from offset `offset` of the input on (where the
+// tree's spans point), and the position of its first byte.
+struct statement_text {
+  std::string_view text;
+  std::uint64_t offset = 0;
+  source_position start;
+};
+
+// Reports what the statement gets wrong about the schema; returns the
+// message of the first error, or nothing when there was none.
+std::string check_statement(const statement_tree& tree, const statement_text& statement, const schema& tables,
+                            Diagnostics& diagnostics);
+
+}  // namespace relsql

@@ -1,0 +1,31 @@
+#include "check/schema.h"
+
+#include <algorithm>
+
+#include "scanner/lexical.h"
+
+namespace relsql {
+
+bool same_name_but_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lexical::upper_case(x) == lexical::upper_case(y);
+         });
+}
+
+const schema::table* schema::find(std::string_view name) const {
+  for (const table& t : tables)
+    if (same_name_but_case(t.name, name)) return &t;
+  return nullptr;
+}
+
+schema::type type_of_declared(std::string_view declared) {
+  std::string upper(declared);
+  for (char& c : upper) c = lexical::upper_case(c);
+  auto has = [&upper](std::string_view part) { return upper.find(part) != std::string::npos; };
+  if (has("INT")) return schema::type::number;
+  if (has("CHAR") || has("CLOB") || has("TEXT")) return schema::type::text;
+  if (upper.empty() || has("BLOB")) return schema::type::other;
+  return schema::type::number;  // REAL, FLOA, DOUB, and the numeric affinity of any other name
+}
+
+}  // namespace relsql

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Checks against a database's tables (--schema): the reports of the mistake
+# statements of tests/schema/NAME.ra against examples/suppliers.sql
+# (NAME.err, and the sqlite script NAME.sqlite.out), the oracle script
+# unchanged by the tables, a clean run of the example, and the failures of
+# a SOURCE that cannot be read or run.
+set -uo pipefail
+relsql=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+suppliers=$here/../examples/suppliers.sql
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+source "$here/expect.sh"
+
+cd "$here/schema"
+for ra in *.ra; do
+  name=${ra%.ra}
+  expect "$name: the reports against the tables" 0 "$("$relsql" "$ra" 2>/dev/null)" "$(<"$name.err")" \
+    -- "$relsql" --schema="$suppliers" "$ra"
+  expect "$name: the sqlite script" 0 "$(<"$name.sqlite.out")" "$(<"$name.err")" \
+    -- "$relsql" --dialect=sqlite --schema="$suppliers" "$ra"
+done
+
+cd "$dir"
+expect "the example runs clean against its tables" 0 "$("$relsql" "$here/../examples/suppliers.ra")" "" \
+  -- "$relsql" --schema="$suppliers" "$here/../examples/suppliers.ra"
+printf 'CREATE TABLE A (x INT);\nCREATE TABLE A (y INT);\n' >twice.sql
+stdin=$here/../examples/suppliers.ra
+expect "a SOURCE that fails stops the run before anything is translated" 2 "" \
+  "twice.sql:2: error: table A already exists" -- "$relsql" --schema=twice.sql
+expect "a SOURCE that cannot be read" 2 "" "relsql: missing.sql: No such file or directory" \
+  -- "$relsql" --schema=missing.sql
+expect "--schema needs a SOURCE" 2 "" \
+  $'relsql: option \'--schema\' needs a SOURCE\nTry \'relsql --help\' for more information.' -- "$relsql" --schema=
+
+# --run checks against the tables of its SOURCE, and runs no statement
+# that fails a check.
+printf '(SNAM): S;\n(SNAME): S WHERE S# = %s;\n' "'S9'" >run.ra
+stdin=run.ra
+expect "--run checks against its SOURCE and runs what passes" 1 \
+  $'<stdin>:1: (SNAM): S;\n\n<stdin>:2: (SNAME): S WHERE S# = \'S9\';' \
+  $'<stdin>:1:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\n<stdin>:2:18: error: the projection (SNAME) has no field S#; fields: SNAME; to restrict before projecting write (SNAME): REST(S) WHERE ...\nrelsql: 2 errors, 0 warnings' \
+  -- "$relsql" --run="$suppliers"
+printf '(SNAM): S;\n' >json.ra
+stdin=json.ra
+expect "--format=json carries the checks' reports" 0 \
+  '{"file": "<stdin>", "line": 1, "column": 1, "end_line": 1, "end_column": 11, "ra": "(SNAM): S;", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 1, "column": 2, "message": "S has no field SNAM", "hints": ["did you mean SNAME? (S#, SNAME, STATUS, CITY)"]}]}' \
+  $'<stdin>:1:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\nrelsql: 1 error, 0 warnings' \
+  -- "$relsql" --schema="$suppliers" --format=json
+
+echo "$passed passed, $failures failed"
+(( failures == 0 ))
