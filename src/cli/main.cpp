@@ -50,6 +50,14 @@ Options:
                   read-only. The statements are translated for sqlite. At a
                   terminal, statements are read with line editing and history
                   (~/.relsql_history) and run as each ";" is entered
+  --schema=SOURCE check each statement against the tables of SOURCE (a script
+                  or a database file, as for --run; --run's SOURCE is checked
+                  against too): a relation, field or qualifier they lack is
+                  an error at its name, with the names that would fit;
+                  set operands of other field counts are errors, of other
+                  types warnings, and so are comparisons of text with
+                  numbers. The oracle script stays the same; in the other
+                  dialects a statement with an error becomes its comment
   --format=FORMAT without --run: sql (the default, the script) or json
                   (JSON Lines, an object per statement: file, line, column,
                   end_line, end_column, ra, sql, fields, tree,
