@@ -84,12 +84,25 @@ struct run_result {
   std::string sql, diagnostics;
 };
 
-run_result run(std::string_view bytes, bool quiet = true) {
+// The suppliers' tables, with a name of each kind of character the
+// language allows, for the runs with a schema.
+const relsql::schema tables = [] {
+  using type = relsql::schema::type;
+  relsql::schema s;
+  s.tables = {{"P", {{"P#", type::text}, {"PNAME", type::text}, {"COLOR", type::text}, {"WEIGHT", type::number},
+                     {"CITY", type::text}}},
+              {"S", {{"S#", type::text}, {"SNAME", type::text}, {"STATUS", type::number}, {"CITY", type::text}}},
+              {"SP", {{"S#", type::text}, {"P#", type::text}, {"QTY", type::number}}},
+              {"X.Y", {{"1", type::other}, {"A.B", type::number}}}};
+  return s;
+}();
+
+run_result run(std::string_view bytes, bool quiet = true, const relsql::schema* schema = nullptr) {
   run_result r;
   relsql::Input in(bytes);
   {
     relsql::Output sql(r.sql), diagnostics(r.diagnostics);
-    r.status = relsql::translate(in, sql, diagnostics, {.dialect = dialect, .quiet = quiet});
+    r.status = relsql::translate(in, sql, diagnostics, {.dialect = dialect, .quiet = quiet, .tables = schema});
   }  // the outputs flush into the strings when they go
   return r;
 }
@@ -472,6 +485,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(loud.sql == a.sql && loud.status == 0, "diagnostics change the script or the status");
   check_diagnostics(loud.diagnostics, input);
   check_values(input, a.sql);
+  // The tables add reports only: the default script stays the same, and in
+  // a plain dialect a statement may become a comment but none is added.
+  run_result checked = run(input, false, &tables);
+  check(checked.status == 0, "exit status is not 0 with a schema");
+  if (!dialect->plain_sql) check(checked.sql == a.sql, "the schema changes the default script", checked.sql);
+  check_diagnostics(checked.diagnostics, input);
   // A refill takes at most 8192 bytes, so in a longer input taking out the
   // comments, or putting a prefix before it, can move where the end of the
   // input is met. fuzz/run feeds at most 4096 bytes.

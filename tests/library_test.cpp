@@ -94,4 +94,30 @@ TEST(Library, DialectsAndSources) {
   EXPECT_NE(errors.find("no such file.ra: No such file or directory\n"), std::string::npos) << errors;
 }
 
+// A schema's reports stand at their names, also when a report further on
+// (here an open comment) was placed first.
+TEST(Library, ChecksAgainstTablesReportAtTheName) {
+  relsql::schema tables;
+  tables.tables = {{"S", {{"SNAME", relsql::schema::type::text}, {"STATUS", relsql::schema::type::number}}}};
+  auto t = relsql::translator::of_text("(SNAME): S;\n(SNAM): S;\n(A, B):(C)/* ;\n", {.tables = &tables});
+  std::vector<relsql::statement_value> all = statements_of(t);
+  ASSERT_GE(all.size(), 3u);
+  EXPECT_TRUE(all[0].reports.empty());
+  ASSERT_EQ(all[1].reports.size(), 1u);
+  EXPECT_EQ(all[1].reports[0].what, relsql::report::kind::schema);
+  EXPECT_EQ(all[1].reports[0].message, "S has no field SNAM");
+  EXPECT_EQ(all[1].reports[0].hints, std::vector<std::string>{"did you mean SNAME? (SNAME, STATUS)"});
+  EXPECT_EQ(all[1].reports[0].at.line, 2);
+  EXPECT_EQ(all[1].reports[0].at.column, 2);
+  bool found = false;
+  for (const relsql::report& r : all[2].reports)
+    if (r.what == relsql::report::kind::schema) {
+      found = true;
+      EXPECT_EQ(r.message, "no relation C");
+      EXPECT_EQ(r.at.line, 3);
+      EXPECT_EQ(r.at.column, 9);
+    }
+  EXPECT_TRUE(found);
+}
+
 }  // namespace

@@ -84,7 +84,6 @@ bool Input::read_more() {
   token_carried_ += static_cast<std::size_t>(next_ - token_start_);
   // What is consumed is gone after the move: count it, and keep where a
   // token that began in it starts.
-  if (!statement_position_ && statement_offset_ < offset_of(next_)) statement_start();
   if (token_carried_ == static_cast<std::size_t>(next_ - token_start_)) {
     count_to(offset_of(token_start_));
     carried_token_position_ = counted_position();
@@ -132,7 +131,7 @@ void Input::mark_statement_start() {
 
 source_position Input::statement_start() {
   if (!statement_position_) {
-    count_to(statement_offset_);
+    positions_.count_to(statement_offset_, begin_, base_);
     statement_position_ = counted_position();
   }
   return *statement_position_;

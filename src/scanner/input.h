@@ -120,7 +120,12 @@ class Input {
   bool fill();
   std::size_t refill_room();
   bool read_more();
-  void count_to(std::uint64_t offset) { positions_.count_to(offset, begin_, base_); }
+  // Positions are counted only forward: a statement's start not yet placed
+  // is placed on the way past it.
+  void count_to(std::uint64_t offset) {
+    if (!statement_position_ && statement_offset_ < offset) statement_start();
+    positions_.count_to(offset, begin_, base_);
+  }
   source_position counted_position() const { return positions_.position(); }
   std::uint64_t offset_of(const char* p) const { return base_ + static_cast<std::uint64_t>(p - begin_); }
 
