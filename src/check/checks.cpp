@@ -19,15 +19,15 @@ struct word {
   std::uint64_t offset;
 };
 
-std::vector<word> words_of(std::string_view text, std::uint64_t offset) {
-  std::vector<word> words;
+void read_words(std::string_view text, std::uint64_t offset, std::vector<word>& words) {
+  words.clear();
   bool quoted = false;
   std::size_t quote = 0;  // where the open quote stands
   for (std::size_t k = 0; k < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[k]);
     if (lexical::is_blank(c)) {
       ++k;
-    } else if (text.substr(k).starts_with(lexical::comment_start)) {
+    } else if (c == '/' && text.substr(k).starts_with(lexical::comment_start)) {
       std::size_t end = text.find(lexical::comment_end, k + 2);
       k = end == std::string_view::npos ? text.size() : end + 2;
     } else if (lexical::starts_identifier(c)) {
@@ -45,7 +45,6 @@ std::vector<word> words_of(std::string_view text, std::uint64_t offset) {
       ++k;
     }
   }
-  return words;
 }
 
 bool is_keyword(std::string_view w) {
@@ -54,8 +53,10 @@ bool is_keyword(std::string_view w) {
 
 // A field of an operand's result: its name, the relation or alias that
 // qualifies it (none for a derived table without one), and its type.
+// The texts are views of the schema's names and of the statement's text,
+// which outlive the check.
 struct field {
-  std::string name, qualifier = {};
+  std::string_view name, qualifier = {};
   schema::type holds = schema::type::other;
 };
 // What a node's result has, when the schema tells: unknown once a relation
@@ -66,12 +67,13 @@ struct field {
 struct result {
   bool known = false;
   std::vector<field> fields = {};
-  std::vector<std::string> names_below = {};
+  std::vector<std::string_view> names_below = {};
 };
 
-std::string listed(const std::vector<std::string>& names) {
+template <class Names>
+std::string listed(const Names& names) {
   std::string list;
-  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  for (std::string_view n : names) list.append(list.empty() ? "" : ", ").append(n);
   return list;
 }
 
@@ -85,7 +87,8 @@ class checker {
   std::string run() {
     std::vector<result> results(tree_.nodes.size());
     // Children are made before their parents, so one pass in order sees
-    // every operand's result before the node that reads it.
+    // every operand's result before the node that reads it, which is its
+    // only reader and takes it over.
     for (std::size_t k = 0; k < tree_.nodes.size(); ++k) results[k] = result_of(tree_.nodes[k], results);
     return first_error_;
   }
@@ -99,7 +102,7 @@ class checker {
 
   // The position of an offset, counted in the statement's text.
   source_position at(std::uint64_t offset) const {
-    source_position p = statement_.start;
+    source_position p = statement_.start();
     std::string_view before = statement_.text.substr(0, std::min<std::size_t>(offset - statement_.offset, statement_.text.size()));
     for (char c : before) {
       if (c == '\n') {
@@ -123,33 +126,30 @@ class checker {
   }
   void warning(std::uint64_t offset, std::string message) { report(report::severity::warning, offset, std::move(message)); }
 
-  result result_of(const tree_node& n, const std::vector<result>& results) {
-    auto child = [&](std::size_t c) -> const result& { return results[n.children[c]]; };
+  result result_of(const tree_node& n, std::vector<result>& results) {
+    auto child = [&](std::size_t c) -> result& { return results[n.children[c]]; };
     bool operands_known = std::all_of(n.children.begin(), n.children.end(), [&](std::size_t c) { return results[c].known; });
     result r;
-    std::vector<std::string> below;
-    for (std::size_t c : n.children) {
-      below.insert(below.end(), results[c].names_below.begin(), results[c].names_below.end());
-      for (const field& f : results[c].fields)
-        if (!f.qualifier.empty()) below.push_back(f.qualifier);
-    }
     switch (n.op) {
       case tree_node::relation: r = relation(n); break;
       case tree_node::restriction:
         if (!operands_known || n.children.empty()) return {};
-        r = child(0);
+        r = std::move(child(0));
         check_condition(n.detail, r, restricted(tree_.nodes[n.children[0]]));
         break;
       case tree_node::projection:
         if (!operands_known || n.children.empty()) return {};
         r = projection(n, child(0));
+        r.names_below = std::move(child(0).names_below);
         break;
       case tree_node::join:
       case tree_node::product:
         if (!operands_known) return {};
         r.known = true;
-        for (std::size_t c = 0; c < n.children.size(); ++c)
+        for (std::size_t c = 0; c < n.children.size(); ++c) {
           r.fields.insert(r.fields.end(), child(c).fields.begin(), child(c).fields.end());
+          r.names_below.insert(r.names_below.end(), child(c).names_below.begin(), child(c).names_below.end());
+        }
         if (n.op == tree_node::join) check_condition(n.detail, r);
         break;
       case tree_node::union_of:
@@ -163,19 +163,27 @@ class checker {
         r = division(n, child(0), child(1));
         break;
     }
-    if (n.op != tree_node::relation && n.alias.end > n.alias.start)  // an alias names the result
+    if (n.op != tree_node::relation && n.alias.end > n.alias.start) {  // an alias names the result
+      hide_qualifiers(r);
       for (field& f : r.fields) f.qualifier = text(n.alias);
-    std::sort(below.begin(), below.end());
-    below.erase(std::unique(below.begin(), below.end()), below.end());
-    r.names_below = std::move(below);
+    }
     return r;
+  }
+
+  // The qualifiers of a result's fields become names below it, as a set
+  // operation or an alias gives them no qualifier or another.
+  static void hide_qualifiers(result& r) {
+    for (const field& f : r.fields)
+      if (!f.qualifier.empty() &&
+          std::find(r.names_below.begin(), r.names_below.end(), f.qualifier) == r.names_below.end())
+        r.names_below.push_back(f.qualifier);
   }
 
   result relation(const tree_node& n) {
     std::string_view name = text(n.name);
     const schema::table* table = tables_.find(name);
     if (!table) {
-      std::vector<std::string> names;
+      std::vector<std::string> names;  // the schema's, for the hint
       for (const schema::table& t : tables_.tables) names.push_back(t.name);
       std::string_view near = nearest_name(name, names);
       error(n.name.start, "no relation " + std::string(name),
@@ -183,7 +191,8 @@ class checker {
       return {};
     }
     result r{.known = true};
-    std::string qualifier(n.alias.end > n.alias.start ? text(n.alias) : name);
+    std::string_view qualifier = n.alias.end > n.alias.start ? text(n.alias) : name;
+    r.fields.reserve(table->columns.size());
     for (const schema::column& c : table->columns) r.fields.push_back({c.name, qualifier, c.holds});
     return r;
   }
@@ -205,61 +214,74 @@ class checker {
   }
 
   // The field a name in a condition or a list stands for in r, or nullptr
-  // after reporting why none or several do.
+  // after reporting why none or several do. The lists the reports show are
+  // made only for them.
   const field* resolve(const word& w, const result& r, const owner& about = {}) {
     std::string_view name = w.text, qualifier;
     if (std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) {
       qualifier = name.substr(0, dot);
       name = name.substr(dot + 1);
     }
-    std::vector<std::string> qualifiers;  // in scope, each once
-    for (const field& f : r.fields)
-      if (!f.qualifier.empty() && std::find(qualifiers.begin(), qualifiers.end(), f.qualifier) == qualifiers.end())
-        qualifiers.push_back(f.qualifier);
-    auto names = [&](const std::vector<std::string>& list) {
-      return std::any_of(list.begin(), list.end(), [&](const std::string& q) { return same_name_but_case(q, qualifier); });
+    auto qualifies = [&qualifier](std::string_view q) { return same_name_but_case(q, qualifier); };
+    auto in_scope = [&] {
+      return std::any_of(r.fields.begin(), r.fields.end(), [&](const field& f) { return qualifies(f.qualifier); });
     };
-    if (!qualifier.empty() && !names(qualifiers) && names(r.names_below)) qualifier = {};  // a derived table's field
-    if (!qualifier.empty() && !names(qualifiers)) {
+    if (!qualifier.empty() && !in_scope() && std::any_of(r.names_below.begin(), r.names_below.end(), qualifies))
+      qualifier = {};  // a derived table's field
+    if (!qualifier.empty() && !in_scope()) {
+      std::vector<std::string_view> names = qualifiers(r);
       error(w.offset, std::string(qualifier) + " is no relation or alias here",
-            qualifiers.empty() ? "the operand has no name to qualify a field by" : "in scope: " + listed(qualifiers));
+            names.empty() ? "the operand has no name to qualify a field by" : "in scope: " + listed(names));
       return nullptr;
     }
-    std::vector<const field*> matches;
-    std::vector<std::string> meant;  // the fields it could have meant
+    const field* match = nullptr;
     for (const field& f : r.fields) {
-      if (!qualifier.empty() && !same_name_but_case(f.qualifier, qualifier)) continue;
-      meant.push_back(f.name);
-      if (same_name_but_case(f.name, name)) matches.push_back(&f);
-    }
-    if (matches.empty()) {
-      std::string owner = !qualifier.empty()        ? std::string(qualifier)
-                          : !about.name.empty()    ? about.name
-                          : qualifiers.size() == 1 ? qualifiers[0]
-                          : qualifiers.empty()     ? "the operand"
-                                                   : "none of " + listed(qualifiers);
-      std::string_view near = nearest_name(name, meant);
-      std::string hint = near.empty() ? "fields: " + listed(meant) : "did you mean " + std::string(near) + "? (" + listed(meant) + ")";
-      if (!about.advice.empty()) hint += "; " + about.advice;
-      bool none_of = qualifiers.size() > 1 && qualifier.empty() && about.name.empty();
-      error(w.offset, owner + (none_of ? " has a field " : " has no field ") + std::string(name),
-            std::move(hint));
-      return nullptr;
-    }
-    for (const field* m : matches)
-      if (m->qualifier != matches[0]->qualifier) {
-        std::string of = matches[0]->qualifier + " and " + m->qualifier;
-        error(w.offset, std::string(name) + " is a field of both " + of,
-              "write " + matches[0]->qualifier + "." + std::string(name) + " or " + m->qualifier + "." + std::string(name));
+      if ((!qualifier.empty() && !qualifies(f.qualifier)) || !same_name_but_case(f.name, name)) continue;
+      if (!match) {
+        match = &f;
+      } else if (f.qualifier != match->qualifier) {
+        std::string field_name(name), a(match->qualifier), b(f.qualifier);
+        error(w.offset, field_name + " is a field of both " + a + " and " + b,
+              "write " + a + "." + field_name + " or " + b + "." + field_name);
         return nullptr;
       }
-    return matches[0];
+    }
+    if (!match) unknown_field(w, name, qualifier, r, about);
+    return match;
+  }
+
+  void unknown_field(const word& w, std::string_view name, std::string_view qualifier, const result& r,
+                     const owner& about) {
+    std::vector<std::string_view> names = qualifiers(r);
+    std::vector<std::string> meant;  // the fields it could have meant
+    for (const field& f : r.fields)
+      if (qualifier.empty() || same_name_but_case(f.qualifier, qualifier)) meant.emplace_back(f.name);
+    bool none_of = names.size() > 1 && qualifier.empty() && about.name.empty();
+    std::string owner = !qualifier.empty()     ? std::string(qualifier)
+                        : !about.name.empty()  ? about.name
+                        : names.size() == 1    ? std::string(names[0])
+                        : names.empty()        ? "the operand"
+                                               : "none of " + listed(names);
+    std::string_view near = nearest_name(name, meant);
+    std::string hint = near.empty() ? "fields: " + listed(meant) : "did you mean " + std::string(near) + "? (" + listed(meant) + ")";
+    if (!about.advice.empty()) hint += "; " + about.advice;
+    error(w.offset, owner + (none_of ? " has a field " : " has no field ") + std::string(name), std::move(hint));
+  }
+
+  // The qualifiers of a result's fields, each once.
+  static std::vector<std::string_view> qualifiers(const result& r) {
+    std::vector<std::string_view> names;
+    for (const field& f : r.fields)
+      if (!f.qualifier.empty() && std::find(names.begin(), names.end(), f.qualifier) == names.end())
+        names.push_back(f.qualifier);
+    return names;
   }
 
   // A condition: comparisons of a field with a field, a number or a quoted
   // value, joined by AND.
   void check_condition(input_span span, const result& r, const owner& about = {}) {
-    std::vector<word> words = words_of(text(span), span.start);
+    std::vector<word>& words = words_;
+    read_words(text(span), span.start, words);
     for (std::size_t k = 0; k < words.size(); ++k) {
       const word& w = words[k];
       if (w.kind != word::name || is_keyword(w.text) || lexical::is_number(w.text)) continue;
@@ -273,16 +295,17 @@ class checker {
   }
 
   void compare_types(const field& f, const word& operand) {
-    std::string value(operand.text);
+    if (f.holds == schema::type::other || (operand.kind != word::quoted && f.holds != schema::type::text)) return;
+    std::string value(operand.text), field_name(f.name);
     if (f.holds == schema::type::text && operand.kind == word::name && lexical::is_number(operand.text))
-      warning(operand.offset, f.name + " is text and " + value +
-                                  " a number: PostgreSQL refuses the comparison, DuckDB fails on any " + f.name +
+      warning(operand.offset, field_name + " is text and " + value +
+                                  " a number: PostgreSQL refuses the comparison, DuckDB fails on any " + field_name +
                                   " that is no number, SQLite compares them as text and MariaDB as numbers; write '" +
                                   value + "'");
     else if (f.holds == schema::type::number && operand.kind == word::quoted && lexical::is_number(operand.text))
-      warning(operand.offset, f.name + " is a number and '" + value + "' text, which the engines read as the number; write " + value);
+      warning(operand.offset, field_name + " is a number and '" + value + "' text, which the engines read as the number; write " + value);
     else if (f.holds == schema::type::number && operand.kind == word::quoted)
-      warning(operand.offset, f.name + " is a number and '" + value +
+      warning(operand.offset, field_name + " is a number and '" + value +
                                   "' no number: PostgreSQL and DuckDB refuse the comparison, SQLite finds every number "
                                   "less than any text and MariaDB reads '" + value + "' as 0");
   }
@@ -290,7 +313,8 @@ class checker {
   // "(A, B X):": each field, then its alias if it has one.
   result projection(const tree_node& n, const result& source) {
     result r{.known = true};
-    std::vector<word> words = words_of(text(n.detail), n.detail.start);
+    std::vector<word>& words = words_;
+    read_words(text(n.detail), n.detail.start, words);
     for (std::size_t k = 0; k < words.size(); ++k) {
       if (words[k].kind != word::name) continue;
       const field* f = resolve(words[k], source);
@@ -299,7 +323,7 @@ class checker {
         r.known = false;  // the fields after it are not known
       } else {
         field made = *f;
-        if (aliased) made = {std::string(words[k + 1].text), {}, f->holds};
+        if (aliased) made = {words[k + 1].text, {}, f->holds};
         r.fields.push_back(std::move(made));
       }
       k += aliased;
@@ -307,7 +331,7 @@ class checker {
     return r;
   }
 
-  result set_operation(const tree_node& n, const result& left, const result& right) {
+  result set_operation(const tree_node& n, result& left, result& right) {
     std::string op = n.op == tree_node::union_of ? "UNION" : n.op == tree_node::intersect_of ? "INTERSECT" : "MINUS";
     std::size_t a = left.fields.size(), b = right.fields.size();
     std::uint64_t where = tree_.nodes[n.children[1]].at.start;
@@ -319,28 +343,32 @@ class checker {
     for (std::size_t k = 0; k < a; ++k) {
       const field &l = left.fields[k], &r = right.fields[k];
       if (l.holds != r.holds && l.holds != schema::type::other && r.holds != schema::type::other)
-        warning(where, "the operands of " + op + " differ in field " + std::to_string(k + 1) + ": " + l.name + " is " +
-                           std::string(type_name(l.holds)) + ", " + r.name + " " + std::string(type_name(r.holds)));
+        warning(where, "the operands of " + op + " differ in field " + std::to_string(k + 1) + ": " + std::string(l.name) +
+                           " is " + std::string(type_name(l.holds)) + ", " + std::string(r.name) + " " +
+                           std::string(type_name(r.holds)));
     }
-    result out{.known = true};
-    for (const field& f : left.fields) out.fields.push_back({f.name, {}, f.holds});
+    hide_qualifiers(left);
+    hide_qualifiers(right);
+    result out{.known = true, .fields = std::move(left.fields), .names_below = std::move(left.names_below)};
+    for (field& f : out.fields) f.qualifier = {};
+    out.names_below.insert(out.names_below.end(), right.names_below.begin(), right.names_below.end());
     return out;
   }
 
-  result division(const tree_node& n, const result& dividend, const result& divisor) {
+  result division(const tree_node& n, result& dividend, const result& divisor) {
     auto in_dividend = [&](const field& f) {
       return std::any_of(dividend.fields.begin(), dividend.fields.end(),
                          [&](const field& d) { return same_name_but_case(d.name, f.name); });
     };
-    std::vector<std::string> names;
-    for (const field& d : dividend.fields) names.push_back(d.name);
     for (const field& f : divisor.fields)
       if (!in_dividend(f)) {
+        std::vector<std::string_view> names;
+        for (const field& d : dividend.fields) names.push_back(d.name);
         error(tree_.nodes[n.children[1]].at.start,
-              "the divisor's field " + f.name + " is no field of the dividend (" + listed(names) + ")");
+              "the divisor's field " + std::string(f.name) + " is no field of the dividend (" + listed(names) + ")");
         return {};
       }
-    result r{.known = true};
+    result r{.known = true, .names_below = std::move(dividend.names_below)};
     for (const field& d : dividend.fields)
       if (std::none_of(divisor.fields.begin(), divisor.fields.end(),
                        [&](const field& f) { return same_name_but_case(d.name, f.name); }))
@@ -353,6 +381,7 @@ class checker {
   const schema& tables_;
   Diagnostics& diagnostics_;
   std::string first_error_;
+  std::vector<word> words_;  // of the condition or list being read
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +16,12 @@
 namespace relsql {
 
 // A statement's text, from offset `offset` of the input on (where the
-// tree's spans point), and the position of its first byte.
+// tree's spans point), and the position of its first byte, asked for only
+// when there is something to report.
 struct statement_text {
   std::string_view text;
   std::uint64_t offset = 0;
-  source_position start;
+  std::function<source_position()> start;
 };
 
 // Reports what the statement gets wrong about the schema; returns the

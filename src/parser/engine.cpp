@@ -449,6 +449,7 @@ std::string_view kind_name(tree_node::kind op) {
     tree_node& n = made(node);
     n.at = e[0].at;
     n.fields.clear();
+    if (tree_ == &own_tree_) return;  // the checks read no node's fields
     char open = script_.dialect.open_quote, close = script_.dialect.close_quote;
     for (const std::string& name : values_[first].fields.names()) {
       std::string_view field = fldonly(name);
@@ -472,7 +473,10 @@ int Parser::parse() {
   empty_stack();  // what the last statement left
   script_.failure.clear();
   if constexpr (with_tree) tree_->clear();
-  if (drops_text_) scanner_.yyin.take_text(scanner_.yyin.consumed_offset(), scanner_.yyin.consumed_offset());
+  // The text kept for the checks alone is dropped when it has grown: each
+  // drop moves what follows, so one per statement would cost a copy each.
+  if (drops_text_ && scanner_.yyin.kept_text_size() > kept_capacity)
+    scanner_.yyin.take_text(scanner_.yyin.consumed_offset(), scanner_.yyin.consumed_offset());
   int state = 0;
   if (!push(state)) return abandon(report::kind::stack_overflow, lookahead);
   lookahead = scanner_.yylex();
@@ -570,7 +574,7 @@ void Parser::check_against(const schema& tables) {
 void Parser::check_names() {
   Input& in = scanner_.yyin;
   statement_text statement{in.kept_text_view(in.statement_offset(), in.consumed_offset()), in.statement_offset(),
-                           in.statement_start()};
+                           [&in] { return in.statement_start(); }};
   std::string error = check_statement(*tree_, statement, *tables_, diagnostics_);
   if (!error.empty() && script_.dialect.plain_sql && script_.failure.empty()) script_.failure = "ERROR: " + error;
 }

@@ -111,6 +111,7 @@ class Input {
   // `to` of the last call; the bytes before `to` are no longer kept.
   std::string take_text(std::uint64_t from, std::uint64_t to) { return kept_.take(from, to); }
   bool keeping_text() const { return kept_.keeping(); }
+  std::size_t kept_text_size() const { return kept_.size(); }
   // A view of the kept bytes from offset `from` up to offset `to`, valid
   // until the next refill or take_text.
   std::string_view kept_text_view(std::uint64_t from, std::uint64_t to) const { return kept_.view(from, to); }

@@ -20,6 +20,7 @@ class kept_text {
     if (keeping_) text_.append(bytes);
   }
   bool keeping() const { return keeping_; }
+  std::size_t size() const { return text_.size(); }
   // A view of the kept bytes from offset `from` up to offset `to`, valid
   // until more are kept or taken.
   std::string_view view(std::uint64_t from, std::uint64_t to) const {
