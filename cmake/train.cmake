@@ -1,12 +1,14 @@
 # The run that makes the profile (profile.cmake): the instrumented RELSQL
 # translates bench/gen's mixed, nested and long corpora in every dialect,
-# and the mixed one also with -q, leaving its counts in DATA. The corpora
+# and the mixed one also with -q and checked against its tables
+# (--schema), leaving its counts in DATA. The corpora
 # depend only on bench/gen's arguments, so every build trains alike.
 file(REMOVE_RECURSE ${DATA})
 foreach(corpus "mixed;20000" "nested;1000;--nested" "long;2000;--long")
   list(POP_FRONT corpus name)
   execute_process(COMMAND ${PYTHON} ${GEN} ${corpus} OUTPUT_FILE ${WORK}/${name}.ra COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+execute_process(COMMAND ${PYTHON} ${GEN} --schema OUTPUT_FILE ${WORK}/schema.sql COMMAND_ERROR_IS_FATAL ANY)
 
 function(translate corpus)
   execute_process(COMMAND ${RELSQL} ${ARGN} INPUT_FILE ${WORK}/${corpus}.ra
@@ -22,4 +24,7 @@ foreach(dialect oracle standard postgresql sqlite mysql duckdb)
   endforeach()
 endforeach()
 translate(mixed -q)
+foreach(dialect oracle sqlite)
+  translate(mixed --dialect=${dialect} --schema=${WORK}/schema.sql)
+endforeach()
 file(TOUCH ${WORK}/trained)
