@@ -39,6 +39,16 @@ stdin=b.ra
 expect "--dialect NAME: no header, quoted names" 0 $'\nSelect distinct "S#" FROM S;' "" \
   -- sh -c 'printf "(S#): S;" | "$0" --dialect postgresql' "$relsql"
 expect "--dialect=oracle is the default" 0 "$concatenated" "" -- "$relsql" --dialect=oracle a.ra b.ra
+# GNU conventions: abbreviations while unambiguous, options after FILEs,
+# -h, and what getopt calls an invalid option.
+expect "an abbreviated option" 0 "$concatenated" "" -- "$relsql" --dia oracle a.ra b.ra
+expect "an option after the FILEs" 0 "$concatenated" "" -- "$relsql" a.ra b.ra --d=oracle
+expect "an ambiguous abbreviation" 2 "" \
+  $'relsql: option \'--s\' is ambiguous; possibilities: \'--schema\' \'--strict\'\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" --s a.ra
+expect "-h" 0 "$("$relsql" --help)" "" -- "$relsql" -h
+expect "an invalid short option" 2 "" $'relsql: invalid option -- \'x\'\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" -x a.ra
 stdin=/dev/null
 # Diagnostics name the file a token lies in and count its lines from 1.
 printf 'S;\nA B C\n;\n' >e1.ra

@@ -60,6 +60,10 @@ expect "--format=sql with --run" 2 "" "relsql: --run shows its results as table,
 expect "an unknown format" 2 "" "relsql: unknown format 'xml'; the formats are: sql table csv json$try" \
   -- "$relsql" --run="$suppliers" --format=xml q.ra
 expect "--run without a SOURCE" 2 "" "relsql: option '--run' needs a SOURCE$try" -- "$relsql" --run= q.ra
+expect "--run SOURCE and --format FORMAT as two words" 0 $'CITY\r\nParis\r\nAthens\r' "" \
+  -- "$relsql" --run "$suppliers" --format csv q.ra
+expect "--format at the end without its FORMAT" 2 "" "relsql: option '--format' needs a FORMAT: sql table csv json$try" \
+  -- "$relsql" --run="$suppliers" q.ra --format
 
 # Standard input, several files, and a FILE that cannot be read.
 stdin=q.ra

@@ -1,6 +1,7 @@
 // relsql: translates relational-algebra statements into an SQL script.
 // Without operands it is a filter from standard input to standard output;
 // FILE operands are read in order as one input.
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +27,9 @@ Translate relational-algebra statements into an SQL script.
 With no FILE, or when FILE is -, read standard input. Several FILEs are read
 in order as one input, as if concatenated. The script goes to standard output.
 
-Options:
-  --dialect=NAME  write SQL for NAME (also --dialect NAME):
+Options (a value may also be the next word, as in --dialect NAME, and a
+long option may be shortened while it stays unambiguous):
+  --dialect=NAME  write SQL for NAME:
       oracle      the default: a script for a line-oriented client that knows
                   "set echo on" and MINUS, names as written
       standard    ISO SQL; postgresql, sqlite, mysql (MariaDB 10.3+, MySQL
@@ -66,7 +68,7 @@ Options:
                   per statement with its fields, tree, columns and rows)
   -q, --quiet     write no diagnostics on standard error (fatal errors still)
   --strict        exit with status 1 when an error was reported
-  --help          display this help and exit
+  -h, --help      display this help and exit
   --version       output version information and exit
   --              end of options; every argument after it is a FILE
 
@@ -105,8 +107,38 @@ int usage_error(relsql::Output& diagnostics, std::string_view what, std::string_
   return 2;
 }
 
+// The long options; the codes of those without a short form lie above any
+// character.
+enum option_code { dialect_option = 256, run_option, schema_option, format_option, strict_option, version_option };
+constexpr ::option long_options[] = {
+    {"dialect", required_argument, nullptr, dialect_option}, {"run", required_argument, nullptr, run_option},
+    {"schema", required_argument, nullptr, schema_option},   {"format", required_argument, nullptr, format_option},
+    {"quiet", no_argument, nullptr, 'q'},                    {"strict", no_argument, nullptr, strict_option},
+    {"help", no_argument, nullptr, 'h'},                     {"version", no_argument, nullptr, version_option},
+    {nullptr, 0, nullptr, 0},
+};
+
+// An option that is none, or the abbreviation of several.
 int unrecognized(std::string_view option, relsql::Output& diagnostics) {
+  if (option.starts_with("--")) {
+    std::string_view name = option.substr(2, option.find('=') - 2);
+    std::string matches;
+    for (const ::option* o = long_options; o->name; ++o)
+      if (!name.empty() && std::string_view(o->name).starts_with(name)) matches.append(" '--").append(o->name).append("'");
+    if (matches.find(' ', 1) != std::string::npos)
+      return usage_error(diagnostics, std::string("option '").append(option).append("' is ambiguous; possibilities:"),
+                         matches);
+  }
   return usage_error(diagnostics, std::string("unrecognized option '").append(option).append("'"));
+}
+
+int missing_value(int option, relsql::Output& diagnostics) {
+  switch (option) {
+    case dialect_option: return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
+    case run_option: return usage_error(diagnostics, "option '--run' needs a SOURCE");
+    case schema_option: return usage_error(diagnostics, "option '--schema' needs a SOURCE");
+    default: return usage_error(diagnostics, "option '--format' needs a FORMAT: sql table csv json");
+  }
 }
 
 }  // namespace
@@ -180,58 +212,59 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   relsql::translation how;
   how.diagnostics_at_once = diagnostics_at_once();
-  bool options_done = false;
   bool dialect_given = false;
   std::optional<std::string_view> source, schema_source;  // of --run and --schema
   std::optional<relsql::result_format> format;  // of --run's results
   std::string_view format_name;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (options_done || arg == "-" || !arg.starts_with('-')) {
-      files.emplace_back(arg);
-    } else if (arg == "--") {
-      options_done = true;
-    } else if (arg == "--dialect" || arg.starts_with("--dialect=")) {
-      std::string_view name;
-      if (arg != "--dialect")
-        name = arg.substr(std::string_view("--dialect=").size());
-      else if (i + 1 < argc)
-        name = argv[++i];
-      else
-        return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
-      how.dialect = relsql::find_dialect(name);
-      dialect_given = true;
-      if (!how.dialect)
-        return usage_error(diagnostics, std::string("unknown dialect '").append(name).append("'; the dialects are: "),
-                           relsql::dialect_names());
-    } else if (arg.starts_with("--schema=")) {
-      schema_source = arg.substr(std::string_view("--schema=").size());
-      if (schema_source->empty()) return usage_error(diagnostics, "option '--schema' needs a SOURCE");
-    } else if (arg.starts_with("--run=")) {
-      source = arg.substr(std::string_view("--run=").size());
-      if (source->empty()) return usage_error(diagnostics, "option '--run' needs a SOURCE");
-    } else if (arg.starts_with("--format=")) {
-      std::string_view name = arg.substr(std::string_view("--format=").size());
-      auto found = relsql::find_format(name);
-      if (!found && name != "sql")
-        return usage_error(diagnostics,
-                           std::string("unknown format '").append(name).append("'; the formats are: sql table csv json"));
-      format_name = name;
-      format = found;
-    } else if (arg == "-q" || arg == "--quiet") {
-      how.quiet = true;
-    } else if (arg == "--strict") {
-      how.strict = true;
-    } else if (arg == "--help") {
-      sql.write(usage);
-      return 0;
-    } else if (arg == "--version") {
-      sql.write("relsql " RELSQL_VERSION "\n");
-      return 0;
-    } else {
-      return unrecognized(arg, diagnostics);
+  // GNU conventions: a value as the rest of the option or as the next word,
+  // long options abbreviated as long as that is unambiguous, options and
+  // FILEs in any order, and "--" before FILEs that look like options.
+  opterr = 0;
+  for (int option; (option = getopt_long(argc, argv, ":qh", long_options, nullptr)) != -1;) {
+    std::string_view value = optarg ? optarg : "";
+    switch (option) {
+      case dialect_option:
+        if (value.empty()) return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
+        how.dialect = relsql::find_dialect(value);
+        dialect_given = true;
+        if (!how.dialect)
+          return usage_error(diagnostics, std::string("unknown dialect '").append(value).append("'; the dialects are: "),
+                             relsql::dialect_names());
+        break;
+      case schema_option:
+        if (value.empty()) return usage_error(diagnostics, "option '--schema' needs a SOURCE");
+        schema_source = value;
+        break;
+      case run_option:
+        if (value.empty()) return usage_error(diagnostics, "option '--run' needs a SOURCE");
+        source = value;
+        break;
+      case format_option: {
+        auto found = relsql::find_format(value);
+        if (!found && value != "sql")
+          return usage_error(diagnostics,
+                             std::string("unknown format '").append(value).append("'; the formats are: sql table csv json"));
+        format_name = value;
+        format = found;
+        break;
+      }
+      case 'q': how.quiet = true; break;
+      case strict_option: how.strict = true; break;
+      case 'h':
+        sql.write(usage);
+        return 0;
+      case version_option:
+        sql.write("relsql " RELSQL_VERSION "\n");
+        return 0;
+      case ':':  // the value is missing at the end of the command line
+        return missing_value(optopt, diagnostics);
+      default:
+        if (optopt != 0)
+          return usage_error(diagnostics, std::string("invalid option -- '").append(1, static_cast<char>(optopt)).append("'"));
+        return unrecognized(argv[optind - 1], diagnostics);
     }
   }
+  for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);
   // The tables to check against, read before anything is translated.
   relsql::schema tables;
   std::unique_ptr<relsql::Database> schema_db;
