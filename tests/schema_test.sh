@@ -13,16 +13,16 @@ trap 'rm -rf "$dir"' EXIT
 
 source "$here/expect.sh"
 
-cd "$here/schema"
-for ra in *.ra; do
-  name=${ra%.ra}
-  expect "$name: the reports against the tables" 0 "$("$relsql" "$ra" 2>/dev/null)" "$(<"$name.err")" \
+cd "$dir"
+for case in "$here"/schema/*.ra; do
+  ra=$(basename "$case") name=$(basename "$case" .ra)
+  cp "$case" "$ra"
+  expect "$name: the reports against the tables" 0 "$("$relsql" "$ra" 2>/dev/null)" "$(<"${case%.ra}.err")" \
     -- "$relsql" --schema="$suppliers" "$ra"
-  expect "$name: the sqlite script" 0 "$(<"$name.sqlite.out")" "$(<"$name.err")" \
+  expect "$name: the sqlite script" 0 "$(<"${case%.ra}.sqlite.out")" "$(<"${case%.ra}.err")" \
     -- "$relsql" --dialect=sqlite --schema="$suppliers" "$ra"
 done
 
-cd "$dir"
 expect "the example runs clean against its tables" 0 "$("$relsql" "$here/../examples/suppliers.ra")" "" \
   -- "$relsql" --schema="$suppliers" "$here/../examples/suppliers.ra"
 printf 'CREATE TABLE A (x INT);\nCREATE TABLE A (y INT);\n' >twice.sql
