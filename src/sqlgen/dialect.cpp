@@ -280,6 +280,13 @@ name_part scan_part(std::string_view name, std::size_t start, const reserved_wor
 
 std::span<const sql_dialect> all_dialects() { return dialects; }
 
+std::string as_written(std::string_view written, const sql_dialect& d) {
+  std::string name(written);
+  if (d.open_quote != 0)
+    std::erase_if(name, [&d](char c) { return c == d.open_quote || c == d.close_quote; });
+  return name;
+}
+
 const sql_dialect* find_dialect(std::string_view name) {
   for (const sql_dialect& d : dialects)
     if (d.name == name) return &d;

@@ -50,6 +50,10 @@ struct sql_dialect {
 // Every dialect, the default first.
 std::span<const sql_dialect> all_dialects();
 
+// A name the dialect wrote, as the user wrote it: without its quotes (no
+// name of the language holds a quote character).
+std::string as_written(std::string_view written, const sql_dialect& d);
+
 // The dialect of that name, or nullptr.
 const sql_dialect* find_dialect(std::string_view name);
 

@@ -231,7 +231,8 @@ void division_of(rel_expr& out, rel_expr& divisor, sql_script& script) {
   const std::vector<std::string>& divisor_fields = divisor.fields.names();
   int n = static_cast<int>(out.fields.names().size()), m = static_cast<int>(divisor_fields.size());
   if (n <= m) {
-    script.findings.push_back({true, cat("the dividend of DIVIDEBY has ", std::to_string(n), " known fields, not more than the ",
+    script.findings.push_back({true, cat("the dividend of DIVIDEBY has ", std::to_string(n),
+                                         n == 1 ? " known field" : " known fields", ", not more than the ",
                                          std::to_string(m), " of its divisor, so the division means nothing")});
     out.text = message::too_few_dividend_fields(n, m);
     if (d.plain_sql && script.failure.empty()) script.failure = out.text.view();

@@ -110,8 +110,8 @@ namespace {
 // projection's source.
 void check_projection_fields(rel_expr& projection, const rel_expr& where_clause, sql_script& script) {
   const std::vector<std::string>& names = projection.fields.names();
-  std::string list;
-  for (const std::string& name : names) append(list, list.empty() ? "" : ", ", name);
+  std::string list;  // as the user wrote it, which relsql takes back
+  for (const std::string& name : names) append(list, list.empty() ? "" : ", ", as_written(name, script.dialect));
   std::string_view conditions = where_clause.text.view().substr(std::string_view("WHERE ").size());
   for (std::size_t start = 0; start <= conditions.size();) {
     std::size_t end = std::min(conditions.find(" AND ", start), conditions.size());
