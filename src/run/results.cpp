@@ -78,7 +78,7 @@ class Table final : public Results {
   void row(std::span<const cell> cells) override {
     std::vector<field> r;
     for (const cell& c : cells) {
-      r.push_back({c.kind == cell::null ? std::string("NULL") : shown(c.text),
+      r.push_back({c.kind == cell::null ? std::string() : shown(c.text),  // NULL is an empty cell, as in psql
                    c.kind == cell::integer || c.kind == cell::real});
       held_bytes_ += r.back().text.size();
     }
