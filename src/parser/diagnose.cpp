@@ -112,6 +112,8 @@ std::string character_hint(unsigned char lead, std::string_view following) {
 
 }  // namespace
 
+bool Parser::is_select(std::string_view word) { return upper_case(word) == "SELECT"; }
+
 // What the mistake probably is, from the token that failed and the one
 // before it; or nothing.
 std::string Parser::hint(int lookahead, std::string_view previous, long previous_line) {
@@ -120,10 +122,16 @@ std::string Parser::hint(int lookahead, std::string_view previous, long previous
   if (!token.empty() && static_cast<unsigned char>(token[0]) >= 0x80)  // a byte, or a whole character
     return character_hint(static_cast<unsigned char>(token[0]),
                           token.size() > 1 ? token.substr(1) : scanner_.yyin.ahead(3));
+  if (starts_like_sql_)
+    return "this is SQL; in relational algebra SELECT a, b FROM r WHERE c is written (a, b): REST(r) WHERE c";
   if (token == "-" && scanner_.yyin.ahead(1) == "-") return "comments are written /* ... */, not --";
   if (token == "!" && scanner_.yyin.ahead(1) == "=") return "write <> for 'not equal'";
+  if (token == "=" && previous == "=") return "write = for 'equal', not ==";
+  if (token == "\"") return "values are written in single quotes ('Paris'), names without quotes";
   if (upper_case(token) == "OR" && lookahead == IDENT)
     return "OR is not in the language: write a UNION of two restrictions";
+  if (upper_case(token) == "NOT" || upper_case(previous) == "NOT")
+    return "NOT is not in the language: write the restriction's operand MINUS the restriction";
   for (std::string_view word : {lookahead == IDENT ? token : std::string_view(), previous}) {
     std::string upper = upper_case(word);
     if (!word.empty() && word != upper && keyword_or_identifier(upper) != IDENT &&

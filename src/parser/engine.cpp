@@ -482,6 +482,8 @@ int Parser::parse() {
   lookahead = scanner_.yylex();
   int symbol = symbol_of(lookahead);
   scanner_.yyin.mark_statement_start();
+  // A statement of SQL gets a hint of its own, should it fail.
+  starts_like_sql_ = lookahead == IDENT && scanner_.yytext.size() == 6 && is_select(scanner_.yytext);
 
   for (;;) {
     int rule = tables.default_rule[state];

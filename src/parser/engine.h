@@ -79,6 +79,7 @@ class Parser {
   std::string found(int lookahead) const;
   std::string hint(int lookahead, std::string_view previous, long previous_line);
   bool can_take(int state, int symbol) const;
+  static bool is_select(std::string_view word);
   std::string expected_words(int state) const;
 
   Scanner scanner_;
@@ -86,6 +87,7 @@ class Parser {
   identifier_writer names_;
   Diagnostics& diagnostics_;
   int error_state_ = 0;          // where the last syntax error was found
+  bool starts_like_sql_ = false;  // the statement's first word is SELECT
   bool statement_ended_ = false;
   std::optional<broken_statement> broken_;  // the statement whose report waits
   // The two stacks, allocated with their capacity; depth_ entries are in use
