@@ -50,6 +50,18 @@ expect "-h" 0 "$("$relsql" --help)" "" -- "$relsql" -h
 expect "an invalid short option" 2 "" $'relsql: invalid option -- \'x\'\nTry \'relsql --help\' for more information.' \
   -- "$relsql" -x a.ra
 stdin=/dev/null
+# At most 20 errors on standard error by default; the script keeps them all.
+for k in $(seq 25); do echo 'A B C;'; done >many.ra
+"$relsql" many.ra >many.out 2>many.err
+[[ $(grep -c 'error: unexpected' many.err) == 20 && $(<many.out) == $("$relsql" --error-limit=0 many.ra 2>/dev/null) &&
+   $(tail -2 many.err) == $'relsql: 5 more errors not shown (--error-limit=0 shows every one)\nrelsql: 25 errors, 0 warnings' ]] ||
+  { echo "FAIL the error limit: $(tail -3 many.err)"; failures=$((failures + 1)); }
+[[ $("$relsql" --error-limit=0 many.ra 2>&1 >/dev/null | grep -c 'error: unexpected') == 25 &&
+   $("$relsql" --error-limit 3 many.ra 2>&1 >/dev/null | grep -c 'error: unexpected') == 3 ]] ||
+  { echo "FAIL --error-limit=0 and --error-limit 3"; failures=$((failures + 1)); }
+expect "--error-limit needs a number" 2 "" \
+  $'relsql: option \'--error-limit\' needs a number, not \'ten\'\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" --error-limit=ten a.ra
 # Diagnostics name the file a token lies in and count its lines from 1.
 printf 'S;\nA B C\n;\n' >e1.ra
 printf '\n  X Y Z;\n' >e2.ra

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ long option may be shortened while it stays unambiguous):
                   diagnostics);
                   with --run: table (the default), csv or json (an object
                   per statement with its fields, tree, columns and rows)
+  --error-limit=N write the diagnostics of the first N errors only (default
+                  20, 0 for all), then how many more there were; the script
+                  keeps every report and the summary counts them all
   -q, --quiet     write no diagnostics on standard error (fatal errors still)
   --strict        exit with status 1 when an error was reported
   -h, --help      display this help and exit
@@ -109,12 +113,15 @@ int usage_error(relsql::Output& diagnostics, std::string_view what, std::string_
 
 // The long options; the codes of those without a short form lie above any
 // character.
-enum option_code { dialect_option = 256, run_option, schema_option, format_option, strict_option, version_option };
+enum option_code {
+  dialect_option = 256, run_option, schema_option, format_option, strict_option, version_option, error_limit_option,
+};
 constexpr ::option long_options[] = {
     {"dialect", required_argument, nullptr, dialect_option}, {"run", required_argument, nullptr, run_option},
     {"schema", required_argument, nullptr, schema_option},   {"format", required_argument, nullptr, format_option},
     {"quiet", no_argument, nullptr, 'q'},                    {"strict", no_argument, nullptr, strict_option},
     {"help", no_argument, nullptr, 'h'},                     {"version", no_argument, nullptr, version_option},
+    {"error-limit", required_argument, nullptr, error_limit_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -137,6 +144,7 @@ int missing_value(int option, relsql::Output& diagnostics) {
     case dialect_option: return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
     case run_option: return usage_error(diagnostics, "option '--run' needs a SOURCE");
     case schema_option: return usage_error(diagnostics, "option '--schema' needs a SOURCE");
+    case error_limit_option: return usage_error(diagnostics, "option '--error-limit' needs a number");
     default: return usage_error(diagnostics, "option '--format' needs a FORMAT: sql table csv json");
   }
 }
@@ -246,6 +254,12 @@ int main(int argc, char** argv) {
                              std::string("unknown format '").append(value).append("'; the formats are: sql table csv json"));
         format_name = value;
         format = found;
+        break;
+      }
+      case error_limit_option: {
+        auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), how.error_limit);
+        if (value.empty() || problem != std::errc() || end != value.data() + value.size() || how.error_limit < 0)
+          return usage_error(diagnostics, std::string("option '--error-limit' needs a number, not '").append(value).append("'"));
         break;
       }
       case 'q': how.quiet = true; break;

@@ -51,6 +51,7 @@ int translate_json(translator& statements, Output& out, Output& diagnostics, con
 
 int translate(Input& in, Output& sql, Output& diagnostics, const translation& how) {
   Diagnostics reports(diagnostics, how.quiet, how.diagnostics_at_once);
+  reports.limit_errors(how.error_limit);
   try {
     sql.write(how.dialect->header);
     Parser parser(in, sql, *how.dialect, reports);

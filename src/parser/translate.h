@@ -17,6 +17,7 @@ struct translation {
   // terminal with the script; otherwise they are written in blocks.
   bool diagnostics_at_once = true;
   const schema* tables = nullptr;  // to check each statement's names against
+  int error_limit = 20;            // errors shown on standard error, 0 for all
 };
 
 // Translates the whole input into an SQL script on sql; diagnostics and fatal

@@ -110,7 +110,9 @@ void Diagnostics::comment(Output& script, const report& r) {
 void Diagnostics::write(report r) {
   if (r.level == report::severity::error) ++errors_;
   if (r.level == report::severity::warning) ++warnings_;
-  if (!quiet_) {
+  bool shown = error_limit_ == 0 || r.level != report::severity::error || errors_ <= error_limit_;
+  if (!shown) ++unshown_;
+  if (!quiet_ && shown) {
     write_line_start(out_, r.at, r.level);
     out_.write(r.message);
     for (const std::string& hint : r.hints) {
@@ -138,6 +140,8 @@ void Diagnostics::summary() {
   auto counted = [](int n, std::string_view what) {
     return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
   };
+  if (unshown_ > 0)
+    out_.write("relsql: " + counted(unshown_, "more error") + " not shown (--error-limit=0 shows every one)\n");
   out_.write("relsql: " + counted(errors_, "error") + ", " + counted(warnings_, "warning") + "\n");
   out_.flush();
 }

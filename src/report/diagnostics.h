@@ -56,6 +56,9 @@ class Diagnostics {
   // "relsql: N errors, M warnings", when there were any.
   void summary();
   int errors() const { return errors_; }
+  // Writes the lines of the first limit errors only (0: every one); the
+  // others are counted, and the summary says how many were not shown.
+  void limit_errors(int limit) { error_limit_ = limit; }
   // Whether diagnostics are only counted: their text need not be made.
   bool quiet() const { return quiet_; }
 
@@ -63,6 +66,7 @@ class Diagnostics {
   Output& out_;
   bool quiet_, each_at_once_;
   int errors_ = 0, warnings_ = 0;
+  int error_limit_ = 0, unshown_ = 0;
   std::vector<report>* collected_ = nullptr;
 };
 
