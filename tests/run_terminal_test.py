@@ -165,9 +165,22 @@ def typed_statements(work):
         code = t.exit_code()
         check('terminal: Ctrl-D at the prompt ends relsql with status 0', code == 0, str(code).encode())
         lines = history_lines(home)
-        check('terminal: $HOME/.relsql_history holds the lines typed',
-              all(line in lines for line in ['(S#): S;', '(S#, SNAME):', "REST(S) WHERE CITY = 'Paris';"]),
+        check('terminal: $HOME/.relsql_history holds the statements typed, one entry each',
+              all(line in lines for line in ['(S#): S;', "(S#, SNAME):\nREST(S) WHERE CITY = 'Paris';"]),
               repr(lines).encode())
+
+    # The statement typed over two lines comes back whole.
+    with Session(suppliers, home) as t:
+        fd = t.fd
+        read_until(fd, b'relsql> ')
+        press(fd, b'\x1b[A')  # up: the last statement
+        press(fd, b'\x1b[A')  # and the one before it
+        press(fd, b'\r')
+        seen = read_until(fd, b'(2 rows)\n')
+        check('terminal: a statement recalled from the history runs whole', b'(2 rows)\n' in seen and b'Jones' in seen, seen)
+        read_until(fd, b'relsql> ')
+        press(fd, b'\x04')
+        t.exit_code()
 
 # N, M and O have 2000 rows each: the product of the three is 8e9 rows,
 # through which a condition that no row meets, and that no single table can

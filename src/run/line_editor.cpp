@@ -70,12 +70,15 @@ bool LineEditor::read_line(std::string& line) {
     }
     return false;
   }
-  if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
-    HistEvent event;
-    edit_->history(history_, &event, H_ENTER, std::string(line, 0, line.size() - 1).c_str());
-    if (!history_file_.empty()) edit_->history(history_, &event, H_SAVE, history_file_.c_str());
-  }
+  if (line.find_first_not_of(" \t\r\n") != std::string::npos) statement_ += line;
   progress_.read(line);
+  if (progress_.complete() && !statement_.empty()) {  // the history holds statements, not lines
+    statement_.pop_back();  // its last line feed
+    HistEvent event;
+    edit_->history(history_, &event, H_ENTER, statement_.c_str());
+    if (!history_file_.empty()) edit_->history(history_, &event, H_SAVE, history_file_.c_str());
+    statement_.clear();
+  }
   return true;
 }
 

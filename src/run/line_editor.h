@@ -22,7 +22,8 @@ class LineEditor {
   LineEditor& operator=(const LineEditor&) = delete;
 
   // The next line with its line feed; false at Ctrl-D. The prompt is
-  // "relsql> ", or "   ...> " while a statement continues.
+  // "relsql> ", or "   ...> " while a statement continues. Each statement
+  // goes into the history whole, its lines as typed.
   bool read_line(std::string& line);
 
  private:
@@ -33,6 +34,7 @@ class LineEditor {
   history* history_;
   std::string history_file_;
   lexical::statement_progress progress_;  // of the lines read, as the scanner reads them
+  std::string statement_;                  // its lines read so far, for the history
 };
 
 }  // namespace relsql
