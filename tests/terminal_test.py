@@ -60,5 +60,26 @@ def session(operands):
         fail(operands, 'exit status', status)
     print(' '.join(['relsql'] + operands) + ': terminal input ok')
 
+# A last line without a line feed, ended by Ctrl-D twice, is read with the
+# end of input: every statement on it is translated, then the report of the
+# empty last parse.
+def last_line_without_line_feed(operands):
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(relsql, [relsql] + operands)
+    os.write(fd, b'S;T;')
+    time.sleep(0.2)
+    os.write(fd, b'\x04')
+    time.sleep(0.2)
+    os.write(fd, b'\x04')
+    seen = read_until(fd, b'/* syntax error -><- */\n')
+    if b' S ;\n\n' not in seen or b' T ;\n\n' not in seen or not seen.endswith(b'/* syntax error -><- */\n'):
+        fail(operands, 'S;T; ended by Ctrl-D twice must give both statements, then the last report:', seen)
+    _, status = os.waitpid(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        fail(operands, 'exit status', status)
+    print(' '.join(['relsql'] + operands) + ': a last line without a line feed ok')
+
 session([])
 session(['-'])
+last_line_without_line_feed([])

@@ -31,6 +31,8 @@ class Parser {
   // Whether the last parse ended at its statement's ";" (or at the end of
   // the input), rather than at a token its rest is then read from.
   bool statement_ended() const { return statement_ended_; }
+  // Whether the last parse read the end of the input.
+  bool met_end_of_input() const { return scanner_.at_end_of_input(); }
   // Makes each statement's SQL, before it is wrapped, also go to sql.
   void keep_sql(std::string& sql) { script_.statement_sql = &sql; }
   // Makes each statement's operator tree go to tree.

@@ -56,10 +56,14 @@ int translate(Input& in, Output& sql, Output& diagnostics, const translation& ho
     sql.write(how.dialect->header);
     Parser parser(in, sql, *how.dialect, reports);
     if (how.tables) parser.check_against(*how.tables);
+    // The loop ends after the parse that sees the end-of-file indicator set.
+    // At a terminal a last line without a line feed ("S;T;" and Ctrl-D
+    // twice) is read whole with the end of input: the statements it still
+    // holds are translated before the parse that meets the end.
     do {
       parser.yyparse();
       if (in.is_terminal()) sql.flush();  // a user at a terminal sees each statement at once
-    } while (!in.eof() && !sql.failed());
+    } while ((!in.eof() || (in.is_terminal() && !parser.met_end_of_input())) && !sql.failed());
     parser.finish();
     sql.flush();
     reports.summary();
