@@ -50,6 +50,16 @@ expect "-h" 0 "$("$relsql" --help)" "" -- "$relsql" -h
 expect "an invalid short option" 2 "" $'relsql: invalid option -- \'x\'\nTry \'relsql --help\' for more information.' \
   -- "$relsql" -x a.ra
 stdin=/dev/null
+# -c: the statements on the command line, several read in order.
+expect "-c translates the statements given" 0 "$header"$'\n\n S ;\n\n\n T ;\n\n/* syntax error -><- */' "" \
+  -- "$relsql" -c 'S;' --command='T;'
+expect "-c names them <command> in diagnostics" 0 "$header"$'\n/* syntax error ->;<- */\n/* syntax error -><- */' \
+  $'<command>:1:13: error: unexpected \';\'; expected a name\nrelsql: 1 error, 0 warnings' -- "$relsql" -c '(A): R WHERE;'
+expect "-c with a FILE" 2 "" $'relsql: -c takes the statements in place of FILEs\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" -c 'S;' a.ra
+expect "-c without its statements" 2 "" $'relsql: option \'-c\' needs the STATEMENTS\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" -c
+
 # At most 20 errors on standard error by default; the script keeps them all.
 for k in $(seq 25); do echo 'A B C;'; done >many.ra
 "$relsql" many.ra >many.out 2>many.err

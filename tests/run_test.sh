@@ -62,6 +62,8 @@ expect "an unknown format" 2 "" "relsql: unknown format 'xml'; the formats are: 
 expect "--run without a SOURCE" 2 "" "relsql: option '--run' needs a SOURCE$try" -- "$relsql" --run= q.ra
 expect "--run SOURCE and --format FORMAT as two words" 0 $'CITY\r\nParis\r\nAthens\r' "" \
   -- "$relsql" --run "$suppliers" --format csv q.ra
+expect "--run with -c runs the statements given" 0 "${answer//q.ra:1:/<command>:1:}" "" \
+  -- "$relsql" --run "$suppliers" -c "(CITY): S WHERE CITY <> 'London';"
 expect "--format at the end without its FORMAT" 2 "" "relsql: option '--format' needs a FORMAT: sql table csv json$try" \
   -- "$relsql" --run="$suppliers" q.ra --format
 

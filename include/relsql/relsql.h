@@ -133,13 +133,14 @@ struct translation_options {
 
 class translator {
  public:
-  // The statements of a text, of the named files read one after the other
+  // The statements of a text (named `name` in positions), of the named
+  // files read one after the other
   // ("-" is standard input; a file that cannot be read is reported through
   // file_error and skipped), of a descriptor,
   // or of the lines read_line gives (each with its line feed; false at the
   // end), read as a terminal's. An unknown dialect throws
   // std::invalid_argument.
-  static translator of_text(std::string text, const translation_options& options);
+  static translator of_text(std::string text, const translation_options& options, std::string name = "<stdin>");
   static translator of_files(std::vector<std::string> paths, const translation_options& options);
   static translator of_descriptor(int fd, const translation_options& options);
   static translator of_lines(std::function<bool(std::string&)> read_line, const translation_options& options);

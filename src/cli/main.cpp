@@ -61,6 +61,10 @@ long option may be shortened while it stays unambiguous):
                   types warnings, and so are comparisons of text with
                   numbers. The oracle script stays the same; in the other
                   dialects a statement with an error becomes its comment
+  -c, --command=STATEMENTS
+                  translate (with --run, run) these statements in place of
+                  standard input or FILEs, as sh -c and psql -c do; several
+                  are read in order
   --format=FORMAT without --run: sql (the default, the script) or json
                   (JSON Lines, an object per statement: file, line, column,
                   end_line, end_column, ra, sql, fields, tree,
@@ -121,7 +125,7 @@ constexpr ::option long_options[] = {
     {"schema", required_argument, nullptr, schema_option},   {"format", required_argument, nullptr, format_option},
     {"quiet", no_argument, nullptr, 'q'},                    {"strict", no_argument, nullptr, strict_option},
     {"help", no_argument, nullptr, 'h'},                     {"version", no_argument, nullptr, version_option},
-    {"error-limit", required_argument, nullptr, error_limit_option},
+    {"error-limit", required_argument, nullptr, error_limit_option}, {"command", required_argument, nullptr, 'c'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -145,6 +149,7 @@ int missing_value(int option, relsql::Output& diagnostics) {
     case run_option: return usage_error(diagnostics, "option '--run' needs a SOURCE");
     case schema_option: return usage_error(diagnostics, "option '--schema' needs a SOURCE");
     case error_limit_option: return usage_error(diagnostics, "option '--error-limit' needs a number");
+    case 'c': return usage_error(diagnostics, "option '-c' needs the STATEMENTS");
     default: return usage_error(diagnostics, "option '--format' needs a FORMAT: sql table csv json");
   }
 }
@@ -160,6 +165,9 @@ bool diagnostics_at_once() {
   if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino && !S_ISCHR(err.st_mode);
 }
+
+// What positions call the statements given with -c.
+constexpr std::string_view command_name = "<command>";
 
 // Where the line of a file that cannot be read goes: diagnostics, at once.
 std::function<void(std::string_view)> file_error_to(relsql::Output& diagnostics) {
@@ -185,13 +193,18 @@ std::unique_ptr<relsql::Database> open_database(const std::string& source, relsq
   return db;
 }
 
-int run(const std::string& source, std::vector<std::string>& files, const relsql::schema* tables,
-        relsql::Output& out, relsql::Output& diagnostics, const relsql::run_request& request) {
+int run(const std::string& source, std::vector<std::string>& files, const std::optional<std::string>& command,
+        const relsql::schema* tables, relsql::Output& out, relsql::Output& diagnostics,
+        const relsql::run_request& request) {
   relsql::schema own_tables;
   std::unique_ptr<relsql::Database> db = open_database(source, own_tables, diagnostics);
   if (!db) return 2;
   relsql::translation_options options{
       .dialect = "sqlite", .file_error = file_error_to(diagnostics), .tables = tables ? tables : &own_tables};
+  if (command) {
+    relsql::translator statements = relsql::translator::of_text(*command, options, std::string(command_name));
+    return relsql::run(statements, out, diagnostics, *db, request);
+  }
   bool standard_input = files.empty() || (files.size() == 1 && files[0] == "-");
   if (!standard_input) {
     relsql::translator statements = relsql::translator::of_files(std::move(files), options);
@@ -224,11 +237,12 @@ int main(int argc, char** argv) {
   std::optional<std::string_view> source, schema_source;  // of --run and --schema
   std::optional<relsql::result_format> format;  // of --run's results
   std::string_view format_name;
+  std::optional<std::string> command;  // the statements of -c
   // GNU conventions: a value as the rest of the option or as the next word,
   // long options abbreviated as long as that is unambiguous, options and
   // FILEs in any order, and "--" before FILEs that look like options.
   opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, ":qh", long_options, nullptr)) != -1;) {
+  for (int option; (option = getopt_long(argc, argv, ":qhc:", long_options, nullptr)) != -1;) {
     std::string_view value = optarg ? optarg : "";
     switch (option) {
       case dialect_option:
@@ -262,6 +276,9 @@ int main(int argc, char** argv) {
           return usage_error(diagnostics, std::string("option '--error-limit' needs a number, not '").append(value).append("'"));
         break;
       }
+      case 'c':  // several are read in order, a line each
+        command = command ? *command + "\n" + std::string(value) : std::string(value);
+        break;
       case 'q': how.quiet = true; break;
       case strict_option: how.strict = true; break;
       case 'h':
@@ -279,6 +296,7 @@ int main(int argc, char** argv) {
     }
   }
   for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);
+  if (command && !files.empty()) return usage_error(diagnostics, "-c takes the statements in place of FILEs");
   // The tables to check against, read before anything is translated.
   relsql::schema tables;
   std::unique_ptr<relsql::Database> schema_db;
@@ -291,7 +309,7 @@ int main(int argc, char** argv) {
     if (dialect_given && how.dialect != relsql::find_dialect("sqlite"))
       return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
     if (format_name == "sql") return usage_error(diagnostics, "--run shows its results as table, csv or json");
-    return run(std::string(*source), files, how.tables, sql, diagnostics,
+    return run(std::string(*source), files, command, how.tables, sql, diagnostics,
                {format.value_or(relsql::result_format::table), how.quiet});
   }
   bool json = format == relsql::result_format::json;
@@ -300,10 +318,16 @@ int main(int argc, char** argv) {
   if (json) {
     relsql::translation_options options{
         .dialect = how.dialect->name, .file_error = file_error_to(diagnostics), .tables = how.tables};
-    relsql::translator statements = files.empty() ? relsql::translator::of_descriptor(STDIN_FILENO, options)
-                                                  : relsql::translator::of_files(std::move(files), options);
+    relsql::translator statements =
+        command         ? relsql::translator::of_text(*command, options, std::string(command_name))
+        : files.empty() ? relsql::translator::of_descriptor(STDIN_FILENO, options)
+                        : relsql::translator::of_files(std::move(files), options);
     int status = relsql::translate_json(statements, sql, diagnostics, how);
     return status == 0 && statements.failed_files() ? 1 : status;
+  }
+  if (command) {
+    relsql::Input in(*command, command_name);
+    return relsql::translate(in, sql, diagnostics, how);
   }
   if (files.empty()) {
     relsql::Input in(STDIN_FILENO);

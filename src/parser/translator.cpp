@@ -20,12 +20,13 @@ const sql_dialect& dialect_of(const translation_options& options) {
 }  // namespace
 
 struct translator::parts {
-  std::string text;  // the input of of_text, which in views
+  std::string text, name;  // the input of of_text and its name, which in views
   Input in;
   statement_reader reader;
 
   using options = translation_options;
-  parts(const options& o, std::string t) : text(std::move(t)), in(std::string_view(text)), reader(in, dialect_of(o), o.tables) {}
+  parts(const options& o, std::string t, std::string n)
+      : text(std::move(t)), name(std::move(n)), in(std::string_view(text), name), reader(in, dialect_of(o), o.tables) {}
   parts(const options& o, std::vector<std::string> paths, std::function<void(std::string_view)> file_error)
       : in(std::move(paths), std::move(file_error)), reader(in, dialect_of(o), o.tables) {}
   parts(const options& o, int fd) : in(fd), reader(in, dialect_of(o), o.tables) {}
@@ -39,8 +40,8 @@ translator::translator(translator&&) noexcept = default;
 translator& translator::operator=(translator&&) noexcept = default;
 translator::~translator() = default;
 
-translator translator::of_text(std::string text, const translation_options& options) {
-  return translator(std::make_unique<parts>(options, std::move(text)));
+translator translator::of_text(std::string text, const translation_options& options, std::string name) {
+  return translator(std::make_unique<parts>(options, std::move(text), std::move(name)));
 }
 
 translator translator::of_files(std::vector<std::string> paths, const translation_options& options) {

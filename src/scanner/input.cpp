@@ -22,8 +22,8 @@ Input::Input(std::vector<std::string> paths, std::function<void(std::string_view
   next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
 }
 
-Input::Input(std::string_view bytes)
-    : positions_(standard_input), next_(bytes.data()), end_(bytes.data()), data_end_(bytes.data() + bytes.size()),
+Input::Input(std::string_view bytes, std::string_view name)
+    : positions_(name), next_(bytes.data()), end_(bytes.data()), data_end_(bytes.data() + bytes.size()),
       token_start_(bytes.data()), begin_(bytes.data()) {}
 
 Input::Input(std::function<bool(std::string&)> read_line)
