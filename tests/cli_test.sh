@@ -115,11 +115,11 @@ expect "--strict: warnings do not count" 0 "$header"$'\n\n S ;\n\n/* syntax erro
 # tree (null when it failed) and its diagnostics.
 printf '(S#, CITY C): S;\nR INTRSCT S;\n(A, B): R\nWHERE x y;\n/* c */ ;\nS' >j.ra
 expect "--format=json" 0 '{"file": "j.ra", "line": 1, "column": 1, "end_line": 1, "end_column": 17, "ra": "(S#, CITY C): S;", "sql": "Select distinct \"S#\",CITY AS C FROM S", "fields": ["S#", "C"], "tree": {"op": "projection", "line": 1, "column": 1, "end_line": 1, "end_column": 16, "items": ["S#", "CITY C"], "fields": ["S#", "C"], "children": [{"op": "relation", "line": 1, "column": 15, "end_line": 1, "end_column": 16, "name": "S", "fields": [], "children": []}]}, "diagnostics": []}
-{"file": "j.ra", "line": 2, "column": 1, "end_line": 2, "end_column": 13, "ra": "R INTRSCT S;", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 2, "column": 11, "message": "unexpected '"'S'"'; expected '"';'"', WHERE, '"')'"', DIVIDEBY, UNION, INTERSECT, MINUS, TIMES or JOIN", "hints": ["did you mean INTERSECT?"]}]}
+{"file": "j.ra", "line": 2, "column": 1, "end_line": 2, "end_column": 13, "ra": "R INTRSCT S;", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 2, "column": 3, "message": "'"'INTRSCT'"' is read as a name here, and '"'S'"' cannot come after it", "hints": ["did you mean INTERSECT?"]}]}
 {"file": "j.ra", "line": 3, "column": 1, "end_line": 4, "end_column": 11, "ra": "(A, B): R\nWHERE x y;", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 4, "column": 9, "message": "unexpected '"'y'"'; expected '"'='"', '"'<>'"', '"'<'"', '"'<='"', '"'>'"' or '"'>='"'", "hints": []}, {"severity": "note", "line": 3, "column": 1, "message": "the statement starts here", "hints": []}]}
 {"file": "j.ra", "line": 5, "column": 9, "end_line": 5, "end_column": 10, "ra": ";", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "warning", "line": 5, "column": 9, "message": "empty statement", "hints": []}]}
 {"file": "j.ra", "line": 6, "column": 1, "end_line": 6, "end_column": 2, "ra": "S", "sql": "Select distinct * from S ", "fields": [], "tree": {"op": "relation", "line": 6, "column": 1, "end_line": 6, "end_column": 2, "name": "S", "fields": [], "children": []}, "diagnostics": []}' \
-  "j.ra:2:11: error: unexpected 'S'; $after_c; did you mean INTERSECT?
+  "j.ra:2:3: error: 'INTRSCT' is read as a name here, and 'S' cannot come after it; did you mean INTERSECT?
 j.ra:4:9: error: unexpected 'y'; expected '=', '<>', '<', '<=', '>' or '>='
 j.ra:3:1: note: the statement starts here
 j.ra:5:9: warning: empty statement

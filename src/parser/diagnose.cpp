@@ -115,8 +115,8 @@ std::string character_hint(unsigned char lead, std::string_view following) {
 bool Parser::is_select(std::string_view word) { return upper_case(word) == "SELECT"; }
 
 // What the mistake probably is, from the token that failed and the one
-// before it; or nothing.
-std::string Parser::hint(int lookahead, std::string_view previous, long previous_line) {
+// before it; or nothing. about_previous: the hint is about the word before.
+std::string Parser::hint(int lookahead, std::string_view previous, long previous_line, bool& about_previous) {
   std::string_view token = scanner_.yytext;
   auto expected = [this](int symbol) { return can_take(error_state_, symbol); };
   if (!token.empty() && static_cast<unsigned char>(token[0]) >= 0x80)  // a byte, or a whole character
@@ -135,13 +135,20 @@ std::string Parser::hint(int lookahead, std::string_view previous, long previous
   for (std::string_view word : {lookahead == IDENT ? token : std::string_view(), previous}) {
     std::string upper = upper_case(word);
     if (!word.empty() && word != upper && keyword_or_identifier(upper) != IDENT &&
-        keyword_or_identifier(word) == IDENT)
-      return "keywords are all upper or all lower case, so '" + std::string(word) + "' is read as a name";
+        keyword_or_identifier(word) == IDENT) {
+      about_previous = word.data() == previous.data();
+      std::string lower = upper;
+      for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+      std::string read_as = about_previous ? "" : ", so '" + std::string(word) + "' is read as a name";
+      return "keywords are all upper or all lower case" + read_as + ": write " + upper + " or " + lower;
+    }
   }
   if (lookahead == IDENT)
     if (std::string_view k = near_keyword(token, expected); !k.empty()) return "did you mean " + std::string(k) + "?";
-  if (std::string_view k = near_keyword(previous, [](int) { return true; }); !k.empty())
+  if (std::string_view k = near_keyword(previous, [](int) { return true; }); !k.empty()) {
+    about_previous = true;
     return "did you mean " + std::string(k) + "?";
+  }
   if (lookahead != YYEOF && expected(0) && scanner_.yyin.token_starts_line())
     return "missing ';' at the end of line " + std::to_string(previous_line) + "?";
   return {};
@@ -182,16 +189,26 @@ void Parser::diagnose(report::kind what, int lookahead) {
   // the one that failed, that one.
   source_position start = scanner_.yyin.statement_start();
   std::string_view previous = first ? std::string_view() : scanner_.yyin.word_before_token();
-  long previous_line = start.line;
-  if (!previous.empty()) previous_line = scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous)).line;
+  source_position previous_at = start;
+  if (!previous.empty()) previous_at = scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous));
+  long previous_line = previous_at.line;
   source_position at = scanner_.yyin.token_position();
   if (alone && scanner_.yytext == ";") return diagnostics_.warning(report::kind::empty_statement, at, "empty statement");
   report r{.what = what, .at = at, .token = std::string(scanner_.yytext)};
   switch (what) {
-    case report::kind::syntax_error:
-      r.message = found(lookahead) + "; expected " + expected_words(error_state_);
-      if (std::string h = hint(lookahead, previous, previous_line); !h.empty()) r.hints.push_back(std::move(h));
+    case report::kind::syntax_error: {
+      bool about_previous = false;
+      std::string h = hint(lookahead, previous, previous_line, about_previous);
+      if (about_previous) {  // the word the hint is about is where the mistake is
+        r.at = previous_at;
+        std::string next = found(lookahead).substr(std::string_view("unexpected ").size());
+        r.message = "'" + std::string(previous) + "' is read as a name here, and " + next + " cannot come after it";
+      } else {
+        r.message = found(lookahead) + "; expected " + expected_words(error_state_);
+      }
+      if (!h.empty()) r.hints.push_back(std::move(h));
       break;
+    }
     case report::kind::stack_overflow:
       r.message = "the statement nests deeper than the parser's stack of " + std::to_string(max_depth) + " entries";
       break;
