@@ -185,9 +185,11 @@ void Parser::diagnose(report::kind what, int lookahead) {
     if (!alone) broken_ = broken_statement{};
     return;
   }
-  // Positions in the order of the input: the statement, the token before
-  // the one that failed, that one.
+  // Positions in the order of the input: the statement, a bracket it left
+  // open, the token before the one that failed, that one.
   source_position start = scanner_.yyin.statement_start();
+  std::optional<report::note> open_bracket;
+  if (what == report::kind::syntax_error && lookahead == YYEOF && !first) open_bracket = unclosed_bracket();
   std::string_view previous = first ? std::string_view() : scanner_.yyin.word_before_token();
   source_position previous_at = start;
   if (!previous.empty()) previous_at = scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous));
@@ -215,8 +217,32 @@ void Parser::diagnose(report::kind what, int lookahead) {
     default:
       r.message = "the statement's SQL would be longer than " + std::to_string(max_text) + " characters";
   }
+  if (open_bracket) r.notes.push_back(std::move(*open_bracket));
   if (start.file != at.file || start.line < at.line) r.notes.push_back({start, "the statement starts here"});
   broken_ = broken_statement{std::move(r)};
+}
+
+// The note at the innermost bracket that the statement opened and did not
+// close, when the statement's text up to the failing token is still held:
+// read from the statement's start, passing over comments.
+std::optional<report::note> Parser::unclosed_bracket() {
+  Input& in = scanner_.yyin;
+  std::uint64_t from = in.statement_offset();
+  std::string_view text = in.held_before_token(from);
+  std::vector<std::size_t> open;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text.substr(k).starts_with(lexical::comment_start)) {
+      std::size_t end = text.find(lexical::comment_end, k + 2);
+      if (end == std::string_view::npos) break;
+      k = end + 1;
+    } else if (text[k] == '(' || text[k] == '[') {
+      open.push_back(k);
+    } else if (text[k] == ')' || text[k] == ']') {
+      if (!open.empty()) open.pop_back();
+    }
+  }
+  if (open.empty()) return std::nullopt;
+  return report::note{in.position_at(from + open.back()), "this '" + std::string(1, text[open.back()]) + "' is not closed"};
 }
 
 // What the steps found, at the statement's start, once its parse ends.

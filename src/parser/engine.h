@@ -79,6 +79,7 @@ class Parser {
   void write_findings();
   void write_diagnostic(broken_statement& broken, long rest_ends_at);
   std::string found(int lookahead) const;
+  std::optional<report::note> unclosed_bracket();
   std::string hint(int lookahead, std::string_view previous, long previous_line, bool& about_previous);
   bool can_take(int state, int symbol) const;
   static bool is_select(std::string_view word);

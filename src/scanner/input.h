@@ -92,6 +92,13 @@ class Input {
   // before the token being matched, past white space, while it is held.
   std::string_view word_before_token() const;
   std::uint64_t offset_of_view(std::string_view held) const { return offset_of(held.data()); }
+  // The bytes held from offset `from` up to the token being matched;
+  // nothing when they are no longer all held.
+  std::string_view held_before_token(std::uint64_t from) const {
+    if (token_carried_ != 0 || from < base_ || from > offset_of(token_start_)) return {};
+    const char* start = begin_ + (from - base_);
+    return {start, static_cast<std::size_t>(token_start_ - start)};
+  }
   // Whether only blanks stand before the token on its line (as far as the
   // bytes held show).
   bool token_starts_line() const;
