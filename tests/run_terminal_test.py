@@ -318,7 +318,46 @@ def dash_operand(work):
         press(fd, b'\x04')
         t.exit_code()
 
+# The dot commands at the prompt: each one's output, and that it is no
+# statement; .quit ends relsql.
+def dot_commands(work):
+    home = os.path.join(work, 'home_dots')
+    os.mkdir(home)
+    source = os.path.join(work, 'nulls.sql')
+    with open(source, 'w') as f:
+        f.write("CREATE TABLE T (A INT, B VARCHAR(5));\nINSERT INTO T VALUES (1, NULL);\n")
+    with Session(source, home) as t:
+        fd = t.fd
+        read_until(fd, b'relsql> ')
+        def command(line, until=b'relsql> '):
+            press(fd, line)
+            return read_until(fd, until)
+        seen = command(b'.tables\n')
+        check('terminal: .tables lists the tables', b'\nT\n' in seen, seen)
+        seen = command(b'.schema t\n')
+        check('terminal: .schema NAME shows its columns and their types', b'T (A INT, B VARCHAR(5))\n' in seen, seen)
+        seen = command(b'T;\n')
+        check('terminal: a NULL is an empty cell', re.search(rb'\n1 \| *\n\(1 row\)', seen) is not None, seen)
+        command(b'.nullvalue (null)\n')
+        seen = command(b'T;\n')
+        check('terminal: .nullvalue sets what a NULL shows', b'1 | (null)' in seen, seen)
+        command(b'.mode csv\n')
+        seen = command(b'(A): T;\n')
+        check('terminal: .mode csv shows the results as CSV',  # CSV ends its lines with CR LF
+              re.search(rb'\nA\r?\n1\r?\n', seen) is not None and b'(1 row)' not in seen, seen)
+        command(b'.mode table\n')
+        command(b'.timer on\n')
+        seen = command(b'(A): T;\n')
+        check('terminal: .timer on shows the time a statement took', re.search(rb'Run time: [0-9.]+ s\n', seen) is not None, seen)
+        seen = command(b'.frobnicate\n')
+        check('terminal: an unknown command is an error that lists the commands',
+              b'unknown command .frobnicate' in seen and b'.schema [NAME]' in seen, seen)
+        press(fd, b'.quit\n')
+        code = t.exit_code()
+        check('terminal: .quit ends relsql', code == 0, str(code).encode())
+
 with tempfile.TemporaryDirectory() as work:
+    dot_commands(work)
     slow = os.path.join(work, 'slow.sql')
     with open(slow, 'w') as f:
         f.write(SLOW_SETUP)

@@ -108,6 +108,7 @@ struct schema {
   struct column {
     std::string name;
     type holds = type::other;
+    std::string declared = {};  // the type as declared, if it was
   };
   struct table {
     std::string name;

@@ -52,7 +52,9 @@ long option may be shortened while it stays unambiguous):
                   fresh in-memory database, or a database file, opened
                   read-only. The statements are translated for sqlite. At a
                   terminal, statements are read with line editing and history
-                  (~/.relsql_history) and run as each ";" is entered
+                  (~/.relsql_history) and run as each ";" is entered;
+                  .help lists the shell's commands (.tables, .schema, .mode,
+                  .nullvalue, .timer, .quit)
   --schema=SOURCE check each statement against the tables of SOURCE (a script
                   or a database file, as for --run; --run's SOURCE is checked
                   against too): a relation, field or qualifier they lack is
@@ -210,12 +212,16 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
     relsql::translator statements = relsql::translator::of_files(std::move(files), options);
     return relsql::run(statements, out, diagnostics, *db, request);
   }
-  if (isatty(STDIN_FILENO) == 1) {
+  if (isatty(STDIN_FILENO) == 1) {  // a user types: the shell, with its dot commands
     try {
-      relsql::LineEditor editor;
+      relsql::shell_settings settings{.mode = request.format};
+      relsql::dot_commands commands(*db, out, diagnostics, settings);
+      relsql::LineEditor editor([&commands](std::string_view line) { return commands.run(line); });
       auto statements =
           relsql::translator::of_lines([&editor](std::string& line) { return editor.read_line(line); }, options);
-      return relsql::run(statements, out, diagnostics, *db, request);
+      relsql::run_request shell_request = request;
+      shell_request.shell = &settings;
+      return relsql::run(statements, out, diagnostics, *db, shell_request);
     } catch (const relsql::fatal_error& e) {
       diagnostics.write(e.what());
       diagnostics.write("\n");

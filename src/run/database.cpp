@@ -169,7 +169,8 @@ class table_columns : public result_sink {
   void row(std::span<const cell> cells) override {
     if (schema_.tables.empty() || schema_.tables.back().name != cells[0].text)
       schema_.tables.push_back({std::string(cells[0].text), {}});
-    schema_.tables.back().columns.push_back({std::string(cells[1].text), type_of_declared(cells[2].text)});
+    schema_.tables.back().columns.push_back(
+        {std::string(cells[1].text), type_of_declared(cells[2].text), std::string(cells[2].text)});
   }
 
  private:

@@ -20,8 +20,9 @@ const edit_library& loaded_edit() {
 
 }  // namespace
 
-LineEditor::LineEditor()
-    : edit_(&loaded_edit()), el_(edit_->el_init("relsql", stdin, stderr, stderr)), history_(edit_->history_init()) {
+LineEditor::LineEditor(std::function<bool(std::string_view)> command)
+    : edit_(&loaded_edit()), el_(edit_->el_init("relsql", stdin, stderr, stderr)), history_(edit_->history_init()),
+      command_(std::move(command)) {
   HistEvent event;
   edit_->history(history_, &event, H_SETSIZE, 1000);
   edit_->history(history_, &event, H_SETUNIQUE, 1);
@@ -57,6 +58,33 @@ char* LineEditor::prompt(editline* el) {
 
 bool LineEditor::read_line(std::string& line) {
   for (;;) {
+    if (!read_raw(line)) return false;
+    std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (command_ && progress_.complete() && first != std::string::npos && line[first] == '.') {
+      remember(line.substr(0, line.size() - 1));
+      if (!command_(line)) return false;
+      continue;
+    }
+    if (first != std::string::npos) statement_ += line;
+    progress_.read(line);
+    if (progress_.complete() && !statement_.empty()) {  // the history holds statements, not lines
+      statement_.pop_back();  // its last line feed
+      remember(statement_);
+      statement_.clear();
+    }
+    return true;
+  }
+}
+
+void LineEditor::remember(const std::string& entry) {
+  HistEvent event;
+  edit_->history(history_, &event, H_ENTER, entry.c_str());
+  if (!history_file_.empty()) edit_->history(history_, &event, H_SAVE, history_file_.c_str());
+}
+
+// The next line as typed, with its line feed; false at Ctrl-D.
+bool LineEditor::read_raw(std::string& line) {
+  for (;;) {
     int count = 0;
     const char* text = edit_->el_gets(el_, &count);
     if (text && count > 0) {
@@ -69,15 +97,6 @@ bool LineEditor::read_line(std::string& line) {
       continue;
     }
     return false;
-  }
-  if (line.find_first_not_of(" \t\r\n") != std::string::npos) statement_ += line;
-  progress_.read(line);
-  if (progress_.complete() && !statement_.empty()) {  // the history holds statements, not lines
-    statement_.pop_back();  // its last line feed
-    HistEvent event;
-    edit_->history(history_, &event, H_ENTER, statement_.c_str());
-    if (!history_file_.empty()) edit_->history(history_, &event, H_SAVE, history_file_.c_str());
-    statement_.clear();
   }
   return true;
 }

@@ -2,7 +2,9 @@
 // editing and a history kept in ~/.relsql_history, through libedit.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "scanner/lexical.h"
 
@@ -15,8 +17,10 @@ struct edit_library;
 
 class LineEditor {
  public:
-  // Throws fatal_error when libedit cannot be loaded.
-  LineEditor();
+  // Throws fatal_error when libedit cannot be loaded. A line typed where a
+  // statement may start and beginning with "." goes to command, not to the
+  // statements; when command returns false, the input ends.
+  explicit LineEditor(std::function<bool(std::string_view)> command = {});
   ~LineEditor();
   LineEditor(const LineEditor&) = delete;
   LineEditor& operator=(const LineEditor&) = delete;
@@ -28,11 +32,14 @@ class LineEditor {
 
  private:
   static char* prompt(editline* el);
+  bool read_raw(std::string& line);
+  void remember(const std::string& entry);
 
   const edit_library* edit_;
   editline* el_;
   history* history_;
   std::string history_file_;
+  std::function<bool(std::string_view)> command_;
   lexical::statement_progress progress_;  // of the lines read, as the scanner reads them
   std::string statement_;                  // its lines read so far, for the history
 };

@@ -40,6 +40,8 @@ std::size_t width_of(std::string_view s) {
 class Table final : public Results {
  public:
   explicit Table(Output& out) : out_(out) {}
+  // A NULL is an empty cell at first, as in psql and sqlite3.
+  void null_text(std::string_view text) override { null_text_ = shown(text); }
 
   void statement(const statement_value& s) override {
     separate();
@@ -78,7 +80,7 @@ class Table final : public Results {
   void row(std::span<const cell> cells) override {
     std::vector<field> r;
     for (const cell& c : cells) {
-      r.push_back({c.kind == cell::null ? std::string() : shown(c.text),  // NULL is an empty cell, as in psql
+      r.push_back({c.kind == cell::null ? null_text_ : shown(c.text),
                    c.kind == cell::integer || c.kind == cell::real});
       held_bytes_ += r.back().text.size();
     }
@@ -109,6 +111,7 @@ class Table final : public Results {
   }
 
  private:
+  std::string null_text_;
   struct field {
     std::string text;
     bool number;

@@ -27,6 +27,9 @@ class Results : public result_sink {
   virtual void end(std::string_view error) = 0;
   // The input's text after the last statement.
   virtual void trailing(std::string_view) {}
+  // What a table shows for a NULL (empty at first); CSV and JSON keep
+  // theirs.
+  virtual void null_text(std::string_view) {}
 };
 
 }  // namespace relsql

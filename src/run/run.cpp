@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <new>
@@ -42,8 +43,10 @@ void catch_interrupts(bool at_terminal) {
 
 class Runner {
  public:
-  Runner(translator& statements, Output& diagnostics, Database& db, Results& results, bool quiet)
-      : diagnostics_(diagnostics), db_(db), results_(results), quiet_(quiet), statements_(statements) {
+  Runner(translator& statements, Output& out, Output& diagnostics, Database& db, const run_request& request)
+      : out_(out), diagnostics_(diagnostics), db_(db), format_(request.format),
+        results_(Results::make(request.format, out)), quiet_(request.quiet), shell_(request.shell),
+        statements_(statements) {
     db_.stop_when(interrupted);
   }
 
@@ -55,36 +58,58 @@ class Runner {
       run_one(s);
       if (interrupted && interrupt_ends_run) return -1;
     }
-    results_.trailing(statements_.trailing());
+    results_->trailing(statements_.trailing());
     pass_diagnostics();
     return failed_;
   }
 
  private:
   void run_one(const statement_value& s) {
+    follow_the_shell();
     if (!s.failed && s.sql.empty()) {  // ";" alone, or nothing but comments before the end
-      results_.trailing(s.comments);
+      results_->trailing(s.comments);
       pass_diagnostics();
       return;
     }
-    results_.statement(s);
+    results_->statement(s);
     std::string error;
     if (s.failed) {
       error = trimmed_diagnostics();
     } else {
       interrupted = 0;  // a Ctrl-C at the prompt is not for this query
       running.store(&db_);
-      bool ran = db_.query(s.sql, results_, error);
+      auto started = std::chrono::steady_clock::now();
+      bool ran = db_.query(s.sql, *results_, error);
+      std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
       running.store(nullptr);
+      if (shell_ && shell_->timer) timing_ = "Run time: " + std::to_string(took.count()) + " s\n";
       if (!ran) {
         error = "sqlite: " + error;
         statements_.report_error(s.at, error);
         error = trimmed_diagnostics();
       }
     }
-    results_.end(error);
+    results_->end(error);
     if (!error.empty()) ++failed_;
     pass_diagnostics();
+    if (!timing_.empty()) {  // on standard error, which no result format reads
+      out_.flush();
+      diagnostics_.write(timing_);
+      diagnostics_.flush();
+      timing_.clear();
+    }
+  }
+
+  // What the dot commands set since the last statement: another result
+  // format, and the text of a NULL.
+  void follow_the_shell() {
+    if (!shell_) return;
+    if (shell_->mode != format_) {
+      out_.flush();
+      format_ = shell_->mode;
+      results_ = Results::make(format_, out_);
+    }
+    results_->null_text(shell_->null_text);
   }
 
   // The statement's diagnostics, for its result; they still go to
@@ -104,10 +129,14 @@ class Runner {
     diagnostic_lines_.clear();
   }
 
+  Output& out_;
   Output& diagnostics_;
   Database& db_;
-  Results& results_;
+  result_format format_;
+  std::unique_ptr<Results> results_;
   bool quiet_;
+  const shell_settings* shell_;
+  std::string timing_;  // of the statement run last, when the timer is on
   translator& statements_;
   std::string diagnostic_lines_;  // taken from the translator and not yet passed on
   int failed_ = 0;
@@ -122,11 +151,10 @@ int fail(Output& diagnostics, std::string_view message) {
 }  // namespace
 
 int run(translator& statements, Output& out, Output& diagnostics, Database& db, const run_request& request) {
-  std::unique_ptr<Results> results = Results::make(request.format, out);
   catch_interrupts(statements.at_terminal());
   int failed = 0;
   try {
-    Runner runner(statements, diagnostics, db, *results, request.quiet);
+    Runner runner(statements, out, diagnostics, db, request);
     failed = runner.run_all();
   } catch (const fatal_error& e) {
     return fail(diagnostics, std::string(e.what()) + "\n");

@@ -7,6 +7,7 @@
 #include "output/output.h"
 #include "run/database.h"
 #include "run/results.h"
+#include "run/shell.h"
 #include "relsql/relsql.h"
 
 namespace relsql {
@@ -14,6 +15,9 @@ namespace relsql {
 struct run_request {
   result_format format = result_format::table;
   bool quiet = false;  // no diagnostics on standard error
+  // The settings of the shell's dot commands, read before each statement;
+  // they override format.
+  const shell_settings* shell = nullptr;
 };
 
 // Runs every statement of the input on db; results go to out, diagnostics

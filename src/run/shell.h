@@ -1,0 +1,41 @@
+// The shell of --run at a terminal: the dot commands typed at the prompt in
+// place of a statement (.help, .tables, .schema, .mode, .nullvalue,
+// .timer, .quit) and the settings they change, which --run reads before
+// each statement.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "output/output.h"
+#include "run/database.h"
+#include "run/results.h"
+
+namespace relsql {
+
+struct shell_settings {
+  result_format mode = result_format::table;
+  std::string null_text = {};  // what a table shows for a NULL
+  bool timer = false;          // show the time each statement took
+};
+
+class dot_commands {
+ public:
+  dot_commands(Database& db, Output& out, Output& diagnostics, shell_settings& settings)
+      : db_(db), out_(out), diagnostics_(diagnostics), settings_(settings) {}
+
+  // Runs the command of a line that starts with "."; false for .quit.
+  bool run(std::string_view line);
+
+ private:
+  void tables();
+  void schema_of(std::string_view name);
+  void error(std::string_view message);
+
+  Database& db_;
+  Output& out_;
+  Output& diagnostics_;
+  shell_settings& settings_;
+};
+
+}  // namespace relsql
