@@ -57,10 +57,4 @@ std::string_view statement_reader::diagnostic_text() {
   return reported_text_;
 }
 
-void statement_reader::pass_diagnostics(Output& out, bool quiet) {
-  if (!quiet) out.write(diagnostic_text());
-  out.flush();
-  reported_text_.clear();
-}
-
 }  // namespace relsql

@@ -31,8 +31,7 @@ class statement_reader {
   std::string trailing();
   // The lines of the diagnostics reported since they were last passed on.
   std::string_view diagnostic_text();
-  // Writes those lines to out (unless quiet) and forgets them.
-  void pass_diagnostics(Output& out, bool quiet);
+  // Forgets those lines, once they were passed on.
   void forget_diagnostics() { reported_text_.clear(); }
   int errors() const { return reports_.errors(); }
   // An error found after the translation (an engine's), as the statement's
