@@ -179,18 +179,32 @@ bool hash_only_quoted(std::string_view sql) {
 }
 
 // Every line of standard error is a diagnostic at a place inside the input,
-// <stdin>:LINE:COLUMN: KIND: MESSAGE, or the summary; no raw control byte.
+// <stdin>:LINE:COLUMN: KIND: MESSAGE, or the summary, or after an error or
+// a warning its source line and the mark under it (blanks and tabs, then ^
+// and ~); no raw control byte but a tab.
 void check_diagnostics(std::string_view err, std::string_view input) {
   std::vector<std::size_t> lengths = line_lengths(input);
   for (unsigned char c : err)
-    check(c == '\n' || (c >= 0x20 && c != 0x7f), "a raw control byte in a diagnostic", err);
+    check(c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7f), "a raw control byte in a diagnostic", err);
+  std::vector<std::string> lines;
   for (std::size_t start = 0; start < err.size();) {
     std::size_t end = err.find('\n', start);
     check(end != std::string_view::npos, "a diagnostic without its line feed", err.substr(start));
-    std::string line(err.substr(start, end - start));
+    lines.emplace_back(err.substr(start, end - start));
     start = end + 1;
-    if (!read_diagnostic(line, lengths))
-      check(line.starts_with("relsql: ") && line.find(" error") != std::string::npos, "a line that is no diagnostic", line);
+  }
+  auto is_mark = [](const std::string& line) {
+    std::size_t caret = line.find_first_not_of(" \t");
+    return caret != std::string::npos && line[caret] == '^' && line.find_first_not_of('~', caret + 1) == std::string::npos;
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    if (read_diagnostic(line, lengths)) {
+      bool marked = line.find(": note: ") == std::string::npos;
+      if (marked && k + 2 < lines.size() && !read_diagnostic(lines[k + 1], lengths) && is_mark(lines[k + 2])) k += 2;
+      continue;
+    }
+    check(line.starts_with("relsql: ") && line.find(" error") != std::string::npos, "a line that is no diagnostic", line);
   }
 }
 

@@ -54,7 +54,7 @@ stdin=/dev/null
 expect "-c translates the statements given" 0 "$header"$'\n\n S ;\n\n\n T ;\n\n/* syntax error -><- */' "" \
   -- "$relsql" -c 'S;' --command='T;'
 expect "-c names them <command> in diagnostics" 0 "$header"$'\n/* syntax error ->;<- */\n/* syntax error -><- */' \
-  $'<command>:1:13: error: unexpected \';\'; expected a name\nrelsql: 1 error, 0 warnings' -- "$relsql" -c '(A): R WHERE;'
+  $'<command>:1:13: error: unexpected \';\'; expected a name\n(A): R WHERE;\n            ^\nrelsql: 1 error, 0 warnings' -- "$relsql" -c '(A): R WHERE;'
 expect "-c with a FILE" 2 "" $'relsql: -c takes the statements in place of FILEs\nTry \'relsql --help\' for more information.' \
   -- "$relsql" -c 'S;' a.ra
 expect "-c without its statements" 2 "" $'relsql: option \'-c\' needs the STATEMENTS\nTry \'relsql --help\' for more information.' \
@@ -77,14 +77,21 @@ printf 'S;\nA B C\n;\n' >e1.ra
 printf '\n  X Y Z;\n' >e2.ra
 after_c="expected ';', WHERE, ')', DIVIDEBY, UNION, INTERSECT, MINUS, TIMES or JOIN"
 e1_script=$(cat e1.ra e2.ra | "$relsql" 2>/dev/null)
+# Each error and warning shows its source line with a mark under the token.
 diagnostics="e1.ra:2:5: error: unexpected 'C'; $after_c (the rest of the statement, up to line 3, was skipped)
+A B C
+    ^
 e2.ra:2:7: error: unexpected 'Z'; $after_c (the rest of the statement, up to line 2, was skipped)
+  X Y Z;
+      ^
 relsql: 2 errors, 0 warnings"
 expect "diagnostics in several files" 0 "$e1_script" "$diagnostics" -- "$relsql" e1.ra e2.ra
 printf '(A, B): R\n' >f1.ra
 printf 'WHERE x y;\n' >f2.ra
 expect "a statement that spans two files" 0 "$(cat f1.ra f2.ra | "$relsql" 2>/dev/null)" \
   "f2.ra:1:9: error: unexpected 'y'; expected '=', '<>', '<', '<=', '>' or '>=' (the rest of the statement, up to line 1, was skipped)
+WHERE x y;
+        ^
 f1.ra:1:1: note: the statement starts here
 relsql: 1 error, 0 warnings" -- "$relsql" f1.ra f2.ra
 # A statement longer than one block of input keeps where it started, for
@@ -92,6 +99,8 @@ relsql: 1 error, 0 warnings" -- "$relsql" f1.ra f2.ra
 { printf '(A, B): R'; head -c 70000 /dev/zero | tr '\0' '\n'; printf 'WHERE x y;\n'; } >long.ra
 expect "a statement longer than a block of input" 0 "$("$relsql" long.ra 2>/dev/null)" \
   "long.ra:70001:9: error: unexpected 'y'; expected '=', '<>', '<', '<=', '>' or '>=' (the rest of the statement, up to line 70001, was skipped)
+WHERE x y;
+        ^
 long.ra:1:1: note: the statement starts here
 relsql: 1 error, 0 warnings" -- "$relsql" long.ra
 run_header=$("$relsql" --run="$here/../examples/suppliers.sql" long.ra 2>&1 | head -n 1)
@@ -101,7 +110,11 @@ run_header=$("$relsql" --run="$here/../examples/suppliers.sql" long.ra 2>&1 | he
 printf 'S WHERE\0T;\nS\302\240T;\n' >odd.ra
 expect "a NUL byte and a no-break space" 0 "$("$relsql" odd.ra 2>/dev/null)" \
   "odd.ra:1:8: error: unexpected NUL byte; expected a name
+S WHERE\x00T;
+       ^~~~
 odd.ra:2:2: error: unexpected '"$'\302\240'"'; expected ';', a name, WHERE, ')', DIVIDEBY, UNION, INTERSECT, MINUS, TIMES or JOIN; U+00A0 NO-BREAK SPACE: use a blank (the rest of the statement, up to line 2, was skipped)
+S"$'\302\240'"T;
+ ^
 relsql: 2 errors, 0 warnings" -- "$relsql" odd.ra
 expect "--strict: errors give status 1" 1 "$e1_script" "$diagnostics" -- "$relsql" --strict e1.ra e2.ra
 expect "-q: no diagnostics" 0 "$e1_script" "" -- "$relsql" -q e1.ra e2.ra
@@ -148,7 +161,7 @@ expect "a missing file is reported between the scripts of the files around it" 1
 
 printf 'S T U;\nV;\n' >d.ra
 expect "a report follows its comment at once" 0 \
-  "$header"$'\n/* syntax error ->U<- */\n/* syntax error ->;<- */\n'"d.ra:1:5: error: unexpected 'U'; $after_c (the rest of the statement, up to line 1, was skipped)"$'\n\n V ;\n\n/* syntax error -><- */\nrelsql: 1 error, 0 warnings' "" -- \
+  "$header"$'\n/* syntax error ->U<- */\n/* syntax error ->;<- */\n'"d.ra:1:5: error: unexpected 'U'; $after_c (the rest of the statement, up to line 1, was skipped)"$'\nS T U;\n    ^\n\n V ;\n\n/* syntax error -><- */\nrelsql: 1 error, 0 warnings' "" -- \
   sh -c '"$0" d.ra 2>&1' "$relsql"
 
 if [[ -w /dev/full ]]; then

@@ -26,10 +26,16 @@ run() {
 }
 
 # Standard error may hold diagnostics only, each line in the form
-# <stdin>:LINE:COLUMN: KIND: MESSAGE or the summary, with no raw control
-# byte (they are shown escaped).
+# <stdin>:LINE:COLUMN: KIND: MESSAGE or the summary, an error or a warning
+# followed by its source line and the mark under it, with no raw control
+# byte but tabs (they are shown escaped).
 diagnostics_only() {  # diagnostics_only FILE
-  ! LC_ALL=C grep -qvE '^(<stdin>:[1-9][0-9]*:[1-9][0-9]*: (error|warning|note): .*|relsql: [0-9]+ errors?, [0-9]+ warnings?)$' "$1" &&
+  LC_ALL=C awk '
+    /^<stdin>:[1-9][0-9]*:[1-9][0-9]*: (error|warning|note): / { source = ($0 !~ /: note: /); next }
+    /^relsql: [0-9]+ errors?, [0-9]+ warnings?$/ || /^relsql: [0-9]+ more errors? not shown/ { next }
+    source == 1 { source = 2; next }                       # the source line
+    source == 2 && /^[ \t]*\^~*$/ { source = 0; next }   # the mark under it
+    { bad = 1 } END { exit bad }' "$1" &&
     ! LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$1" && [[ $(tr -d '\000' <"$1" | wc -c) -eq $(wc -c <"$1") ]]
 }
 

@@ -56,6 +56,10 @@ struct report {
   std::string skipped = {};  // what of the statement was not read, if anything
   std::string rest = {};     // the tokens skipped, as the script shows them
   std::vector<note> notes = {};
+  // The line of the input the report is about, as read (when it was still
+  // held), and how many characters from `at` on the mark under it spans.
+  std::string source = {};
+  std::size_t width = 1;
 };
 
 // A stretch of the input, by offsets: [start, end).

@@ -115,14 +115,17 @@ class checker {
     return p;
   }
 
-  void report(report::severity level, std::uint64_t offset, std::string message, std::string hint = {}) {
+  void report(report::severity level, std::uint64_t offset, std::string message, std::string hint = {},
+              std::size_t width = 1) {
     struct report r{.what = report::kind::schema, .level = level, .at = at(offset), .message = std::move(message)};
+    if (statement_.line_at) r.source = statement_.line_at(offset);
+    r.width = width;
     if (!hint.empty()) r.hints.push_back(std::move(hint));
     if (level == report::severity::error && first_error_.empty()) first_error_ = r.message;
     diagnostics_.write(std::move(r));
   }
-  void error(std::uint64_t offset, std::string message, std::string hint = {}) {
-    report(report::severity::error, offset, std::move(message), std::move(hint));
+  void error(std::uint64_t offset, std::string message, std::string hint = {}, std::size_t width = 1) {
+    report(report::severity::error, offset, std::move(message), std::move(hint), width);
   }
   void warning(std::uint64_t offset, std::string message) { report(report::severity::warning, offset, std::move(message)); }
 
@@ -187,7 +190,8 @@ class checker {
       for (const schema::table& t : tables_.tables) names.push_back(t.name);
       std::string_view near = nearest_name(name, names);
       error(n.name.start, "no relation " + std::string(name),
-            near.empty() ? "relations: " + listed(names) : "did you mean " + std::string(near) + "? (" + listed(names) + ")");
+            near.empty() ? "relations: " + listed(names) : "did you mean " + std::string(near) + "? (" + listed(names) + ")",
+            name.size());
       return {};
     }
     result r{.known = true};
@@ -231,7 +235,8 @@ class checker {
     if (!qualifier.empty() && !in_scope()) {
       std::vector<std::string_view> names = qualifiers(r);
       error(w.offset, std::string(qualifier) + " is no relation or alias here",
-            names.empty() ? "the operand has no name to qualify a field by" : "in scope: " + listed(names));
+            names.empty() ? "the operand has no name to qualify a field by" : "in scope: " + listed(names),
+            w.text.size());
       return nullptr;
     }
     const field* match = nullptr;
@@ -242,7 +247,7 @@ class checker {
       } else if (f.qualifier != match->qualifier) {
         std::string field_name(name), a(match->qualifier), b(f.qualifier);
         error(w.offset, field_name + " is a field of both " + a + " and " + b,
-              "write " + a + "." + field_name + " or " + b + "." + field_name);
+              "write " + a + "." + field_name + " or " + b + "." + field_name, w.text.size());
         return nullptr;
       }
     }
@@ -265,7 +270,8 @@ class checker {
     std::string_view near = nearest_name(name, meant);
     std::string hint = near.empty() ? "fields: " + listed(meant) : "did you mean " + std::string(near) + "? (" + listed(meant) + ")";
     if (!about.advice.empty()) hint += "; " + about.advice;
-    error(w.offset, owner + (none_of ? " has a field " : " has no field ") + std::string(name), std::move(hint));
+    error(w.offset, owner + (none_of ? " has a field " : " has no field ") + std::string(name), std::move(hint),
+          w.text.size());
   }
 
   // The qualifiers of a result's fields, each once.

@@ -22,6 +22,8 @@ struct statement_text {
   std::string_view text;
   std::uint64_t offset = 0;
   std::function<source_position()> start;
+  // The line of the input that holds an offset, for the report's mark.
+  std::function<std::string_view(std::uint64_t)> line_at = {};
 };
 
 // Reports what the statement gets wrong about the schema; returns the

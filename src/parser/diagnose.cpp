@@ -197,12 +197,14 @@ void Parser::diagnose(report::kind what, int lookahead) {
   source_position at = scanner_.yyin.token_position();
   if (alone && scanner_.yytext == ";") return diagnostics_.warning(report::kind::empty_statement, at, "empty statement");
   report r{.what = what, .at = at, .token = std::string(scanner_.yytext)};
+  mark(r, scanner_.yyin.token_offset(), scanner_.yytext);
   switch (what) {
     case report::kind::syntax_error: {
       bool about_previous = false;
       std::string h = hint(lookahead, previous, previous_line, about_previous);
       if (about_previous) {  // the word the hint is about is where the mistake is
         r.at = previous_at;
+        mark(r, scanner_.yyin.offset_of_view(previous), previous);
         std::string next = found(lookahead).substr(std::string_view("unexpected ").size());
         r.message = "'" + std::string(previous) + "' is read as a name here, and " + next + " cannot come after it";
       } else {
@@ -243,6 +245,15 @@ std::optional<report::note> Parser::unclosed_bracket() {
   }
   if (open.empty()) return std::nullopt;
   return report::note{in.position_at(from + open.back()), "this '" + std::string(1, text[open.back()]) + "' is not closed"};
+}
+
+// The line the report is about and the width of its text, as long as the
+// line is held.
+void Parser::mark(report& r, std::uint64_t offset, std::string_view text) const {
+  r.source = scanner_.yyin.line_at(offset);
+  r.width = std::max<std::size_t>(1, static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+                                       return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+                                     })));
 }
 
 // What the steps found, at the statement's start, once its parse ends.

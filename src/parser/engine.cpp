@@ -576,7 +576,8 @@ void Parser::check_against(const schema& tables) {
 void Parser::check_names() {
   Input& in = scanner_.yyin;
   statement_text statement{in.kept_text_view(in.statement_offset(), in.consumed_offset()), in.statement_offset(),
-                           [&in] { return in.statement_start(); }};
+                           [&in] { return in.statement_start(); },
+                           [&in](std::uint64_t offset) { return in.line_at(offset); }};
   std::string error = check_statement(*tree_, statement, *tables_, diagnostics_);
   if (!error.empty() && script_.dialect.plain_sql && script_.failure.empty()) script_.failure = "ERROR: " + error;
 }

@@ -80,6 +80,7 @@ class Parser {
   void write_diagnostic(broken_statement& broken, long rest_ends_at);
   std::string found(int lookahead) const;
   std::optional<report::note> unclosed_bracket();
+  void mark(report& r, std::uint64_t offset, std::string_view text) const;
   std::string hint(int lookahead, std::string_view previous, long previous_line, bool& about_previous);
   bool can_take(int state, int symbol) const;
   static bool is_select(std::string_view word);

@@ -52,6 +52,7 @@ int translate_json(translator& statements, Output& out, Output& diagnostics, con
 int translate(Input& in, Output& sql, Output& diagnostics, const translation& how) {
   Diagnostics reports(diagnostics, how.quiet, how.diagnostics_at_once);
   reports.limit_errors(how.error_limit);
+  reports.show_source(how.show_source);
   try {
     sql.write(how.dialect->header);
     Parser parser(in, sql, *how.dialect, reports);

@@ -18,6 +18,7 @@ struct translation {
   bool diagnostics_at_once = true;
   const schema* tables = nullptr;  // to check each statement's names against
   int error_limit = 20;            // errors shown on standard error, 0 for all
+  bool show_source = true;         // each report's line, marked under its text
 };
 
 // Translates the whole input into an SQL script on sql; diagnostics and fatal

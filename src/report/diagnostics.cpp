@@ -1,5 +1,6 @@
 #include "report/diagnostics.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "report/messages.h"
@@ -92,6 +93,38 @@ void write_line_start(Output& out, const source_position& at, report::severity l
     out.write(part);
 }
 
+// The report's source line, shown as a diagnostic shows text, and under it
+// a blank for every character shown before the report's column (a tab where
+// the line has one, so that the mark stays aligned), then ^ and a ~ for
+// every further character shown of the text it spans.
+void write_source(Output& out, const report& r) {
+  auto characters_to = [](std::string_view text, std::size_t count) {  // the bytes of that many characters
+    std::size_t k = 0;
+    for (std::size_t n = 0; k < text.size() && n < count; ++n)
+      do ++k;
+      while (k < text.size() && (static_cast<unsigned char>(text[k]) & 0xc0) == 0x80);
+    return k;
+  };
+  auto characters = [](std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    }));
+  };
+  std::string_view source = r.source;
+  std::size_t before = characters_to(source, static_cast<std::size_t>(std::max(r.at.column, 1L) - 1));
+  std::size_t marked = characters_to(source.substr(before), std::max<std::size_t>(r.width, 1));
+  std::string mark;
+  for (char c : shown(source.substr(0, before), "\t"))
+    if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) mark += c == '\t' ? '\t' : ' ';
+  std::size_t span = std::max<std::size_t>(characters(shown(source.substr(before, marked), "\t")), 1);
+  mark += '^';
+  mark.append(span - 1, '~');
+  out.write(shown(source, "\t"));
+  out.put('\n');
+  out.write(mark);
+  out.put('\n');
+}
+
 }  // namespace
 
 void Diagnostics::comment(Output& script, const report& r) {
@@ -125,6 +158,9 @@ void Diagnostics::write(report r) {
       out_.put(')');
     }
     out_.put('\n');
+    // A line longer than a screen or two (a binary file's, a generated
+    // statement's) would bury the report.
+    if (show_source_ && !r.source.empty() && r.source.size() <= longest_source_line) write_source(out_, r);
     for (const report::note& n : r.notes) {
       write_line_start(out_, n.at, report::severity::note);
       out_.write(n.message);

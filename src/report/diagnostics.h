@@ -42,6 +42,11 @@ class Diagnostics {
   }
   // Counts the report, writes its lines, and keeps it where collect asks.
   void write(report r);
+  // Writes under each report that has its source line that line and a
+  // mark under the text it is about, as compilers do.
+  // (Lines longer than longest_source_line bytes are left out.)
+  void show_source(bool show) { show_source_ = show; }
+  static constexpr std::size_t longest_source_line = 240;
   // Writes the report into the script as its comment, for the kinds the
   // script shows (the abandoned statements and the unterminated comment).
   static void comment(Output& script, const report& r);
@@ -67,6 +72,7 @@ class Diagnostics {
   bool quiet_, each_at_once_;
   int errors_ = 0, warnings_ = 0;
   int error_limit_ = 0, unshown_ = 0;
+  bool show_source_ = false;
   std::vector<report>* collected_ = nullptr;
 };
 

@@ -137,4 +137,14 @@ source_position Input::statement_start() {
   return *statement_position_;
 }
 
+std::string_view Input::line_at(std::uint64_t offset) const {
+  if (offset < base_ || offset > offset_of(data_end_)) return {};
+  const char* at = begin_ + (offset - base_);
+  const char* start = at;
+  while (start != begin_ && start[-1] != '\n') --start;
+  if (start == begin_ && base_ != 0) return {};  // it began in a block no longer held
+  const char* end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(data_end_ - at)));
+  return {start, static_cast<std::size_t>((end ? end : data_end_) - start)};
+}
+
 }  // namespace relsql

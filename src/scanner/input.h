@@ -92,6 +92,9 @@ class Input {
   // before the token being matched, past white space, while it is held.
   std::string_view word_before_token() const;
   std::uint64_t offset_of_view(std::string_view held) const { return offset_of(held.data()); }
+  // The line that holds the byte at offset, up to its line feed or as far
+  // as it was read; nothing when its start is no longer held.
+  std::string_view line_at(std::uint64_t offset) const;
   // The bytes held from offset `from` up to the token being matched;
   // nothing when they are no longer all held.
   std::string_view held_before_token(std::uint64_t from) const {
