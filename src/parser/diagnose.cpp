@@ -261,8 +261,12 @@ void Parser::write_findings() {
   if (script_.findings.empty()) return;
   source_position start = scanner_.yyin.statement_start();
   for (const sql_script::finding& f : script_.findings) {
-    diagnostics_.write(report::kind::finding, f.error ? report::severity::error : report::severity::warning, start,
-                       f.message);
+    report r{.what = report::kind::finding,
+             .level = f.error ? report::severity::error : report::severity::warning,
+             .at = start,
+             .message = f.message};
+    r.source = scanner_.yyin.line_at(scanner_.yyin.statement_offset());
+    diagnostics_.write(std::move(r));
   }
   script_.findings.clear();
 }
