@@ -86,6 +86,16 @@ e2.ra:2:7: error: unexpected 'Z'; $after_c (the rest of the statement, up to lin
       ^
 relsql: 2 errors, 0 warnings"
 expect "diagnostics in several files" 0 "$e1_script" "$diagnostics" -- "$relsql" e1.ra e2.ra
+# Colour: never into a file unless asked for.
+expect "--color=always" 0 "$("$relsql" e2.ra 2>/dev/null)" \
+  $'\e[1me2.ra:2:7:\e[0m \e[1;31merror:\e[0m unexpected \'Z\'; '"$after_c"$' (the rest of the statement, up to line 2, was skipped)\n  X Y Z;\n      \e[1;32m^\e[0m\nrelsql: 1 error, 0 warnings' \
+  -- "$relsql" --color=always e2.ra
+[[ $("$relsql" e2.ra 2>&1 >/dev/null) != *$'\e['* && $("$relsql" --color=never e2.ra 2>&1 >/dev/null) != *$'\e['* ]] ||
+  { echo "FAIL colour into a file"; failures=$((failures + 1)); }
+expect "--color takes auto, always or never" 2 "" \
+  $'relsql: option \'--color\' takes auto, always or never, not \'red\'\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" --color=red e2.ra
+
 printf '(A, B): R\n' >f1.ra
 printf 'WHERE x y;\n' >f2.ra
 expect "a statement that spans two files" 0 "$(cat f1.ra f2.ra | "$relsql" 2>/dev/null)" \

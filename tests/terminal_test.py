@@ -27,7 +27,7 @@ def fail(operands, message, seen):
 def session(operands):
     pid, fd = pty.fork()
     if pid == 0:
-        os.execv(relsql, [relsql] + operands)
+        os.execve(relsql, [relsql] + operands, dict(os.environ, NO_COLOR='1'))  # colour is its own case
     os.write(fd, b'S; T;\n')
     seen = read_until(fd, b' T ;\n\n')
     if b' S ;\n\n' not in seen or b' T ;\n\n' not in seen:
@@ -80,6 +80,26 @@ def last_line_without_line_feed(operands):
         fail(operands, 'exit status', status)
     print(' '.join(['relsql'] + operands) + ': a last line without a line feed ok')
 
+# At a terminal the diagnostics are coloured, unless NO_COLOR is set.
+def colour(no_color):
+    pid, fd = pty.fork()
+    if pid == 0:
+        env = dict(os.environ)
+        env.pop('NO_COLOR', None)
+        if no_color:
+            env['NO_COLOR'] = '1'
+        os.execve(relsql, [relsql], env)
+    os.write(fd, b'S T U;\n')
+    seen = read_until(fd, b'was skipped)\n')
+    coloured = b'\033[1;31merror:\033[0m' in seen
+    if coloured == no_color or (no_color and b'\033[' in seen):
+        fail(['NO_COLOR=1'] if no_color else [], 'colour at a terminal only without NO_COLOR:', seen)
+    os.write(fd, b'\x04')
+    os.waitpid(pid, 0)
+    print('relsql' + (' with NO_COLOR' if no_color else '') + ': colour ok')
+
 session([])
 session(['-'])
+colour(False)
+colour(True)
 last_line_without_line_feed([])

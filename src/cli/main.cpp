@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,9 @@ long option may be shortened while it stays unambiguous):
   --error-limit=N write the diagnostics of the first N errors only (default
                   20, 0 for all), then how many more there were; the script
                   keeps every report and the summary counts them all
+  --color=WHEN    colour the diagnostics: auto (the default: when standard
+                  error is a terminal and NO_COLOR is not set), always or
+                  never
   -q, --quiet     write no diagnostics on standard error (fatal errors still)
   --strict        exit with status 1 when an error was reported
   -h, --help      display this help and exit
@@ -121,6 +125,7 @@ int usage_error(relsql::Output& diagnostics, std::string_view what, std::string_
 // character.
 enum option_code {
   dialect_option = 256, run_option, schema_option, format_option, strict_option, version_option, error_limit_option,
+  color_option,
 };
 constexpr ::option long_options[] = {
     {"dialect", required_argument, nullptr, dialect_option}, {"run", required_argument, nullptr, run_option},
@@ -128,6 +133,7 @@ constexpr ::option long_options[] = {
     {"quiet", no_argument, nullptr, 'q'},                    {"strict", no_argument, nullptr, strict_option},
     {"help", no_argument, nullptr, 'h'},                     {"version", no_argument, nullptr, version_option},
     {"error-limit", required_argument, nullptr, error_limit_option}, {"command", required_argument, nullptr, 'c'},
+    {"color", required_argument, nullptr, color_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -151,6 +157,7 @@ int missing_value(int option, relsql::Output& diagnostics) {
     case run_option: return usage_error(diagnostics, "option '--run' needs a SOURCE");
     case schema_option: return usage_error(diagnostics, "option '--schema' needs a SOURCE");
     case error_limit_option: return usage_error(diagnostics, "option '--error-limit' needs a number");
+    case color_option: return usage_error(diagnostics, "option '--color' needs auto, always or never");
     case 'c': return usage_error(diagnostics, "option '-c' needs the STATEMENTS");
     default: return usage_error(diagnostics, "option '--format' needs a FORMAT: sql table csv json");
   }
@@ -244,6 +251,7 @@ int main(int argc, char** argv) {
   std::optional<relsql::result_format> format;  // of --run's results
   std::string_view format_name;
   std::optional<std::string> command;  // the statements of -c
+  std::string_view color = "auto";
   // GNU conventions: a value as the rest of the option or as the next word,
   // long options abbreviated as long as that is unambiguous, options and
   // FILEs in any order, and "--" before FILEs that look like options.
@@ -282,6 +290,11 @@ int main(int argc, char** argv) {
           return usage_error(diagnostics, std::string("option '--error-limit' needs a number, not '").append(value).append("'"));
         break;
       }
+      case color_option:
+        if (value != "auto" && value != "always" && value != "never")
+          return usage_error(diagnostics, std::string("option '--color' takes auto, always or never, not '").append(value).append("'"));
+        color = value;
+        break;
       case 'c':  // several are read in order, a line each
         command = command ? *command + "\n" + std::string(value) : std::string(value);
         break;
@@ -302,6 +315,9 @@ int main(int argc, char** argv) {
     }
   }
   for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);
+  // Colour at a terminal, unless NO_COLOR is set and not empty.
+  const char* no_color = std::getenv("NO_COLOR");
+  how.colour = color == "always" || (color == "auto" && isatty(STDERR_FILENO) == 1 && !(no_color && *no_color));
   if (command && !files.empty()) return usage_error(diagnostics, "-c takes the statements in place of FILEs");
   // The tables to check against, read before anything is translated.
   relsql::schema tables;

@@ -53,6 +53,7 @@ int translate(Input& in, Output& sql, Output& diagnostics, const translation& ho
   Diagnostics reports(diagnostics, how.quiet, how.diagnostics_at_once);
   reports.limit_errors(how.error_limit);
   reports.show_source(how.show_source);
+  reports.use_colour(how.colour);
   try {
     sql.write(how.dialect->header);
     Parser parser(in, sql, *how.dialect, reports);

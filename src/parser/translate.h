@@ -19,6 +19,7 @@ struct translation {
   const schema* tables = nullptr;  // to check each statement's names against
   int error_limit = 20;            // errors shown on standard error, 0 for all
   bool show_source = true;         // each report's line, marked under its text
+  bool colour = false;             // diagnostics in a terminal's colours
 };
 
 // Translates the whole input into an SQL script on sql; diagnostics and fatal

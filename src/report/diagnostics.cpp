@@ -85,11 +85,25 @@ std::string_view comment_text(report::kind what) {
 
 // The start of a line on standard error: "FILE:LINE:COLUMN: SEVERITY: ",
 // written in its parts, with no string of its own to make.
-void write_line_start(Output& out, const source_position& at, report::severity level) {
+// The colours of a terminal's diagnostics, as compilers use them: the place
+// in bold, the severity in red, magenta or cyan, the mark in green.
+constexpr std::string_view bold = "\033[1m", reset = "\033[0m", green = "\033[1;32m";
+std::string_view colour_of(report::severity level) {
+  switch (level) {
+    case report::severity::warning: return "\033[1;35m";
+    case report::severity::note: return "\033[1;36m";
+    case report::severity::error: break;
+  }
+  return "\033[1;31m";
+}
+
+void write_line_start(Output& out, const source_position& at, report::severity level, bool colour) {
   char line[24], column[24];
-  for (std::string_view part : {std::string_view(at.file), std::string_view(":"), decimal(at.line, line),
-                                std::string_view(":"), decimal(at.column, column), std::string_view(": "),
-                                severity_name(level), std::string_view(": ")})
+  auto in = [colour](std::string_view code) { return colour ? code : std::string_view(); };
+  for (std::string_view part : {in(bold), std::string_view(at.file), std::string_view(":"), decimal(at.line, line),
+                                std::string_view(":"), decimal(at.column, column), std::string_view(":"), in(reset),
+                                std::string_view(" "), in(colour_of(level)), severity_name(level), std::string_view(":"),
+                                in(reset), std::string_view(" ")})
     out.write(part);
 }
 
@@ -97,7 +111,7 @@ void write_line_start(Output& out, const source_position& at, report::severity l
 // a blank for every character shown before the report's column (a tab where
 // the line has one, so that the mark stays aligned), then ^ and a ~ for
 // every further character shown of the text it spans.
-void write_source(Output& out, const report& r) {
+void write_source(Output& out, const report& r, bool colour) {
   auto characters_to = [](std::string_view text, std::size_t count) {  // the bytes of that many characters
     std::size_t k = 0;
     for (std::size_t n = 0; k < text.size() && n < count; ++n)
@@ -117,8 +131,10 @@ void write_source(Output& out, const report& r) {
   for (char c : shown(source.substr(0, before), "\t"))
     if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) mark += c == '\t' ? '\t' : ' ';
   std::size_t span = std::max<std::size_t>(characters(shown(source.substr(before, marked), "\t")), 1);
+  if (colour) mark += green;
   mark += '^';
   mark.append(span - 1, '~');
+  if (colour) mark += reset;
   out.write(shown(source, "\t"));
   out.put('\n');
   out.write(mark);
@@ -146,7 +162,7 @@ void Diagnostics::write(report r) {
   bool shown = error_limit_ == 0 || r.level != report::severity::error || errors_ <= error_limit_;
   if (!shown) ++unshown_;
   if (!quiet_ && shown) {
-    write_line_start(out_, r.at, r.level);
+    write_line_start(out_, r.at, r.level, colour_);
     out_.write(r.message);
     for (const std::string& hint : r.hints) {
       out_.write("; ");
@@ -160,9 +176,9 @@ void Diagnostics::write(report r) {
     out_.put('\n');
     // A line longer than a screen or two (a binary file's, a generated
     // statement's) would bury the report.
-    if (show_source_ && !r.source.empty() && r.source.size() <= longest_source_line) write_source(out_, r);
+    if (show_source_ && !r.source.empty() && r.source.size() <= longest_source_line) write_source(out_, r, colour_);
     for (const report::note& n : r.notes) {
-      write_line_start(out_, n.at, report::severity::note);
+      write_line_start(out_, n.at, report::severity::note, colour_);
       out_.write(n.message);
       out_.put('\n');
     }

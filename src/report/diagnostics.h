@@ -47,6 +47,8 @@ class Diagnostics {
   // (Lines longer than longest_source_line bytes are left out.)
   void show_source(bool show) { show_source_ = show; }
   static constexpr std::size_t longest_source_line = 240;
+  // Colours the place, the severity and the mark, for a terminal.
+  void use_colour(bool colour) { colour_ = colour; }
   // Writes the report into the script as its comment, for the kinds the
   // script shows (the abandoned statements and the unterminated comment).
   static void comment(Output& script, const report& r);
@@ -72,7 +74,7 @@ class Diagnostics {
   bool quiet_, each_at_once_;
   int errors_ = 0, warnings_ = 0;
   int error_limit_ = 0, unshown_ = 0;
-  bool show_source_ = false;
+  bool show_source_ = false, colour_ = false;
   std::vector<report>* collected_ = nullptr;
 };
 
