@@ -349,12 +349,19 @@ def dot_commands(work):
         command(b'.timer on\n')
         seen = command(b'(A): T;\n')
         check('terminal: .timer on shows the time a statement took', re.search(rb'Run time: [0-9.]+ s\n', seen) is not None, seen)
+        press(fd, b'(A): REST(T)\n')
+        read_until(fd, b'   ...> ')
+        press(fd, b'\x03')  # Ctrl-C at the continuation prompt
+        seen = read_until(fd, b'relsql> ')
+        seen += command(b'(B): T;\n')
+        check('terminal: Ctrl-C at "   ...> " drops the statement typed so far, with no report',
+              b'(1 row)' in seen and b'error' not in seen and b'REST(T)' not in seen.split(b'relsql> ', 1)[-1], seen)
         seen = command(b'.frobnicate\n')
         check('terminal: an unknown command is an error that lists the commands',
               b'unknown command .frobnicate' in seen and b'.schema [NAME]' in seen, seen)
         press(fd, b'.quit\n')
         code = t.exit_code()
-        check('terminal: .quit ends relsql', code == 0, str(code).encode())
+        check('terminal: .quit ends relsql, and the statement dropped counts as no failure', code == 0, str(code).encode())
 
 with tempfile.TemporaryDirectory() as work:
     dot_commands(work)

@@ -100,6 +100,7 @@ struct statement_value {
   std::string sql;            // one line, without ";"; empty when the statement is no query
   std::vector<report> reports;
   bool failed = false;  // an error was reported in it
+  bool dropped = false;  // forgotten at the reader's request (Ctrl-C at the prompt): it has no reports
   statement_tree tree;  // no root when it failed or is no query
 };
 
@@ -162,6 +163,9 @@ class translator {
   // The standard-error lines of the reports since the last call, and the
   // summary line ("relsql: N errors, M warnings") once trailing was read.
   std::string take_diagnostics();
+  // Forgets the statement being read, its reports with it: next gives it
+  // as dropped. For a line reader that drops what was typed (Ctrl-C).
+  void drop_statement();
   // Reports an error found after the translation (a database's) at a
   // statement's place, among the diagnostics.
   void report_error(const source_position& at, std::string_view message);

@@ -223,9 +223,12 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
     try {
       relsql::shell_settings settings{.mode = request.format};
       relsql::dot_commands commands(*db, out, diagnostics, settings);
-      relsql::LineEditor editor([&commands](std::string_view line) { return commands.run(line); });
+      relsql::translator* reading = nullptr;  // the statements, once they are made
+      relsql::LineEditor editor([&commands](std::string_view line) { return commands.run(line); },
+                                [&reading] { reading->drop_statement(); });
       auto statements =
           relsql::translator::of_lines([&editor](std::string& line) { return editor.read_line(line); }, options);
+      reading = &statements;
       relsql::run_request shell_request = request;
       shell_request.shell = &settings;
       return relsql::run(statements, out, diagnostics, *db, shell_request);

@@ -19,8 +19,12 @@ bool statement_reader::next(statement_value& s) {
   if (in_.eof()) return false;
   sql_.clear();
   s.reports.clear();
+  s.dropped = false;
   reports_.collect(&s.reports);
   int errors = reports_.errors();
+  Diagnostics::counts before = reports_.counted();
+  reported_.flush();
+  std::size_t reported = reported_text_.size();
   parser_.yyparse();
   std::uint64_t start = in_.statement_offset();
   s.at = in_.statement_start();
@@ -37,6 +41,16 @@ bool statement_reader::next(statement_value& s) {
   s.offset = start;
   s.sql.swap(sql_);  // the buffers the value had go to the next statement
   std::swap(s.tree, tree_);
+  if (drop_) {  // as if it had never been typed
+    reported_.flush();
+    reported_text_.resize(reported);
+    reports_.restore(before);
+    s.reports.clear();
+    s.failed = false;
+    s.dropped = true;
+    s.sql.clear();
+    drop_ = false;
+  }
   if (s.failed) s.sql.clear();
   if (s.sql.empty()) s.tree.clear();
   reports_.collect(nullptr);

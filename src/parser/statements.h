@@ -33,6 +33,8 @@ class statement_reader {
   std::string_view diagnostic_text();
   // Forgets those lines, once they were passed on.
   void forget_diagnostics() { reported_text_.clear(); }
+  // Makes the statement being read one forgotten (see next).
+  void drop_current() { drop_ = true; }
   int errors() const { return reports_.errors(); }
   // An error found after the translation (an engine's), as the statement's
   // report.
@@ -47,6 +49,7 @@ class statement_reader {
   statement_tree tree_;
   Parser parser_;
   std::uint64_t done_ = 0;  // the offset up to which the input was handed out
+  bool drop_ = false;       // the statement being read is forgotten
 };
 
 }  // namespace relsql

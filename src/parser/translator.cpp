@@ -72,6 +72,8 @@ std::string translator::take_diagnostics() {
   return lines;
 }
 
+void translator::drop_statement() { parts_->reader.drop_current(); }
+
 void translator::report_error(const source_position& at, std::string_view message) {
   parts_->reader.error(at, message);
 }

@@ -63,6 +63,15 @@ class Diagnostics {
   // "relsql: N errors, M warnings", when there were any.
   void summary();
   int errors() const { return errors_; }
+  // The counts so far, and a return to them, for a statement forgotten.
+  struct counts {
+    int errors, warnings;
+  };
+  counts counted() const { return {errors_, warnings_}; }
+  void restore(counts c) {
+    errors_ = c.errors;
+    warnings_ = c.warnings;
+  }
   // Writes the lines of the first limit errors only (0: every one); the
   // others are counted, and the summary says how many were not shown.
   void limit_errors(int limit) { error_limit_ = limit; }

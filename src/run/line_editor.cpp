@@ -20,9 +20,9 @@ const edit_library& loaded_edit() {
 
 }  // namespace
 
-LineEditor::LineEditor(std::function<bool(std::string_view)> command)
+LineEditor::LineEditor(std::function<bool(std::string_view)> command, std::function<void()> drop)
     : edit_(&loaded_edit()), el_(edit_->el_init("relsql", stdin, stderr, stderr)), history_(edit_->history_init()),
-      command_(std::move(command)) {
+      command_(std::move(command)), drop_(std::move(drop)) {
   HistEvent event;
   edit_->history(history_, &event, H_SETSIZE, 1000);
   edit_->history(history_, &event, H_SETUNIQUE, 1);
@@ -92,8 +92,16 @@ bool LineEditor::read_raw(std::string& line) {
       if (line.back() != '\n') line += '\n';
       break;
     }
-    if (count < 0 && errno == EINTR) {  // Ctrl-C: the line is dropped
+    if (count < 0 && errno == EINTR) {  // Ctrl-C: the line is dropped, and the statement it continues
       std::fputc('\n', stderr);
+      if (drop_ && !progress_.complete()) {
+        drop_();
+        progress_ = {};
+        statement_.clear();
+        line.assign(1, '\0');
+        line += '\n';
+        return true;
+      }
       continue;
     }
     return false;

@@ -20,7 +20,10 @@ class LineEditor {
   // Throws fatal_error when libedit cannot be loaded. A line typed where a
   // statement may start and beginning with "." goes to command, not to the
   // statements; when command returns false, the input ends.
-  explicit LineEditor(std::function<bool(std::string_view)> command = {});
+  // Ctrl-C while a statement goes on drops it: the editor ends it with a
+  // NUL byte, the end marker, after calling drop, which tells the reader
+  // to forget it.
+  explicit LineEditor(std::function<bool(std::string_view)> command = {}, std::function<void()> drop = {});
   ~LineEditor();
   LineEditor(const LineEditor&) = delete;
   LineEditor& operator=(const LineEditor&) = delete;
@@ -40,6 +43,7 @@ class LineEditor {
   history* history_;
   std::string history_file_;
   std::function<bool(std::string_view)> command_;
+  std::function<void()> drop_;
   lexical::statement_progress progress_;  // of the lines read, as the scanner reads them
   std::string statement_;                  // its lines read so far, for the history
 };

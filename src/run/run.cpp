@@ -65,6 +65,7 @@ class Runner {
 
  private:
   void run_one(const statement_value& s) {
+    if (s.dropped) return;  // Ctrl-C at the prompt took it back
     follow_the_shell();
     if (!s.failed && s.sql.empty()) {  // ";" alone, or nothing but comments before the end
       results_->trailing(s.comments);
