@@ -356,6 +356,15 @@ def dot_commands(work):
         seen += command(b'(B): T;\n')
         check('terminal: Ctrl-C at "   ...> " drops the statement typed so far, with no report',
               b'(1 row)' in seen and b'error' not in seen and b'REST(T)' not in seen.split(b'relsql> ', 1)[-1], seen)
+        script = os.path.join(work, 'more.ra')
+        with open(script, 'w') as f:
+            f.write('.mode table\n(B): T;\n')
+        seen = command(b'.read ' + script.encode() + b'\n', b'(1 row)\n')
+        check('terminal: .read FILE reads its commands and statements',  # .mode table, after csv
+              b': (B): T;\n' in seen and b'\n(null)\n(1 row)\n' in seen, seen)
+        read_until(fd, b'relsql> ')
+        seen = command(b'.read ' + script.encode() + b'.missing\n')
+        check('terminal: .read of a FILE that cannot be read says why', b'No such file or directory' in seen, seen)
         seen = command(b'.frobnicate\n')
         check('terminal: an unknown command is an error that lists the commands',
               b'unknown command .frobnicate' in seen and b'.schema [NAME]' in seen, seen)

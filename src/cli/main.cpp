@@ -55,7 +55,7 @@ long option may be shortened while it stays unambiguous):
                   terminal, statements are read with line editing and history
                   (~/.relsql_history) and run as each ";" is entered;
                   .help lists the shell's commands (.tables, .schema, .mode,
-                  .nullvalue, .timer, .quit)
+                  .nullvalue, .timer, .read, .quit)
   --schema=SOURCE check each statement against the tables of SOURCE (a script
                   or a database file, as for --run; --run's SOURCE is checked
                   against too): a relation, field or qualifier they lack is

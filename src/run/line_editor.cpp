@@ -20,7 +20,7 @@ const edit_library& loaded_edit() {
 
 }  // namespace
 
-LineEditor::LineEditor(std::function<bool(std::string_view)> command, std::function<void()> drop)
+LineEditor::LineEditor(std::function<command_outcome(std::string_view)> command, std::function<void()> drop)
     : edit_(&loaded_edit()), el_(edit_->el_init("relsql", stdin, stderr, stderr)), history_(edit_->history_init()),
       command_(std::move(command)), drop_(std::move(drop)) {
   HistEvent event;
@@ -58,14 +58,23 @@ char* LineEditor::prompt(editline* el) {
 
 bool LineEditor::read_line(std::string& line) {
   for (;;) {
-    if (!read_raw(line)) return false;
+    bool from_queue = !queued_.empty();
+    if (from_queue) {  // a line of what a command handed back
+      std::size_t end = queued_.find('\n') + 1;
+      line = queued_.substr(0, end);
+      queued_.erase(0, end);
+    } else if (!read_raw(line)) {
+      return false;
+    }
     std::size_t first = line.find_first_not_of(" \t\r\n");
     if (command_ && progress_.complete() && first != std::string::npos && line[first] == '.') {
-      remember(line.substr(0, line.size() - 1));
-      if (!command_(line)) return false;
+      if (!from_queue) remember(line.substr(0, line.size() - 1));
+      command_outcome outcome = command_(line);
+      if (!outcome.go_on) return false;
+      queued_.insert(0, outcome.input);
       continue;
     }
-    if (first != std::string::npos) statement_ += line;
+    if (first != std::string::npos && !from_queue) statement_ += line;
     progress_.read(line);
     if (progress_.complete() && !statement_.empty()) {  // the history holds statements, not lines
       statement_.pop_back();  // its last line feed

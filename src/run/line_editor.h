@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string>
 #include <string_view>
 
 #include "scanner/lexical.h"
@@ -23,7 +24,13 @@ class LineEditor {
   // Ctrl-C while a statement goes on drops it: the editor ends it with a
   // NUL byte, the end marker, after calling drop, which tells the reader
   // to forget it.
-  explicit LineEditor(std::function<bool(std::string_view)> command = {}, std::function<void()> drop = {});
+  // A command may hand back lines to read before the next one typed.
+  struct command_outcome {
+    bool go_on = true;
+    std::string input = {};
+  };
+  explicit LineEditor(std::function<command_outcome(std::string_view)> command = {},
+                      std::function<void()> drop = {});
   ~LineEditor();
   LineEditor(const LineEditor&) = delete;
   LineEditor& operator=(const LineEditor&) = delete;
@@ -42,7 +49,8 @@ class LineEditor {
   editline* el_;
   history* history_;
   std::string history_file_;
-  std::function<bool(std::string_view)> command_;
+  std::function<command_outcome(std::string_view)> command_;
+  std::string queued_;  // what a command handed back, read before the terminal
   std::function<void()> drop_;
   lexical::statement_progress progress_;  // of the lines read, as the scanner reads them
   std::string statement_;                  // its lines read so far, for the history

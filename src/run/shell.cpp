@@ -1,5 +1,9 @@
 #include "run/shell.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "check/schema.h"
 #include "scanner/lexical.h"
 
@@ -15,6 +19,7 @@ constexpr std::string_view help =
     "                   how the results are shown\n"
     ".nullvalue TEXT    what a table shows for a NULL (empty at first)\n"
     ".timer on|off      show the time each statement takes\n"
+    ".read FILE         read the statements and commands of FILE here\n"
     ".quit              end relsql\n";
 
 // The line's words: the command, and the rest with the blanks around it
@@ -35,9 +40,10 @@ command_line split(std::string_view line) {
 
 }  // namespace
 
-bool dot_commands::run(std::string_view line) {
+LineEditor::command_outcome dot_commands::run(std::string_view line) {
   auto [command, rest] = split(line);
-  if (command == ".quit") return false;
+  if (command == ".quit") return {.go_on = false};
+  LineEditor::command_outcome result;
   if (command == ".help") {
     out_.write(help);
   } else if (command == ".tables") {
@@ -51,6 +57,8 @@ bool dot_commands::run(std::string_view line) {
       error("the modes are table, csv and json");
   } else if (command == ".nullvalue") {
     settings_.null_text = rest;
+  } else if (command == ".read") {
+    result.input = read(rest);
   } else if (command == ".timer") {
     if (rest == "on" || rest == "off")
       settings_.timer = rest == "on";
@@ -60,7 +68,27 @@ bool dot_commands::run(std::string_view line) {
     error("unknown command " + std::string(command) + "; the commands are:\n" + std::string(help));
   }
   out_.flush();
-  return true;
+  return result;
+}
+
+// The text of a file, its last line ended; nothing after reporting why it
+// cannot be read.
+std::string dot_commands::read(std::string_view path) {
+  if (path.empty()) {
+    error(".read needs a FILE");
+    return {};
+  }
+  std::string text;
+  std::FILE* file = std::fopen(std::string(path).c_str(), "rb");
+  if (!file) {
+    error(std::string(path) + ": " + std::strerror(errno));
+    return {};
+  }
+  char block[1 << 16];
+  while (std::size_t n = std::fread(block, 1, sizeof block, file)) text.append(block, n);
+  std::fclose(file);
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return text;
 }
 
 void dot_commands::tables() {

@@ -9,6 +9,7 @@
 
 #include "output/output.h"
 #include "run/database.h"
+#include "run/line_editor.h"
 #include "run/results.h"
 
 namespace relsql {
@@ -24,13 +25,15 @@ class dot_commands {
   dot_commands(Database& db, Output& out, Output& diagnostics, shell_settings& settings)
       : db_(db), out_(out), diagnostics_(diagnostics), settings_(settings) {}
 
-  // Runs the command of a line that starts with "."; false for .quit.
-  bool run(std::string_view line);
+  // Runs the command of a line that starts with ".": the input goes on but
+  // after .quit, with the lines of .read FILE first.
+  LineEditor::command_outcome run(std::string_view line);
 
  private:
   void tables();
   void schema_of(std::string_view name);
   void error(std::string_view message);
+  std::string read(std::string_view path);
 
   Database& db_;
   Output& out_;
