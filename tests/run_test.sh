@@ -34,6 +34,13 @@ printf 'CREATE TABLE S (CITY TEXT);\nSELEC 1;\n' >typo.sql
 expect "a syntax error in a script" 2 "" 'typo.sql:2: error: near "SELEC": syntax error' -- "$relsql" --run=typo.sql q.ra
 cp "$suppliers" .sql
 expect "a script named only .sql" 0 "$answer" "" -- "$relsql" --run=.sql q.ra
+# Dot commands in a FILE run in their place among its statements; lines
+# keep their numbers; .read is for the prompt; .quit ends the run.
+printf '(CITY): S;\n.mode csv\n(CITY): S\n  WHERE CITY <> %s;\n.read other.ra\n(SNAM): S;\n.quit\nS;\n' "'London'" >dots.ra
+expect "dot commands in a FILE" 1 \
+  $'dots.ra:1: (CITY): S;\n  Select distinct CITY FROM S;\nCITY\n------\nLondon\nParis\nAthens\n(3 rows)\nCITY\r\nParis\r\nAthens\r' \
+  $'relsql: .read works at the prompt only\ndots.ra:6:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\nrelsql: 1 error, 0 warnings' \
+  -- "$relsql" --run="$suppliers" dots.ra
 # A statement its checks pass but SQLite refuses: the engine's report, and
 # exit status 1.
 python3 -c "print(' UNION '.join(['S'] * 501) + ';')" >many.ra

@@ -135,6 +135,10 @@ struct translation_options {
   // statement that names what they lack gets an error (a warning for a
   // doubtful type), and in the plain-SQL dialects no SQL.
   const schema* tables = nullptr;
+  // For of_files: when set, the files are read a line at a time, each line
+  // only when the statements need it (after the statements before it were
+  // yielded), through each_line, which may change it; false ends the input.
+  std::function<bool(std::string& line)> each_line = {};
 };
 
 class translator {

@@ -215,9 +215,24 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
     return relsql::run(statements, out, diagnostics, *db, request);
   }
   bool standard_input = files.empty() || (files.size() == 1 && files[0] == "-");
-  if (!standard_input) {
+  if (!standard_input) {  // the files' dot commands run in their place among the statements
+    relsql::shell_settings settings{.mode = request.format};
+    relsql::dot_commands commands(*db, out, diagnostics, settings, false);
+    relsql::lexical::statement_progress progress;
+    options.each_line = [&](std::string& line) {
+      std::size_t first = line.find_first_not_of(" \t\r\n");
+      if (progress.complete() && first != std::string::npos && line[first] == '.') {
+        bool go_on = commands.run(line).go_on;
+        line = "\n";  // in place of the command, so that lines keep their numbers
+        return go_on;
+      }
+      progress.read(line);
+      return true;
+    };
     relsql::translator statements = relsql::translator::of_files(std::move(files), options);
-    return relsql::run(statements, out, diagnostics, *db, request);
+    relsql::run_request file_request = request;
+    file_request.shell = &settings;
+    return relsql::run(statements, out, diagnostics, *db, file_request);
   }
   if (isatty(STDIN_FILENO) == 1) {  // a user types: the shell, with its dot commands
     try {

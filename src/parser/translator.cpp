@@ -28,7 +28,7 @@ struct translator::parts {
   parts(const options& o, std::string t, std::string n)
       : text(std::move(t)), name(std::move(n)), in(std::string_view(text), name), reader(in, dialect_of(o), o.tables) {}
   parts(const options& o, std::vector<std::string> paths, std::function<void(std::string_view)> file_error)
-      : in(std::move(paths), std::move(file_error)), reader(in, dialect_of(o), o.tables) {}
+      : in(std::move(paths), std::move(file_error), o.each_line), reader(in, dialect_of(o), o.tables) {}
   parts(const options& o, int fd) : in(fd), reader(in, dialect_of(o), o.tables) {}
   parts(const options& o, std::function<bool(std::string&)> read_line)
       : in(std::move(read_line)), reader(in, dialect_of(o), o.tables) {}

@@ -57,6 +57,8 @@ LineEditor::command_outcome dot_commands::run(std::string_view line) {
       error("the modes are table, csv and json");
   } else if (command == ".nullvalue") {
     settings_.null_text = rest;
+  } else if (command == ".read" && !at_prompt_) {
+    error(".read works at the prompt only");
   } else if (command == ".read") {
     result.input = read(rest);
   } else if (command == ".timer") {

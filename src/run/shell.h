@@ -22,8 +22,9 @@ struct shell_settings {
 
 class dot_commands {
  public:
-  dot_commands(Database& db, Output& out, Output& diagnostics, shell_settings& settings)
-      : db_(db), out_(out), diagnostics_(diagnostics), settings_(settings) {}
+  // at_prompt: the commands are typed, rather than read from a FILE.
+  dot_commands(Database& db, Output& out, Output& diagnostics, shell_settings& settings, bool at_prompt = true)
+      : db_(db), out_(out), diagnostics_(diagnostics), settings_(settings), at_prompt_(at_prompt) {}
 
   // Runs the command of a line that starts with ".": the input goes on but
   // after .quit, with the lines of .read FILE first.
@@ -39,6 +40,7 @@ class dot_commands {
   Output& out_;
   Output& diagnostics_;
   shell_settings& settings_;
+  bool at_prompt_;
 };
 
 }  // namespace relsql

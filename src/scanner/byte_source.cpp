@@ -11,8 +11,9 @@ namespace relsql {
 byte_source::byte_source(int fd) : fd_(fd), done_(false), terminal_(isatty(fd) == 1) {}
 
 byte_source::byte_source(std::vector<std::string> paths, std::function<void(std::string_view)> file_error,
-                         position_counter& positions)
-    : paths_(std::move(paths)), file_error_(std::move(file_error)), positions_(&positions) {
+                         position_counter& positions, std::function<bool(std::string&)> each_line)
+    : paths_(std::move(paths)), file_error_(std::move(file_error)), positions_(&positions),
+      each_line_(std::move(each_line)) {
   done_ = !open_next(0);
 }
 
@@ -54,17 +55,49 @@ bool byte_source::open_next(std::uint64_t offset) {
   return false;
 }
 
+// Up to room bytes of the line being handed out.
+std::size_t byte_source::hand_out(char* into, std::size_t room) {
+  std::size_t n = std::min(unread_line_.size(), room);
+  std::memcpy(into, unread_line_.data(), n);
+  unread_line_.erase(0, n);
+  return n;
+}
+
+// The next line of the files into unread_line_, through each_line_; false
+// at the end of the last file or when each_line_ ends the input.
+bool byte_source::next_file_line(std::uint64_t offset) {
+  for (;;) {
+    if (std::size_t end = file_bytes_.find('\n'); end != std::string::npos) {
+      unread_line_.assign(file_bytes_, 0, end + 1);
+      file_bytes_.erase(0, end + 1);
+      return each_line_(unread_line_);
+    }
+    char block[8192];
+    ssize_t n = fd_ < 0 ? 0 : ::read(fd_, block, sizeof block);
+    if (n > 0) {
+      file_bytes_.append(block, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) report(current_path_, errno);
+    if (!file_bytes_.empty()) {  // the file's last line, without its line feed
+      unread_line_.swap(file_bytes_);
+      file_bytes_.clear();
+      return each_line_(unread_line_);
+    }
+    if (fd_ < 0 || !open_next(offset)) return false;
+  }
+}
+
 std::size_t byte_source::read(char* into, std::size_t room, std::uint64_t offset) {
   if (done_) return 0;
-  if (read_line_) {
-    if (unread_line_.empty() && !read_line_(unread_line_)) {
+  if (read_line_ || each_line_) {
+    bool more = !unread_line_.empty() || (read_line_ ? read_line_(unread_line_) : next_file_line(offset));
+    if (!more) {
       done_ = true;
       return 0;
     }
-    std::size_t n = std::min(unread_line_.size(), room);
-    std::memcpy(into, unread_line_.data(), n);
-    unread_line_.erase(0, n);
-    return n;
+    return hand_out(into, room);
   }
   while (fd_ >= 0) {
     ssize_t n = ::read(fd_, into, room);

@@ -26,8 +26,11 @@ class byte_source {
   // tells positions where each starts. A file that cannot be opened or read
   // is reported through file_error as "relsql: FILE: reason\n" and
   // skipped; failed_files() tells.
+  // With each_line, the files are read a line at a time, each line as the
+  // statements need it, through each_line, which may change it; when it
+  // returns false the input ends.
   byte_source(std::vector<std::string> paths, std::function<void(std::string_view)> file_error,
-              position_counter& positions);
+              position_counter& positions, std::function<bool(std::string&)> each_line = {});
   // Reads the lines read_line gives (each with its line feed), as standard
   // input at a terminal; read_line returns false at the end.
   explicit byte_source(std::function<bool(std::string&)> read_line);
@@ -43,10 +46,14 @@ class byte_source {
   int error() const { return error_; }
   // Whether the source being read is a terminal.
   bool is_terminal() const { return terminal_; }
+  // Whether it is read a line at a time: a terminal's, or through each_line.
+  bool by_lines() const { return terminal_ || each_line_; }
   bool failed_files() const { return failed_files_; }
 
  private:
   bool open_next(std::uint64_t offset);
+  bool next_file_line(std::uint64_t offset);
+  std::size_t hand_out(char* into, std::size_t room);
   void close_current();
   void report(const std::string& path, int error);
 
@@ -59,6 +66,8 @@ class byte_source {
   bool owns_fd_ = false;
   std::function<bool(std::string&)> read_line_;
   std::string unread_line_;  // what read_line_ gave and the input had no room for
+  std::function<bool(std::string&)> each_line_;
+  std::string file_bytes_;  // read from the file and not yet taken as lines
   bool done_ = true;
   int error_ = 0;
   bool terminal_ = false;

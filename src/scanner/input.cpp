@@ -17,8 +17,10 @@ Input::Input(int fd) : positions_(standard_input), source_(fd), block_(new char[
   next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
 }
 
-Input::Input(std::vector<std::string> paths, std::function<void(std::string_view)> file_error)
-    : positions_({}), source_(std::move(paths), std::move(file_error), positions_), block_(new char[block_size]) {
+Input::Input(std::vector<std::string> paths, std::function<void(std::string_view)> file_error,
+             std::function<bool(std::string&)> each_line)
+    : positions_({}), source_(std::move(paths), std::move(file_error), positions_, std::move(each_line)),
+      block_(new char[block_size]) {
   next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
 }
 
@@ -50,7 +52,7 @@ inline bool Input::fill() {
   for (;;) {
     std::size_t available = static_cast<std::size_t>(data_end_ - next_);
     if (available > 0) {
-      const void* stop = std::memchr(next_, source_.is_terminal() ? '\n' : ';', std::min(room, available));
+      const void* stop = std::memchr(next_, source_.by_lines() ? '\n' : ';', std::min(room, available));
       if (stop) {
         end_ = static_cast<const char*>(stop) + 1;
         return true;

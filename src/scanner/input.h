@@ -30,7 +30,8 @@ class Input {
 
   // The sources of byte_source.h, or the bytes in memory.
   explicit Input(int fd);
-  Input(std::vector<std::string> paths, std::function<void(std::string_view)> file_error);
+  Input(std::vector<std::string> paths, std::function<void(std::string_view)> file_error,
+        std::function<bool(std::string&)> each_line = {});
   // Bytes in memory; positions name them `name`, which outlives the input.
   explicit Input(std::string_view bytes, std::string_view name = standard_input);
   explicit Input(std::function<bool(std::string&)> read_line);
