@@ -223,7 +223,7 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
       std::size_t first = line.find_first_not_of(" \t\r\n");
       if (progress.complete() && first != std::string::npos && line[first] == '.') {
         bool go_on = commands.run(line).go_on;
-        line = "\n";  // in place of the command, so that lines keep their numbers
+        line.assign(1, '\n');  // in place of the command, so that lines keep their numbers
         return go_on;
       }
       progress.read(line);
