@@ -143,7 +143,11 @@ expect "--format=json" 0 '{"file": "j.ra", "line": 1, "column": 1, "end_line": 1
 {"file": "j.ra", "line": 5, "column": 9, "end_line": 5, "end_column": 10, "ra": ";", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "warning", "line": 5, "column": 9, "message": "empty statement", "hints": []}]}
 {"file": "j.ra", "line": 6, "column": 1, "end_line": 6, "end_column": 2, "ra": "S", "sql": "Select distinct * from S ", "fields": [], "tree": {"op": "relation", "line": 6, "column": 1, "end_line": 6, "end_column": 2, "name": "S", "fields": [], "children": []}, "diagnostics": []}' \
   "j.ra:2:3: error: 'INTRSCT' is read as a name here, and 'S' cannot come after it; did you mean INTERSECT?
+R INTRSCT S;
+  ^~~~~~~
 j.ra:4:9: error: unexpected 'y'; expected '=', '<>', '<', '<=', '>' or '>='
+WHERE x y;
+        ^
 j.ra:3:1: note: the statement starts here
 j.ra:5:9: warning: empty statement
 relsql: 2 errors, 1 warning" -- "$relsql" --format=json --dialect=postgresql j.ra

@@ -39,7 +39,7 @@ expect "a script named only .sql" 0 "$answer" "" -- "$relsql" --run=.sql q.ra
 printf '(CITY): S;\n.mode csv\n(CITY): S\n  WHERE CITY <> %s;\n.read other.ra\n(SNAM): S;\n.quit\nS;\n' "'London'" >dots.ra
 expect "dot commands in a FILE" 1 \
   $'dots.ra:1: (CITY): S;\n  Select distinct CITY FROM S;\nCITY\n------\nLondon\nParis\nAthens\n(3 rows)\nCITY\r\nParis\r\nAthens\r' \
-  $'relsql: .read works at the prompt only\ndots.ra:6:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\nrelsql: 1 error, 0 warnings' \
+  $'relsql: .read works at the prompt only\ndots.ra:6:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\n(SNAM): S;\n ^~~~\nrelsql: 1 error, 0 warnings' \
   -- "$relsql" --run="$suppliers" dots.ra
 # A statement its checks pass but SQLite refuses: the engine's report, and
 # exit status 1.

@@ -40,13 +40,13 @@ printf '(SNAM): S;\n(SNAME): S WHERE S# = %s;\n' "'S9'" >run.ra
 stdin=run.ra
 expect "--run checks against its SOURCE and runs what passes" 1 \
   $'<stdin>:1: (SNAM): S;\n\n<stdin>:2: (SNAME): S WHERE S# = \'S9\';' \
-  $'<stdin>:1:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\n<stdin>:2:18: error: the projection (SNAME) has no field S#; fields: SNAME; to restrict before projecting write (SNAME): REST(S) WHERE ...\nrelsql: 2 errors, 0 warnings' \
+  $'<stdin>:1:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\n(SNAM): S;\n ^~~~\n<stdin>:2:18: error: the projection (SNAME) has no field S#; fields: SNAME; to restrict before projecting write (SNAME): REST(S) WHERE ...\n(SNAME): S WHERE S# = \'S9\';\n                 ^~\nrelsql: 2 errors, 0 warnings' \
   -- "$relsql" --run="$suppliers"
 printf '(SNAM): S;\n' >json.ra
 stdin=json.ra
 expect "--format=json carries the checks' reports" 0 \
   '{"file": "<stdin>", "line": 1, "column": 1, "end_line": 1, "end_column": 11, "ra": "(SNAM): S;", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 1, "column": 2, "message": "S has no field SNAM", "hints": ["did you mean SNAME? (S#, SNAME, STATUS, CITY)"]}]}' \
-  $'<stdin>:1:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\nrelsql: 1 error, 0 warnings' \
+  $'<stdin>:1:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\n(SNAM): S;\n ^~~~\nrelsql: 1 error, 0 warnings' \
   -- "$relsql" --schema="$suppliers" --format=json
 
 echo "$passed passed, $failures failed"

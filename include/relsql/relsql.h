@@ -139,6 +139,10 @@ struct translation_options {
   // only when the statements need it (after the statements before it were
   // yielded), through each_line, which may change it; false ends the input.
   std::function<bool(std::string& line)> each_line = {};
+  // The lines take_diagnostics gives: with each report's source line and
+  // a mark under its text, and in a terminal's colours.
+  bool show_source = false;
+  bool colour = false;
 };
 
 class translator {
@@ -181,7 +185,7 @@ class translator {
 
  private:
   struct parts;
-  explicit translator(std::unique_ptr<parts> p);
+  translator(std::unique_ptr<parts> p, const translation_options& options);
   std::unique_ptr<parts> parts_;
 };
 

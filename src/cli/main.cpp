@@ -208,8 +208,11 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
   relsql::schema own_tables;
   std::unique_ptr<relsql::Database> db = open_database(source, own_tables, diagnostics);
   if (!db) return 2;
-  relsql::translation_options options{
-      .dialect = "sqlite", .file_error = file_error_to(diagnostics), .tables = tables ? tables : &own_tables};
+  relsql::translation_options options{.dialect = "sqlite",
+                                      .file_error = file_error_to(diagnostics),
+                                      .tables = tables ? tables : &own_tables,
+                                      .show_source = true,
+                                      .colour = request.colour};
   if (command) {
     relsql::translator statements = relsql::translator::of_text(*command, options, std::string(command_name));
     return relsql::run(statements, out, diagnostics, *db, request);
@@ -350,14 +353,17 @@ int main(int argc, char** argv) {
       return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
     if (format_name == "sql") return usage_error(diagnostics, "--run shows its results as table, csv or json");
     return run(std::string(*source), files, command, how.tables, sql, diagnostics,
-               {format.value_or(relsql::result_format::table), how.quiet});
+               {.format = format.value_or(relsql::result_format::table), .quiet = how.quiet, .colour = how.colour});
   }
   bool json = format == relsql::result_format::json;
   if (format && !json)
     return usage_error(diagnostics, std::string("--format=").append(format_name).append(" goes with --run"));
   if (json) {
-    relsql::translation_options options{
-        .dialect = how.dialect->name, .file_error = file_error_to(diagnostics), .tables = how.tables};
+    relsql::translation_options options{.dialect = how.dialect->name,
+                                        .file_error = file_error_to(diagnostics),
+                                        .tables = how.tables,
+                                        .show_source = true,
+                                        .colour = how.colour};
     relsql::translator statements =
         command         ? relsql::translator::of_text(*command, options, std::string(command_name))
         : files.empty() ? relsql::translator::of_descriptor(STDIN_FILENO, options)

@@ -33,6 +33,8 @@ class statement_reader {
   std::string_view diagnostic_text();
   // Forgets those lines, once they were passed on.
   void forget_diagnostics() { reported_text_.clear(); }
+  // The reporter whose lines diagnostic_text gives.
+  Diagnostics& diagnostics() { return reports_; }
   // Makes the statement being read one forgotten (see next).
   void drop_current() { drop_ = true; }
   int errors() const { return reports_.errors(); }

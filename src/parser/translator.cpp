@@ -35,13 +35,16 @@ struct translator::parts {
 };
 
 
-translator::translator(std::unique_ptr<parts> p) : parts_(std::move(p)) {}
+translator::translator(std::unique_ptr<parts> p, const translation_options& options) : parts_(std::move(p)) {
+  parts_->reader.diagnostics().show_source(options.show_source);
+  parts_->reader.diagnostics().use_colour(options.colour);
+}
 translator::translator(translator&&) noexcept = default;
 translator& translator::operator=(translator&&) noexcept = default;
 translator::~translator() = default;
 
 translator translator::of_text(std::string text, const translation_options& options, std::string name) {
-  return translator(std::make_unique<parts>(options, std::move(text), std::move(name)));
+  return translator(std::make_unique<parts>(options, std::move(text), std::move(name)), options);
 }
 
 translator translator::of_files(std::vector<std::string> paths, const translation_options& options) {
@@ -52,15 +55,15 @@ translator translator::of_files(std::vector<std::string> paths, const translatio
       Output err(STDERR_FILENO);
       err.write(line);
     };
-  return translator(std::make_unique<parts>(options, std::move(paths), std::move(file_error)));
+  return translator(std::make_unique<parts>(options, std::move(paths), std::move(file_error)), options);
 }
 
 translator translator::of_descriptor(int fd, const translation_options& options) {
-  return translator(std::make_unique<parts>(options, fd));
+  return translator(std::make_unique<parts>(options, fd), options);
 }
 
 translator translator::of_lines(std::function<bool(std::string&)> read_line, const translation_options& options) {
-  return translator(std::make_unique<parts>(options, std::move(read_line)));
+  return translator(std::make_unique<parts>(options, std::move(read_line)), options);
 }
 
 bool translator::next(statement_value& s) { return parts_->reader.next(s); }

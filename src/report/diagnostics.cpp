@@ -187,6 +187,16 @@ void Diagnostics::write(report r) {
   if (collected_) collected_->push_back(std::move(r));
 }
 
+std::string Diagnostics::lines_of(const report& r) {
+  std::string text;
+  {
+    Output out(text);
+    Diagnostics plain(out, false);
+    plain.write(r);
+  }
+  return text;
+}
+
 void Diagnostics::summary() {
   if (quiet_ || (errors_ == 0 && warnings_ == 0)) return;
   auto counted = [](int n, std::string_view what) {

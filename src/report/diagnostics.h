@@ -42,6 +42,9 @@ class Diagnostics {
   }
   // Counts the report, writes its lines, and keeps it where collect asks.
   void write(report r);
+  // The lines of a report as they stand on standard error, without the
+  // source line and without colour: the text a result gives as its error.
+  static std::string lines_of(const report& r);
   // Writes under each report that has its source line that line and a
   // mark under the text it is about, as compilers do.
   // (Lines longer than longest_source_line bytes are left out.)

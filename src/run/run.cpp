@@ -75,7 +75,7 @@ class Runner {
     results_->statement(s);
     std::string error;
     if (s.failed) {
-      error = trimmed_diagnostics();
+      error = error_of(s.reports);
     } else {
       interrupted = 0;  // a Ctrl-C at the prompt is not for this query
       running.store(&db_);
@@ -85,9 +85,9 @@ class Runner {
       running.store(nullptr);
       if (shell_ && shell_->timer) timing_ = "Run time: " + std::to_string(took.count()) + " s\n";
       if (!ran) {
-        error = "sqlite: " + error;
-        statements_.report_error(s.at, error);
-        error = trimmed_diagnostics();
+        report engine{.what = report::kind::engine, .at = s.at, .message = "sqlite: " + error};
+        statements_.report_error(s.at, engine.message);
+        error = error_of(s.reports, &engine);
       }
     }
     results_->end(error);
@@ -113,21 +113,21 @@ class Runner {
     results_->null_text(shell_->null_text);
   }
 
-  // The statement's diagnostics, for its result; they still go to
-  // standard error after it.
-  std::string trimmed_diagnostics() {
-    diagnostic_lines_ += statements_.take_diagnostics();
-    std::string_view text = diagnostic_lines_;
-    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    return std::string(text);
+  // The statement's reports as its result's error, the lines standard
+  // error shows of them (which still get them after the result).
+  static std::string error_of(const std::vector<report>& reports, const report* last = nullptr) {
+    std::string text;
+    for (const report& r : reports) text += Diagnostics::lines_of(r);
+    if (last) text += Diagnostics::lines_of(*last);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
   }
 
   // The diagnostics of the statement go to standard error after its result.
   void pass_diagnostics() {
-    diagnostic_lines_ += statements_.take_diagnostics();
-    if (!quiet_) diagnostics_.write(diagnostic_lines_);
+    std::string lines = statements_.take_diagnostics();
+    if (!quiet_) diagnostics_.write(lines);
     diagnostics_.flush();
-    diagnostic_lines_.clear();
   }
 
   Output& out_;
@@ -139,7 +139,7 @@ class Runner {
   const shell_settings* shell_;
   std::string timing_;  // of the statement run last, when the timer is on
   translator& statements_;
-  std::string diagnostic_lines_;  // taken from the translator and not yet passed on
+
   int failed_ = 0;
 };
 

@@ -14,7 +14,8 @@ namespace relsql {
 
 struct run_request {
   result_format format = result_format::table;
-  bool quiet = false;  // no diagnostics on standard error
+  bool quiet = false;   // no diagnostics on standard error
+  bool colour = false;  // the diagnostics in a terminal's colours
   // The settings of the shell's dot commands, read before each statement;
   // they override format.
   const shell_settings* shell = nullptr;

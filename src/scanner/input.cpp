@@ -91,6 +91,7 @@ bool Input::read_more() {
     carried_token_position_ = counted_position();
   }
   count_to(offset_of(next_));
+  if (next_ != begin_) held_from_line_start_ = next_[-1] == '\n';
   base_ = offset_of(next_);
   std::memmove(block_.get(), next_, kept);
   next_ = end_ = token_start_ = block_.get();
@@ -144,7 +145,7 @@ std::string_view Input::line_at(std::uint64_t offset) const {
   const char* at = begin_ + (offset - base_);
   const char* start = at;
   while (start != begin_ && start[-1] != '\n') --start;
-  if (start == begin_ && base_ != 0) return {};  // it began in a block no longer held
+  if (start == begin_ && !held_from_line_start_) return {};  // it began in a block no longer held
   const char* end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(data_end_ - at)));
   return {start, static_cast<std::size_t>((end ? end : data_end_) - start)};
 }

@@ -156,9 +156,11 @@ class Input {
   const char* token_start_ = nullptr;
   std::size_t token_carried_ = 0;
   std::size_t scanner_buffer_ = 16384;  // see refill_room
-  // begin_ is the first byte held, base_ its offset in the whole input.
+  // begin_ is the first byte held, base_ its offset in the whole input;
+  // whether a line starts there.
   const char* begin_ = nullptr;
   std::uint64_t base_ = 0;
+  bool held_from_line_start_ = true;
   source_position carried_token_position_;  // of a token that began in an earlier block
   std::uint64_t statement_offset_ = 0;
   std::optional<source_position> statement_position_;
