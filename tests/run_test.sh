@@ -41,6 +41,11 @@ expect "dot commands in a FILE" 1 \
   $'dots.ra:1: (CITY): S;\n  Select distinct CITY FROM S;\nCITY\n------\nLondon\nParis\nAthens\n(3 rows)\nCITY\r\nParis\r\nAthens\r' \
   $'relsql: .read works at the prompt only\ndots.ra:6:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\n(SNAM): S;\n ^~~~\nrelsql: 1 error, 0 warnings' \
   -- "$relsql" --run="$suppliers" dots.ra
+# The error limit holds for --run's standard error; each result keeps its error.
+for k in $(seq 25); do echo 'A B C;'; done >many.ra
+[[ $("$relsql" --run="$suppliers" many.ra 2>&1 >/dev/null | grep -c ': error: ') == 20 &&
+   $("$relsql" --run="$suppliers" --format=json many.ra 2>/dev/null | grep -c '"error"') == 25 ]] ||
+  { echo "FAIL the error limit under --run"; failures=$((failures + 1)); }
 # A statement its checks pass but SQLite refuses: the engine's report, and
 # exit status 1.
 python3 -c "print(' UNION '.join(['S'] * 501) + ';')" >many.ra

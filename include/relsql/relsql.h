@@ -143,6 +143,9 @@ struct translation_options {
   // a mark under its text, and in a terminal's colours.
   bool show_source = false;
   bool colour = false;
+  // The errors whose lines take_diagnostics gives, 0 for all; the summary
+  // then says how many more there were.
+  int error_limit = 0;
 };
 
 class translator {

@@ -212,7 +212,8 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
                                       .file_error = file_error_to(diagnostics),
                                       .tables = tables ? tables : &own_tables,
                                       .show_source = true,
-                                      .colour = request.colour};
+                                      .colour = request.colour,
+                                      .error_limit = request.error_limit};
   if (command) {
     relsql::translator statements = relsql::translator::of_text(*command, options, std::string(command_name));
     return relsql::run(statements, out, diagnostics, *db, request);
@@ -353,7 +354,10 @@ int main(int argc, char** argv) {
       return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
     if (format_name == "sql") return usage_error(diagnostics, "--run shows its results as table, csv or json");
     return run(std::string(*source), files, command, how.tables, sql, diagnostics,
-               {.format = format.value_or(relsql::result_format::table), .quiet = how.quiet, .colour = how.colour});
+               {.format = format.value_or(relsql::result_format::table),
+                .quiet = how.quiet,
+                .colour = how.colour,
+                .error_limit = how.error_limit});
   }
   bool json = format == relsql::result_format::json;
   if (format && !json)
@@ -363,7 +367,8 @@ int main(int argc, char** argv) {
                                         .file_error = file_error_to(diagnostics),
                                         .tables = how.tables,
                                         .show_source = true,
-                                        .colour = how.colour};
+                                        .colour = how.colour,
+                                        .error_limit = how.error_limit};
     relsql::translator statements =
         command         ? relsql::translator::of_text(*command, options, std::string(command_name))
         : files.empty() ? relsql::translator::of_descriptor(STDIN_FILENO, options)

@@ -38,6 +38,7 @@ struct translator::parts {
 translator::translator(std::unique_ptr<parts> p, const translation_options& options) : parts_(std::move(p)) {
   parts_->reader.diagnostics().show_source(options.show_source);
   parts_->reader.diagnostics().use_colour(options.colour);
+  parts_->reader.diagnostics().limit_errors(options.error_limit);
 }
 translator::translator(translator&&) noexcept = default;
 translator& translator::operator=(translator&&) noexcept = default;

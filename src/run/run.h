@@ -16,6 +16,7 @@ struct run_request {
   result_format format = result_format::table;
   bool quiet = false;   // no diagnostics on standard error
   bool colour = false;  // the diagnostics in a terminal's colours
+  int error_limit = 0;  // errors shown on standard error, 0 for all
   // The settings of the shell's dot commands, read before each statement;
   // they override format.
   const shell_settings* shell = nullptr;
