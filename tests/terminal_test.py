@@ -24,10 +24,24 @@ def fail(operands, message, seen):
     print(' '.join(['relsql'] + operands) + ':', message, repr(seen))
     sys.exit(1)
 
-def session(operands):
+def start(operands, no_color=True):
+    """relsql on a new terminal; NO_COLOR set unless colour is the case."""
     pid, fd = pty.fork()
     if pid == 0:
-        os.execve(relsql, [relsql] + operands, dict(os.environ, NO_COLOR='1'))  # colour is its own case
+        env = {k: v for k, v in os.environ.items() if k != 'NO_COLOR'}
+        if no_color:
+            env['NO_COLOR'] = '1'
+        os.execve(relsql, [relsql] + operands, env)
+    return pid, fd
+
+def finish(pid, operands, what):
+    _, status = os.waitpid(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        fail(operands, 'exit status', status)
+    print(' '.join(['relsql'] + operands) + ': ' + what + ' ok')
+
+def session(operands):
+    pid, fd = start(operands)
     os.write(fd, b'S; T;\n')
     seen = read_until(fd, b' T ;\n\n')
     if b' S ;\n\n' not in seen or b' T ;\n\n' not in seen:
@@ -55,18 +69,13 @@ def session(operands):
     seen = read_until(fd, b'relsql: 2 errors, 0 warnings\n')
     if not seen.endswith(b'/* syntax error -><- */\nrelsql: 2 errors, 0 warnings\n'):
         fail(operands, 'end of input must give the report of the empty last parse:', seen)
-    _, status = os.waitpid(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        fail(operands, 'exit status', status)
-    print(' '.join(['relsql'] + operands) + ': terminal input ok')
+    finish(pid, operands, 'terminal input')
 
 # A last line without a line feed, ended by Ctrl-D twice, is read with the
 # end of input: every statement on it is translated, then the report of the
 # empty last parse.
 def last_line_without_line_feed(operands):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execv(relsql, [relsql] + operands)
+    pid, fd = start(operands)
     os.write(fd, b'S;T;')
     time.sleep(0.2)
     os.write(fd, b'\x04')
@@ -75,20 +84,11 @@ def last_line_without_line_feed(operands):
     seen = read_until(fd, b'/* syntax error -><- */\n')
     if b' S ;\n\n' not in seen or b' T ;\n\n' not in seen or not seen.endswith(b'/* syntax error -><- */\n'):
         fail(operands, 'S;T; ended by Ctrl-D twice must give both statements, then the last report:', seen)
-    _, status = os.waitpid(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        fail(operands, 'exit status', status)
-    print(' '.join(['relsql'] + operands) + ': a last line without a line feed ok')
+    finish(pid, operands, 'a last line without a line feed')
 
 # At a terminal the diagnostics are coloured, unless NO_COLOR is set.
 def colour(no_color):
-    pid, fd = pty.fork()
-    if pid == 0:
-        env = dict(os.environ)
-        env.pop('NO_COLOR', None)
-        if no_color:
-            env['NO_COLOR'] = '1'
-        os.execve(relsql, [relsql], env)
+    pid, fd = start([], no_color)
     os.write(fd, b'S T U;\n')
     seen = read_until(fd, b'was skipped)\n')
     coloured = b'\033[1;31merror:\033[0m' in seen
