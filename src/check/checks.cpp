@@ -102,17 +102,8 @@ class checker {
 
   // The position of an offset, counted in the statement's text.
   source_position at(std::uint64_t offset) const {
-    source_position p = statement_.start();
-    std::string_view before = statement_.text.substr(0, std::min<std::size_t>(offset - statement_.offset, statement_.text.size()));
-    for (char c : before) {
-      if (c == '\n') {
-        ++p.line;
-        p.column = 1;
-      } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {
-        ++p.column;
-      }
-    }
-    return p;
+    std::size_t before = std::min<std::size_t>(offset - statement_.offset, statement_.text.size());
+    return position_after(statement_.start(), statement_.text.substr(0, before));
   }
 
   void report(report::severity level, std::uint64_t offset, std::string message, std::string hint = {},

@@ -22,8 +22,7 @@ const schema::table* schema::find(std::string_view name) const {
 }
 
 schema::type type_of_declared(std::string_view declared) {
-  std::string upper(declared);
-  for (char& c : upper) c = lexical::upper_case(c);
+  std::string upper = lexical::upper_case(declared);
   auto has = [&upper](std::string_view part) { return upper.find(part) != std::string::npos; };
   if (has("INT")) return schema::type::number;
   if (has("CHAR") || has("CLOB") || has("TEXT")) return schema::type::text;

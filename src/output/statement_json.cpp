@@ -30,14 +30,9 @@ class node_places {
     source_position p = s.at;
     std::size_t k = 0;
     for (std::uint64_t offset : offsets_) {
-      for (std::size_t stop = std::min<std::size_t>(offset - s.offset, s.ra.size()); k < stop; ++k) {
-        if (s.ra[k] == '\n') {
-          ++p.line;
-          p.column = 1;
-        } else if ((static_cast<unsigned char>(s.ra[k]) & 0xc0) != 0x80) {  // a character's first byte
-          ++p.column;
-        }
-      }
+      std::size_t stop = std::max(k, std::min<std::size_t>(offset - s.offset, s.ra.size()));
+      p = position_after(p, std::string_view(s.ra).substr(k, stop - k));
+      k = stop;
       places_.push_back(p);
     }
   }

@@ -17,11 +17,7 @@ using namespace grammar;
 
 namespace {
 
-std::string upper_case(std::string_view word) {
-  std::string upper(word);
-  for (char& c : upper) c = lexical::upper_case(c);
-  return upper;
-}
+using lexical::upper_case;
 
 constexpr std::size_t longest = longest_near_word;
 
@@ -251,9 +247,7 @@ std::optional<report::note> Parser::unclosed_bracket() {
 // line is held.
 void Parser::mark(report& r, std::uint64_t offset, std::string_view text) const {
   r.source = scanner_.yyin.line_at(offset);
-  r.width = std::max<std::size_t>(1, static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-                                       return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-                                     })));
+  r.width = std::max<std::size_t>(1, lexical::characters_in(text));
 }
 
 // What the steps found, at the statement's start, once its parse ends.

@@ -116,21 +116,16 @@ void write_source(Output& out, const report& r, bool colour) {
     std::size_t k = 0;
     for (std::size_t n = 0; k < text.size() && n < count; ++n)
       do ++k;
-      while (k < text.size() && (static_cast<unsigned char>(text[k]) & 0xc0) == 0x80);
+      while (k < text.size() && lexical::continues_character(static_cast<unsigned char>(text[k])));
     return k;
-  };
-  auto characters = [](std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-      return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-    }));
   };
   std::string_view source = r.source;
   std::size_t before = characters_to(source, static_cast<std::size_t>(std::max(r.at.column, 1L) - 1));
   std::size_t marked = characters_to(source.substr(before), std::max<std::size_t>(r.width, 1));
   std::string mark;
   for (char c : shown(source.substr(0, before), "\t"))
-    if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) mark += c == '\t' ? '\t' : ' ';
-  std::size_t span = std::max<std::size_t>(characters(shown(source.substr(before, marked), "\t")), 1);
+    if (!lexical::continues_character(static_cast<unsigned char>(c))) mark += c == '\t' ? '\t' : ' ';
+  std::size_t span = std::max<std::size_t>(lexical::characters_in(shown(source.substr(before, marked), "\t")), 1);
   if (colour) mark += green;
   mark += '^';
   mark.append(span - 1, '~');

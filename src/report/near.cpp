@@ -22,16 +22,12 @@ std::size_t edits(std::string_view a, std::string_view b) {
 
 std::string_view nearest_name(std::string_view word, const std::vector<std::string>& names) {
   if (word.size() < 4) return {};
-  auto upper = [](std::string_view w) {
-    std::string u(w);
-    for (char& c : u) c = lexical::upper_case(c);
-    return u;
-  };
-  std::string wanted = upper(word);
+  using lexical::upper_case;
+  std::string wanted = upper_case(word);
   std::string_view nearest;
   std::size_t best = 3;
   for (const std::string& name : names)
-    if (std::size_t n = edits(wanted, upper(name)); n < best) {
+    if (std::size_t n = edits(wanted, upper_case(name)); n < best) {
       best = n;
       nearest = name;
     }

@@ -75,6 +75,9 @@ bool run_script(sqlite3* db, const std::string& script, long& line, std::string&
   return true;
 }
 
+
+}  // namespace
+
 bool read_file(const std::string& path, std::string& content) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
@@ -84,8 +87,6 @@ bool read_file(const std::string& path, std::string& content) {
   std::fclose(file);
   return read;
 }
-
-}  // namespace
 
 std::unique_ptr<Database> Database::open(const std::string& source, std::string& error) {
   if (!api && !(api = load_sqlite(error))) return nullptr;

@@ -27,6 +27,10 @@ class result_sink {
   virtual void row(std::span<const cell> cells) = 0;
 };
 
+// The bytes of a file into content; false, with errno set, when it cannot
+// be read.
+bool read_file(const std::string& path, std::string& content);
+
 class Database {
  public:
   // Opens SOURCE: an SQL script (a name ending in ".sql"), run into a fresh

@@ -8,6 +8,7 @@
 #include "output/statement_json.h"
 #include "output/wrap.h"
 #include "report/diagnostics.h"
+#include "scanner/lexical.h"
 
 namespace relsql {
 
@@ -28,11 +29,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // The number of characters of valid UTF-8 text.
-std::size_t width_of(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-  }));
-}
+std::size_t width_of(std::string_view s) { return lexical::characters_in(s); }
 
 // An aligned table per result: a header, a rule, the rows (numbers to the
 // right) and "(N rows)". The widths are those of the first rows, which are

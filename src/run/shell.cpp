@@ -1,7 +1,6 @@
 #include "run/shell.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "check/schema.h"
@@ -81,14 +80,10 @@ std::string dot_commands::read(std::string_view path) {
     return {};
   }
   std::string text;
-  std::FILE* file = std::fopen(std::string(path).c_str(), "rb");
-  if (!file) {
+  if (!read_file(std::string(path), text)) {
     error(std::string(path) + ": " + std::strerror(errno));
     return {};
   }
-  char block[1 << 16];
-  while (std::size_t n = std::fread(block, 1, sizeof block, file)) text.append(block, n);
-  std::fclose(file);
   if (!text.empty() && text.back() != '\n') text += '\n';
   return text;
 }

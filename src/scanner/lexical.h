@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace relsql::lexical {
@@ -36,6 +37,11 @@ constexpr bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || is_lower(c); }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr char upper_case(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+inline std::string upper_case(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) c = upper_case(c);
+  return upper;
+}
 
 // Whether a name is a number: digits, with at most one "." among or before
 // them (100, 1.5, .5). Most names are told apart by their first character,
@@ -50,6 +56,15 @@ constexpr bool is_number(std::string_view s) {
   std::size_t dot = s.find('.');
   if (dot == std::string_view::npos) return digits(s);
   return s.size() > 1 && digits(s.substr(0, dot)) && digits(s.substr(dot + 1));
+}
+
+// Whether a byte is one of a UTF-8 character's later bytes, and the number
+// of characters of a text by that count.
+constexpr bool continues_character(unsigned char c) { return (c & 0xc0) == 0x80; }
+constexpr std::size_t characters_in(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) n += !continues_character(static_cast<unsigned char>(c));
+  return n;
 }
 
 // The length of the UTF-8 character that a byte leads: 2 to 4, or 0 for a

@@ -7,8 +7,23 @@
 #include <string_view>
 
 #include "relsql/relsql.h"
+#include "scanner/lexical.h"
 
 namespace relsql {
+
+// The position just after a text that starts at p: a line feed starts a new
+// line, a UTF-8 character counts one column.
+constexpr source_position position_after(source_position p, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      ++p.line;
+      p.column = 1;
+    } else if (!lexical::continues_character(static_cast<unsigned char>(c))) {
+      ++p.column;
+    }
+  }
+  return p;
+}
 
 // Counts the bytes of the input up to an offset, once each, in the order of
 // the input: lines by their line feeds, and on the current line the UTF-8
