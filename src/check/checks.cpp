@@ -1,6 +1,7 @@
 #include "check/checks.h"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "report/near.h"
@@ -61,9 +62,12 @@ struct field {
 };
 // What a node's result has, when the schema tells: unknown once a relation
 // is missing below it, so that one mistake is reported once.
-// The names of relations and aliases below a derived table stay good
-// qualifiers of its fields: relsql writes a field so qualified as the
-// derived table's (X.K over X MINUS Y becomes zt_.K).
+// A result that relsql's SQL makes a derived table without a name of the
+// statement's loses its fields' qualifiers; those names are kept as names
+// below it, which a projection's list over it may still use: relsql writes
+// a field so qualified as the derived table's (X.K over X MINUS Y becomes
+// zt_.K). A condition over it may not: relsql writes the condition as it
+// stands.
 struct result {
   bool known = false;
   std::vector<field> fields = {};
@@ -129,18 +133,22 @@ class checker {
       case tree_node::restriction:
         if (!operands_known || n.children.empty()) return {};
         r = std::move(child(0));
+        if (derived_in_condition(n, tree_.nodes[n.children[0]])) unname(r);
         check_condition(n.detail, r, restricted(tree_.nodes[n.children[0]]));
         break;
       case tree_node::projection:
         if (!operands_known || n.children.empty()) return {};
-        r = projection(n, child(0));
-        r.names_below = std::move(child(0).names_below);
+        r = projection(n, child(0), correlated(tree_.nodes[n.children[0]]));
+        r.names_below.insert(r.names_below.end(), child(0).names_below.begin(), child(0).names_below.end());
         break;
       case tree_node::join:
       case tree_node::product:
         if (!operands_known) return {};
         r.known = true;
         for (std::size_t c = 0; c < n.children.size(); ++c) {
+          const tree_node& operand = tree_.nodes[n.children[c]];
+          if (operand.op != tree_node::relation && !restricts_one_relation(operand) && !aliased(operand))
+            unname(child(c), operand_label(c));
           r.fields.insert(r.fields.end(), child(c).fields.begin(), child(c).fields.end());
           r.names_below.insert(r.names_below.end(), child(c).names_below.begin(), child(c).names_below.end());
         }
@@ -157,7 +165,7 @@ class checker {
         r = division(n, child(0), child(1));
         break;
     }
-    if (n.op != tree_node::relation && n.alias.end > n.alias.start) {  // an alias names the result
+    if (n.op != tree_node::relation && aliased(n)) {  // an alias names the result
       hide_qualifiers(r);
       for (field& f : r.fields) f.qualifier = text(n.alias);
     }
@@ -171,6 +179,48 @@ class checker {
       if (!f.qualifier.empty() &&
           std::find(r.names_below.begin(), r.names_below.end(), f.qualifier) == r.names_below.end())
         r.names_below.push_back(f.qualifier);
+  }
+  // The result as a derived table that the statement names by label, which
+  // no one can write: "operand 2" of a join or a product, or nothing.
+  static void unname(result& r, std::string_view label = {}) {
+    hide_qualifiers(r);
+    for (field& f : r.fields) f.qualifier = label;
+  }
+  static bool is_label(std::string_view qualifier) { return qualifier.starts_with("operand "); }
+  std::string_view operand_label(std::size_t c) {
+    return labels_.emplace_back("operand " + std::to_string(c + 1));
+  }
+
+  bool aliased(const tree_node& n) const { return n.alias.end > n.alias.start; }
+  // A restriction of one relation, or of a restriction of one: relsql's SQL
+  // names it by the relation (or its alias) where it becomes a derived
+  // table.
+  bool restricts_one_relation(const tree_node& n) const {
+    if (n.op != tree_node::restriction || n.children.empty() || aliased(n)) return false;
+    const tree_node& operand = tree_.nodes[n.children[0]];
+    return operand.op == tree_node::relation || restricts_one_relation(operand);
+  }
+  // Whether an operand stands in brackets of its own, which start between
+  // its parent's start and its own: beyond the one after REST.
+  bool bracketed(const tree_node& parent, const tree_node& operand) const {
+    std::string_view before = text({parent.at.start, operand.at.start});
+    std::size_t brackets = static_cast<std::size_t>(std::count(before.begin(), before.end(), '(') +
+                                                    std::count(before.begin(), before.end(), '['));
+    bool rest = before.size() >= 4 && same_name_but_case(before.substr(0, 4), "REST");
+    return brackets > (rest ? 1u : 0u);
+  }
+  // Whether a restriction's operand is a derived table of its SQL: it is,
+  // unless it is a relation, a restriction of one, or a join or restriction
+  // whose query takes the condition.
+  bool derived_in_condition(const tree_node& n, const tree_node& operand) const {
+    if (operand.op == tree_node::relation || restricts_one_relation(operand) || aliased(operand)) return false;
+    bool merges = operand.op == tree_node::join || operand.op == tree_node::restriction;
+    return !merges || bracketed(n, operand);
+  }
+  // Whether a projection's list over the operand may name the relations
+  // below it: its SQL then correlates the list with the derived table.
+  static bool correlated(const tree_node& operand) {
+    return operand.op != tree_node::join && operand.op != tree_node::restriction;
   }
 
   result relation(const tree_node& n) {
@@ -211,7 +261,7 @@ class checker {
   // The field a name in a condition or a list stands for in r, or nullptr
   // after reporting why none or several do. The lists the reports show are
   // made only for them.
-  const field* resolve(const word& w, const result& r, const owner& about = {}) {
+  const field* resolve(const word& w, const result& r, const owner& about = {}, bool names_below = false) {
     std::string_view name = w.text, qualifier;
     if (std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) {
       qualifier = name.substr(0, dot);
@@ -221,13 +271,16 @@ class checker {
     auto in_scope = [&] {
       return std::any_of(r.fields.begin(), r.fields.end(), [&](const field& f) { return qualifies(f.qualifier); });
     };
-    if (!qualifier.empty() && !in_scope() && std::any_of(r.names_below.begin(), r.names_below.end(), qualifies))
-      qualifier = {};  // a derived table's field
+    bool below = std::any_of(r.names_below.begin(), r.names_below.end(), qualifies);
+    if (!qualifier.empty() && !in_scope() && below && names_below) qualifier = {};  // a derived table's field
     if (!qualifier.empty() && !in_scope()) {
       std::vector<std::string_view> names = qualifiers(r);
-      error(w.offset, std::string(qualifier) + " is no relation or alias here",
-            names.empty() ? "the operand has no name to qualify a field by" : "in scope: " + listed(names),
-            w.text.size());
+      std::string in_scope_list = names.empty() ? "" : "in scope: " + listed(names);
+      std::string hint = below   ? std::string(qualifier) + " is inside brackets: give them an alias and qualify by it" +
+                                     (names.empty() ? "" : "; " + in_scope_list)
+                         : names.empty() ? "the operand has no name to qualify a field by"
+                                         : in_scope_list;
+      error(w.offset, std::string(qualifier) + " is no relation or alias here", std::move(hint), w.text.size());
       return nullptr;
     }
     const field* match = nullptr;
@@ -237,8 +290,11 @@ class checker {
         match = &f;
       } else if (f.qualifier != match->qualifier) {
         std::string field_name(name), a(match->qualifier), b(f.qualifier);
+        bool named = !is_label(a) && !is_label(b);
         error(w.offset, field_name + " is a field of both " + a + " and " + b,
-              "write " + a + "." + field_name + " or " + b + "." + field_name, w.text.size());
+              named ? "write " + a + "." + field_name + " or " + b + "." + field_name
+                    : "give the bracketed operands aliases and qualify " + field_name + " by one",
+              w.text.size());
         return nullptr;
       }
     }
@@ -251,7 +307,9 @@ class checker {
     std::vector<std::string_view> names = qualifiers(r);
     std::vector<std::string> meant;  // the fields it could have meant
     for (const field& f : r.fields)
-      if (qualifier.empty() || same_name_but_case(f.qualifier, qualifier)) meant.emplace_back(f.name);
+      if ((qualifier.empty() || same_name_but_case(f.qualifier, qualifier)) &&
+          std::find(meant.begin(), meant.end(), f.name) == meant.end())
+        meant.emplace_back(f.name);
     bool none_of = names.size() > 1 && qualifier.empty() && about.name.empty();
     std::string owner = !qualifier.empty()     ? std::string(qualifier)
                         : !about.name.empty()  ? about.name
@@ -269,7 +327,8 @@ class checker {
   static std::vector<std::string_view> qualifiers(const result& r) {
     std::vector<std::string_view> names;
     for (const field& f : r.fields)
-      if (!f.qualifier.empty() && std::find(names.begin(), names.end(), f.qualifier) == names.end())
+      if (!f.qualifier.empty() && !is_label(f.qualifier) &&
+          std::find(names.begin(), names.end(), f.qualifier) == names.end())
         names.push_back(f.qualifier);
     return names;
   }
@@ -278,17 +337,33 @@ class checker {
   // value, joined by AND.
   void check_condition(input_span span, const result& r, const owner& about = {}) {
     std::vector<word>& words = words_;
+    std::vector<const field*>& fields = fields_;  // of the names among the words
     read_words(text(span), span.start, words);
+    fields.assign(words.size(), nullptr);
     for (std::size_t k = 0; k < words.size(); ++k) {
       const word& w = words[k];
-      if (w.kind != word::name || is_keyword(w.text) || lexical::is_number(w.text)) continue;
-      bool left = k + 1 < words.size() && words[k + 1].kind == word::other;  // an operator follows
-      const field* f = resolve(w, r, about);
-      if (!f || !left) continue;
+      if (w.kind == word::name && !is_keyword(w.text) && !lexical::is_number(w.text)) fields[k] = resolve(w, r, about);
+    }
+    for (std::size_t k = 0; k + 1 < words.size(); ++k) {
+      if (!fields[k] || words[k + 1].kind != word::other) continue;  // a field an operator follows
       std::size_t o = k + 1;
       while (o < words.size() && words[o].kind == word::other) ++o;  // "<", ">", "="
-      if (o < words.size()) compare_types(*f, words[o]);
+      if (o == words.size()) continue;
+      if (fields[o])
+        compare_fields(*fields[k], *fields[o], words[o]);
+      else
+        compare_types(*fields[k], words[o]);
+      k = o;
     }
+  }
+
+  void compare_fields(const field& left, const field& right, const word& at) {
+    if (left.holds == right.holds || left.holds == schema::type::other || right.holds == schema::type::other) return;
+    const field& text_field = left.holds == schema::type::text ? left : right;
+    const field& number_field = left.holds == schema::type::text ? right : left;
+    warning(at.offset, std::string(text_field.name) + " is text and " + std::string(number_field.name) +
+                           " a number: PostgreSQL and DuckDB refuse the comparison, H2 fails on any " +
+                           std::string(text_field.name) + " that is no number");
   }
 
   void compare_types(const field& f, const word& operand) {
@@ -308,13 +383,13 @@ class checker {
   }
 
   // "(A, B X):": each field, then its alias if it has one.
-  result projection(const tree_node& n, const result& source) {
+  result projection(const tree_node& n, const result& source, bool names_below) {
     result r{.known = true};
     std::vector<word>& words = words_;
     read_words(text(n.detail), n.detail.start, words);
     for (std::size_t k = 0; k < words.size(); ++k) {
       if (words[k].kind != word::name) continue;
-      const field* f = resolve(words[k], source);
+      const field* f = resolve(words[k], source, {}, names_below);
       bool aliased = k + 1 < words.size() && words[k + 1].kind == word::name;
       if (!f) {
         r.known = false;  // the fields after it are not known
@@ -325,6 +400,7 @@ class checker {
       }
       k += aliased;
     }
+    unname(r);  // a projection's SQL is a query of its own
     return r;
   }
 
@@ -379,6 +455,8 @@ class checker {
   Diagnostics& diagnostics_;
   std::string first_error_;
   std::vector<word> words_;  // of the condition or list being read
+  std::vector<const field*> fields_;
+  std::deque<std::string> labels_;  // of unnamed operands, which fields point to
 };
 
 }  // namespace

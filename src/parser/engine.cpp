@@ -388,6 +388,22 @@ std::string_view kind_name(tree_node::kind op) {
   return "relation";
 }
 
+namespace {
+
+// Moves node k of a tree to its end, after the operands a join chain added
+// to it one at a time, so that every node comes after its operands (the
+// checks read them in that order); its new index. The nodes after k are
+// those operands' subtrees, and no node refers to k yet.
+int after_operands(statement_tree& tree, int k) {
+  auto at = tree.nodes.begin() + k;
+  std::rotate(at, at + 1, tree.nodes.end());
+  for (auto n = at; n != tree.nodes.end(); ++n)
+    for (std::size_t& c : n->children) c -= c > static_cast<std::size_t>(k);
+  return static_cast<int>(tree.nodes.size() - 1);
+}
+
+}  // namespace
+
 // The node of the result of a reduction by rule, whose right-hand side is
 // the count entries from first on; the result's entry (first) then spans
 // them all. A node's fields are those its result knows, by their last part.
@@ -433,7 +449,10 @@ std::string_view kind_name(tree_node::kind op) {
       if (node >= 0 && e[2].node >= 0) made(node).children.push_back(static_cast<std::size_t>(e[2].node));
       break;
     case tree_build::join_where:
-      if (node >= 0) made(node).detail = e[1].at;
+      if (node >= 0) {
+        made(node).detail = e[1].at;
+        node = after_operands(*tree_, node);
+      }
       break;
     case tree_build::union_of: node = make(tree_node::union_of, {0, 2}); break;
     case tree_build::intersect_of: node = make(tree_node::intersect_of, {0, 2}); break;

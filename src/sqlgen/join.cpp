@@ -25,10 +25,11 @@ void join_where(rel_expr& out, rel_expr& where_clause) {
 
 namespace {
 
-// In plain SQL a bracketed operand without an alias is named by its place.
+// In plain SQL a bracketed operand without an alias is named by the one
+// relation it restricts, or else by its place.
 void name_operand(rel_expr& operand, int place, const sql_dialect& d) {
   if (d.plain_sql && operand.text.view().starts_with('(') && alias_of(operand).empty())
-    operand.text.append(" j", std::to_string(place), d.alias_mark);
+    name_derived_table(operand, cat("j", std::to_string(place)), d);
 }
 
 }  // namespace

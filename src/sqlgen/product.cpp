@@ -16,10 +16,10 @@ bool flattenable(const rel_expr& operand) { return !operand.opaque && !operand.f
 // Both operands' select lists and relation names form one query; out's
 // select_list and cross_from hold the left operand's. Its text is written
 // when read (write_product_text).
-void flattened(rel_expr& out, rel_expr& right) {
+void flattened(rel_expr& out, rel_expr& right, const sql_dialect& d) {
   mergefields(out, right);
   out.no_merge = false;
-  append(out.select_list, ",", select_list_of(right));
+  append(out.select_list, ",", product_select_list(right, d));
   append(out.cross_from, " cross join ", from_part_text(right));
   out.text.clear();
   out.text_pending = true;
@@ -58,11 +58,11 @@ void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel
 // (the only setexpr a right operand can be) never flattens.
 void product_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr& operand, sql_script& script) {
   if (left == rel && right == rel && flattenable(out) && flattenable(operand)) {
-    out.select_list = select_list_of(out);
+    out.select_list = product_select_list(out, script.dialect);
     out.cross_from = from_part_text(out);
-    flattened(out, operand);
+    flattened(out, operand, script.dialect);
   } else if (left == setexpr && right == rel && !out.no_merge && flattenable(operand)) {
-    flattened(out, operand);
+    flattened(out, operand, script.dialect);
   } else {
     generic(out, left == rel, operand, right == rel, script.dialect);
   }

@@ -143,6 +143,20 @@ std::string_view select_list_of(const rel_expr& projection) {
   return projection.text.view().substr(select_distinct.size(), end - select_distinct.size());
 }
 
+std::string product_select_list(const rel_expr& projection, const sql_dialect& d) {
+  std::string_view items = select_list_of(projection);
+  if (!d.plain_sql) return std::string(items);
+  const from_item& relation = projection.from_part;
+  std::string_view name = projection.text.view().substr(relation.begin, relation.end - relation.begin);
+  std::string list;
+  for_each_item(items, [&](std::string_view item) {
+    if (!list.empty()) list.push_back(',');
+    append_correlated(list, item, name, true, d);
+    return true;
+  });
+  return list;
+}
+
 // projection : proj_spec IDENT
 // The only projection a cross product can flatten: its select list and its
 // relation name stay apart in its text (see select_list_of).

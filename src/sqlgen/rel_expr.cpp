@@ -43,6 +43,32 @@ std::string_view alias_of(const rel_expr& v) {
   return text.substr(start + 1, end - start);
 }
 
+namespace {
+
+// The relation a bracketed restriction of one relation reads, by its alias
+// if it has one ("S" of "( Select distinct * from  S  WHERE ... )"), or
+// nothing for any other text: one that reads several relations or a query.
+std::string_view restricted_relation(const rel_expr& operand) {
+  constexpr std::string_view opening = "( Select distinct * from ";
+  std::string_view text = operand.text.view();
+  if (!text.starts_with(opening)) return {};
+  std::string_view rest = text.substr(opening.size());
+  std::size_t where = rest.find(" WHERE ");
+  if (where == std::string_view::npos || rest.find("Select") != std::string_view::npos) return {};
+  std::string_view item = rest.substr(0, rest.find_last_not_of(' ', where) + 1);
+  if (item.find_first_of(",()") != std::string_view::npos) return {};
+  return item.substr(item.find_last_of(' ') + 1);
+}
+
+}  // namespace
+
+void name_derived_table(rel_expr& operand, std::string_view fallback, const sql_dialect& d) {
+  if (std::string relation(restricted_relation(operand)); !relation.empty())
+    operand.text.append(" ", relation);
+  else
+    operand.text.append(" ", fallback, d.alias_mark);
+}
+
 bool query_of_brackets(rel_expr& rel, const sql_dialect& d) {
   if (!d.plain_sql || !in_brackets(rel)) return false;
   bool named = !alias_of(rel).empty();

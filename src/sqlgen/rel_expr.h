@@ -109,6 +109,10 @@ inline void take(rel_expr& out, rel_expr& from) {
 // holds: a product that flattens it reads it, and no other step, so it is
 // not kept apart for every projection.
 std::string_view select_list_of(const rel_expr& projection);
+// That select list as a flattened product writes it: in plain SQL each item
+// qualified by the relation, so that a field that several of the product's
+// relations have is read from the one it was projected from.
+std::string product_select_list(const rel_expr& projection, const sql_dialect& d);
 
 // A projection's text in plain SQL, any of its forms, in two: its select
 // list, and the rest from the FROM after it (no name holds a blank).
@@ -148,6 +152,12 @@ inline bool in_brackets(const rel_expr& rel) { return rel.text.view().starts_wit
 // The alias at the end of a bracketed expression or a relation reference
 // (" S x "), or nothing.
 std::string_view alias_of(const rel_expr& v);
+
+// Names a bracketed operand without an alias where plain SQL makes it a
+// derived table: by the one relation it restricts, if it restricts one, so
+// that its fields are still that relation's, or else fallback and the
+// dialect's alias mark.
+void name_derived_table(rel_expr& operand, std::string_view fallback, const sql_dialect& d);
 
 // Where a rel in brackets stands as a query (a statement or a set operand):
 // in plain SQL one that has an alias, or that the dialect cannot take in

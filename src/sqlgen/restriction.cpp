@@ -16,7 +16,7 @@ void restrict(rel_expr& operand, const rel_expr& where_clause, const sql_dialect
     operand.text.enclose("(", ")");
   } else if (operand.is_query) {
     if (!in_brackets(operand)) operand.text.enclose("(", ")");
-    if (alias_of(operand).empty()) operand.text.append(" t", d.alias_mark);
+    if (alias_of(operand).empty()) name_derived_table(operand, "t", d);
   }
   operand.text.append(" ", where_clause.text);
 }
