@@ -72,6 +72,18 @@ struct result {
   bool known = false;
   std::vector<field> fields = {};
   std::vector<std::string_view> names_below = {};
+
+  // Emptied, its buffers kept for the next statement's nodes.
+  void reset() {
+    known = false;
+    fields.clear();
+    names_below.clear();
+  }
+  void swap(result& other) noexcept {
+    std::swap(known, other.known);
+    fields.swap(other.fields);
+    names_below.swap(other.names_below);
+  }
 };
 
 template <class Names>
@@ -83,37 +95,45 @@ std::string listed(const Names& names) {
 
 std::string_view type_name(schema::type t) { return t == schema::type::text ? "text" : "a number"; }
 
-class checker {
- public:
-  checker(const statement_tree& tree, const statement_text& statement, const schema& tables, Diagnostics& d)
-      : tree_(tree), statement_(statement), tables_(tables), diagnostics_(d) {}
+}  // namespace
 
-  std::string run() {
-    std::vector<result> results(tree_.nodes.size());
-    // Children are made before their parents, so one pass in order sees
-    // every operand's result before the node that reads it, which is its
-    // only reader and takes it over.
-    for (std::size_t k = 0; k < tree_.nodes.size(); ++k) results[k] = result_of(tree_.nodes[k], results);
+class name_checks::checker {
+ public:
+  checker(const schema& tables, Diagnostics& d) : tables_(tables), diagnostics_(d) {}
+
+  std::string run(const statement_tree& tree, const statement_text& statement) {
+    tree_ = &tree;
+    statement_ = &statement;
+    first_error_.clear();
+    labels_.clear();
+    if (results_.size() < tree.nodes.size()) results_.resize(tree.nodes.size());
+    // Operands are made before the nodes that read them, so one pass in
+    // order sees every operand's result before its reader, which is its
+    // only one and takes it over.
+    for (std::size_t k = 0; k < tree.nodes.size(); ++k) {
+      results_[k].reset();
+      make_result(tree.nodes[k], results_[k]);
+    }
     return first_error_;
   }
 
  private:
   std::string_view text(input_span span) const {
-    std::size_t from = static_cast<std::size_t>(span.start - statement_.offset);
-    if (from > statement_.text.size()) return {};
-    return statement_.text.substr(from, static_cast<std::size_t>(span.end - span.start));
+    std::size_t from = static_cast<std::size_t>(span.start - statement_->offset);
+    if (from > statement_->text.size()) return {};
+    return statement_->text.substr(from, static_cast<std::size_t>(span.end - span.start));
   }
 
   // The position of an offset, counted in the statement's text.
   source_position at(std::uint64_t offset) const {
-    std::size_t before = std::min<std::size_t>(offset - statement_.offset, statement_.text.size());
-    return position_after(statement_.start(), statement_.text.substr(0, before));
+    std::size_t before = std::min<std::size_t>(offset - statement_->offset, statement_->text.size());
+    return position_after(statement_->start(), statement_->text.substr(0, before));
   }
 
   void report(report::severity level, std::uint64_t offset, std::string message, std::string hint = {},
               std::size_t width = 1) {
     struct report r{.what = report::kind::schema, .level = level, .at = at(offset), .message = std::move(message)};
-    if (statement_.line_at) r.source = statement_.line_at(offset);
+    if (statement_->line_at) r.source = statement_->line_at(offset);
     r.width = width;
     if (!hint.empty()) r.hints.push_back(std::move(hint));
     if (level == report::severity::error && first_error_.empty()) first_error_ = r.message;
@@ -124,30 +144,30 @@ class checker {
   }
   void warning(std::uint64_t offset, std::string message) { report(report::severity::warning, offset, std::move(message)); }
 
-  result result_of(const tree_node& n, std::vector<result>& results) {
-    auto child = [&](std::size_t c) -> result& { return results[n.children[c]]; };
-    bool operands_known = std::all_of(n.children.begin(), n.children.end(), [&](std::size_t c) { return results[c].known; });
-    result r;
+  // The result of node n, made in r, which is empty.
+  void make_result(const tree_node& n, result& r) {
+    auto child = [&](std::size_t c) -> result& { return results_[n.children[c]]; };
+    auto operand = [&](std::size_t c) -> const tree_node& { return tree_->nodes[n.children[c]]; };
+    bool operands_known = std::all_of(n.children.begin(), n.children.end(), [&](std::size_t c) { return results_[c].known; });
     switch (n.op) {
-      case tree_node::relation: r = relation(n); break;
+      case tree_node::relation: relation(n, r); break;
       case tree_node::restriction:
-        if (!operands_known || n.children.empty()) return {};
-        r = std::move(child(0));
-        if (derived_in_condition(n, tree_.nodes[n.children[0]])) unname(r);
-        check_condition(n.detail, r, restricted(tree_.nodes[n.children[0]]));
+        if (!operands_known || n.children.empty()) return;
+        r.swap(child(0));
+        if (derived_in_condition(n, operand(0))) unname(r);
+        check_condition(n.detail, r, restricted(operand(0)));
         break;
       case tree_node::projection:
-        if (!operands_known || n.children.empty()) return {};
-        r = projection(n, child(0), correlated(tree_.nodes[n.children[0]]));
+        if (!operands_known || n.children.empty()) return;
+        projection(n, child(0), correlated(operand(0)), r);
         r.names_below.insert(r.names_below.end(), child(0).names_below.begin(), child(0).names_below.end());
         break;
       case tree_node::join:
       case tree_node::product:
-        if (!operands_known) return {};
+        if (!operands_known) return;
         r.known = true;
         for (std::size_t c = 0; c < n.children.size(); ++c) {
-          const tree_node& operand = tree_.nodes[n.children[c]];
-          if (operand.op != tree_node::relation && !restricts_one_relation(operand) && !aliased(operand))
+          if (operand(c).op != tree_node::relation && !restricts_one_relation(operand(c)) && !aliased(operand(c)))
             unname(child(c), operand_label(c));
           r.fields.insert(r.fields.end(), child(c).fields.begin(), child(c).fields.end());
           r.names_below.insert(r.names_below.end(), child(c).names_below.begin(), child(c).names_below.end());
@@ -157,19 +177,18 @@ class checker {
       case tree_node::union_of:
       case tree_node::intersect_of:
       case tree_node::minus_of:
-        if (!operands_known || n.children.size() != 2) return {};
-        r = set_operation(n, child(0), child(1));
+        if (!operands_known || n.children.size() != 2) return;
+        set_operation(n, child(0), child(1), r);
         break;
       case tree_node::division:
-        if (!operands_known || n.children.size() != 2) return {};
-        r = division(n, child(0), child(1));
+        if (!operands_known || n.children.size() != 2) return;
+        division(n, child(0), child(1), r);
         break;
     }
     if (n.op != tree_node::relation && aliased(n)) {  // an alias names the result
       hide_qualifiers(r);
       for (field& f : r.fields) f.qualifier = text(n.alias);
     }
-    return r;
   }
 
   // The qualifiers of a result's fields become names below it, as a set
@@ -197,7 +216,7 @@ class checker {
   // table.
   bool restricts_one_relation(const tree_node& n) const {
     if (n.op != tree_node::restriction || n.children.empty() || aliased(n)) return false;
-    const tree_node& operand = tree_.nodes[n.children[0]];
+    const tree_node& operand = tree_->nodes[n.children[0]];
     return operand.op == tree_node::relation || restricts_one_relation(operand);
   }
   // Whether an operand stands in brackets of its own, which start between
@@ -223,7 +242,7 @@ class checker {
     return operand.op != tree_node::join && operand.op != tree_node::restriction;
   }
 
-  result relation(const tree_node& n) {
+  void relation(const tree_node& n, result& r) {
     std::string_view name = text(n.name);
     const schema::table* table = tables_.find(name);
     if (!table) {
@@ -233,13 +252,11 @@ class checker {
       error(n.name.start, "no relation " + std::string(name),
             near.empty() ? "relations: " + listed(names) : "did you mean " + std::string(near) + "? (" + listed(names) + ")",
             name.size());
-      return {};
+      return;
     }
-    result r{.known = true};
+    r.known = true;
     std::string_view qualifier = n.alias.end > n.alias.start ? text(n.alias) : name;
-    r.fields.reserve(table->columns.size());
     for (const schema::column& c : table->columns) r.fields.push_back({c.name, qualifier, c.holds});
-    return r;
   }
 
   // Who has the fields a name is looked up in, when the operand's names do
@@ -253,7 +270,7 @@ class checker {
   owner restricted(const tree_node& operand) const {
     if (operand.op != tree_node::projection || operand.children.empty()) return {};
     std::string_view list = text(operand.detail);
-    std::string_view source = text(tree_.nodes[operand.children[0]].at);
+    std::string_view source = text(tree_->nodes[operand.children[0]].at);
     return {"the projection " + std::string(list.substr(0, list.rfind(')') + 1)),
             "to restrict before projecting write " + std::string(list) + " REST(" + std::string(source) + ") WHERE ..."};
   }
@@ -383,8 +400,8 @@ class checker {
   }
 
   // "(A, B X):": each field, then its alias if it has one.
-  result projection(const tree_node& n, const result& source, bool names_below) {
-    result r{.known = true};
+  void projection(const tree_node& n, const result& source, bool names_below, result& r) {
+    r.known = true;
     std::vector<word>& words = words_;
     read_words(text(n.detail), n.detail.start, words);
     for (std::size_t k = 0; k < words.size(); ++k) {
@@ -401,17 +418,16 @@ class checker {
       k += aliased;
     }
     unname(r);  // a projection's SQL is a query of its own
-    return r;
   }
 
-  result set_operation(const tree_node& n, result& left, result& right) {
+  void set_operation(const tree_node& n, result& left, result& right, result& out) {
     std::string op = n.op == tree_node::union_of ? "UNION" : n.op == tree_node::intersect_of ? "INTERSECT" : "MINUS";
     std::size_t a = left.fields.size(), b = right.fields.size();
-    std::uint64_t where = tree_.nodes[n.children[1]].at.start;
+    std::uint64_t where = tree_->nodes[n.children[1]].at.start;
     if (a != b) {
       error(where, "the operands of " + op + " have " + std::to_string(a) + " and " + std::to_string(b) +
                        " fields; a set operator needs as many on both sides");
-      return {};
+      return;
     }
     for (std::size_t k = 0; k < a; ++k) {
       const field &l = left.fields[k], &r = right.fields[k];
@@ -420,15 +436,13 @@ class checker {
                            " is " + std::string(type_name(l.holds)) + ", " + std::string(r.name) + " " +
                            std::string(type_name(r.holds)));
     }
-    hide_qualifiers(left);
+    unname(left);
     hide_qualifiers(right);
-    result out{.known = true, .fields = std::move(left.fields), .names_below = std::move(left.names_below)};
-    for (field& f : out.fields) f.qualifier = {};
+    out.swap(left);
     out.names_below.insert(out.names_below.end(), right.names_below.begin(), right.names_below.end());
-    return out;
   }
 
-  result division(const tree_node& n, result& dividend, const result& divisor) {
+  void division(const tree_node& n, result& dividend, const result& divisor, result& r) {
     auto in_dividend = [&](const field& f) {
       return std::any_of(dividend.fields.begin(), dividend.fields.end(),
                          [&](const field& d) { return same_name_but_case(d.name, f.name); });
@@ -437,33 +451,37 @@ class checker {
       if (!in_dividend(f)) {
         std::vector<std::string_view> names;
         for (const field& d : dividend.fields) names.push_back(d.name);
-        error(tree_.nodes[n.children[1]].at.start,
+        error(tree_->nodes[n.children[1]].at.start,
               "the divisor's field " + std::string(f.name) + " is no field of the dividend (" + listed(names) + ")");
-        return {};
+        return;
       }
-    result r{.known = true, .names_below = std::move(dividend.names_below)};
+    r.known = true;
+    r.names_below.swap(dividend.names_below);
     for (const field& d : dividend.fields)
       if (std::none_of(divisor.fields.begin(), divisor.fields.end(),
                        [&](const field& f) { return same_name_but_case(d.name, f.name); }))
         r.fields.push_back(d);
-    return r;
   }
 
-  const statement_tree& tree_;
-  const statement_text& statement_;
   const schema& tables_;
   Diagnostics& diagnostics_;
+  // The statement being checked, the message of its first error and the
+  // results of its nodes, which keep their buffers for the next one.
+  const statement_tree* tree_ = nullptr;
+  const statement_text* statement_ = nullptr;
   std::string first_error_;
+  std::vector<result> results_;
   std::vector<word> words_;  // of the condition or list being read
   std::vector<const field*> fields_;
   std::deque<std::string> labels_;  // of unnamed operands, which fields point to
 };
 
-}  // namespace
+name_checks::name_checks(const schema& tables, Diagnostics& diagnostics)
+    : checker_(std::make_unique<checker>(tables, diagnostics)) {}
+name_checks::~name_checks() = default;
 
-std::string check_statement(const statement_tree& tree, const statement_text& statement, const schema& tables,
-                            Diagnostics& diagnostics) {
-  return checker(tree, statement, tables, diagnostics).run();
+std::string name_checks::check(const statement_tree& tree, const statement_text& statement) {
+  return checker_->run(tree, statement);
 }
 
 }  // namespace relsql

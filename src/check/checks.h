@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,18 @@ struct statement_text {
   std::function<std::string_view(std::uint64_t)> line_at = {};
 };
 
-// Reports what the statement gets wrong about the schema; returns the
-// message of the first error, or nothing when there was none.
-std::string check_statement(const statement_tree& tree, const statement_text& statement, const schema& tables,
-                            Diagnostics& diagnostics);
+// The checks of one statement after another against a schema.
+class name_checks {
+ public:
+  name_checks(const schema& tables, Diagnostics& diagnostics);
+  ~name_checks();
+  // Reports what the statement gets wrong about the schema; returns the
+  // message of the first error, or nothing when there was none.
+  std::string check(const statement_tree& tree, const statement_text& statement);
+
+ private:
+  class checker;  // with the buffers one statement leaves the next
+  std::unique_ptr<checker> checker_;
+};
 
 }  // namespace relsql

@@ -6,15 +6,6 @@
 
 namespace relsql {
 
-// Most names are written as the schema spells them: an equal pair is told
-// by one comparison of its bytes.
-bool same_name_but_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a == b) return true;
-  return std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lexical::upper_case(x) == lexical::upper_case(y); });
-}
-
 const schema::table* schema::find(std::string_view name) const {
   for (const table& t : tables)
     if (same_name_but_case(t.name, name)) return &t;

@@ -2,15 +2,23 @@
 // and names compared as the engines compare them.
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 #include "relsql/relsql.h"
+#include "scanner/lexical.h"
 
 namespace relsql {
 
 schema::type type_of_declared(std::string_view declared);
 
-// Whether two names are the same but for the case of their letters.
-bool same_name_but_case(std::string_view a, std::string_view b);
+// Whether two names are the same but for the case of their letters. Inline:
+// the checks compare a name with every field in scope, and most pairs
+// differ in length.
+inline bool same_name_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return x == y || lexical::upper_case(x) == lexical::upper_case(y); });
+}
 
 }  // namespace relsql

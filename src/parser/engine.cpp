@@ -5,7 +5,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "check/checks.h"
 #include "parser/grammar_tables.h"
 #include "report/diagnostics.h"
 #include "report/messages.h"
@@ -361,7 +360,7 @@ inline int Parser::reduce(int rule) {
   const short* next = tables.next[states_[below]];
   rel_expr* v = values_.data() + below;  // v[1] is $1
   if constexpr (with_tree)
-    if (tables_ && tree_of_rule[rule] == tree_build::root) check_names();
+    if (checks_ && tree_of_rule[rule] == tree_build::root) check_names();
   step_of_rule[rule](v, script_);
   std::size_t size = written_size(v[1]);
   if (size > max_text) return text_cap_reached;
@@ -581,7 +580,7 @@ std::string Parser::expected_words(int state) const {
 }
 
 void Parser::check_against(const schema& tables) {
-  tables_ = &tables;
+  checks_.emplace(tables, diagnostics_);
   script_.names_checked = true;
   if (!tree_) tree_ = &own_tree_;
   if (!scanner_.yyin.keeping_text()) {
@@ -597,7 +596,7 @@ void Parser::check_names() {
   statement_text statement{in.kept_text_view(in.statement_offset(), in.consumed_offset()), in.statement_offset(),
                            [&in] { return in.statement_start(); },
                            [&in](std::uint64_t offset) { return in.line_at(offset); }};
-  std::string error = check_statement(*tree_, statement, *tables_, diagnostics_);
+  std::string error = checks_->check(*tree_, statement);
   if (!error.empty() && script_.dialect.plain_sql && script_.failure.empty()) script_.failure = "ERROR: " + error;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "output/output.h"
-#include "check/schema.h"
+#include "check/checks.h"
 #include "parser/tree.h"
 #include "report/diagnostics.h"
 #include "scanner/scanner.h"
@@ -116,7 +116,7 @@ class Parser {
   // With tables to check against: the tree the parser builds for itself when
   // no one else asked for one, and whether it keeps the input's text only
   // for the checks, and so drops it after each statement.
-  const schema* tables_ = nullptr;
+  std::optional<name_checks> checks_;
   statement_tree own_tree_;
   bool drops_text_ = false;
 };
