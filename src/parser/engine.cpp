@@ -582,6 +582,7 @@ std::string Parser::expected_words(int state) const {
 void Parser::check_against(const schema& tables) {
   checks_.emplace(tables, diagnostics_);
   script_.names_checked = true;
+  script_.tables = &tables;
   if (!tree_) tree_ = &own_tree_;
   if (!scanner_.yyin.keeping_text()) {
     scanner_.yyin.keep_text();

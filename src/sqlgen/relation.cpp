@@ -1,4 +1,7 @@
 // Relation references, aliases and brackets.
+#include <algorithm>
+
+#include "check/schema.h"
 #include "sqlgen/steps.h"
 
 namespace relsql {
@@ -44,11 +47,64 @@ void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script) {
   out.text.append(" ", alias.text);
 }
 
+namespace {
+
+// The columns of a join of named relations, each name once, from the first
+// relation that has it, qualified by the relation or its alias ("S.S#,
+// S.SNAME, ..., SP.P#, SP.QTY"); nothing when a FROM item is no named
+// relation of the tables. A join written with * gives a derived table both
+// S# columns, which H2 and MariaDB refuse.
+std::string join_columns(std::string_view from_list, const schema& tables, const sql_dialect& d) {
+  std::string list;
+  std::vector<std::string_view> names;
+  bool whole = for_each_item(from_list, [&](std::string_view item) {
+    item = item.substr(0, item.find_last_not_of(' ') + 1);
+    item = item.substr(std::min(item.find_first_not_of(' '), item.size()));
+    if (item.find('(') != std::string_view::npos) return false;
+    std::size_t blank = item.find(' ');
+    const schema::table* table = tables.find(as_written(item.substr(0, blank), d));
+    if (!table) return false;
+    std::string_view qualifier = blank == std::string_view::npos ? item : item.substr(item.rfind(' ') + 1);
+    for (const schema::column& c : table->columns) {
+      if (std::any_of(names.begin(), names.end(), [&](std::string_view n) { return same_name_but_case(n, c.name); }))
+        continue;
+      names.push_back(c.name);
+      append(list, list.empty() ? "" : ",", qualifier, ".");
+      append_sql_identifier(list, c.name, d);
+    }
+    return true;
+  });
+  return whole ? list : std::string();
+}
+
+// In plain SQL with tables, the select list of a join, or of a restriction
+// of one, written out (join_columns).
+void select_join_columns(rel_expr& join, const sql_script& script) {
+  constexpr std::string_view from = " from ";
+  std::string_view text = join.text.view();
+  if (!script.tables || !script.dialect.plain_sql || !text.starts_with(select_all) ||
+      !text.substr(select_all.size()).starts_with(from))
+    return;
+  std::string_view rest = text.substr(select_all.size() + from.size());
+  std::string_view from_list = rest.substr(0, rest.find(" WHERE "));
+  if (from_list.find(',') == std::string_view::npos) return;  // a restriction of one relation has its columns once
+  std::string columns = join_columns(from_list, *script.tables, script.dialect);
+  if (columns.empty()) return;
+  std::string written = cat(select_all.substr(0, select_all.size() - 1), columns, text.substr(select_all.size()));
+  join.from_part.begin += columns.size() - 1;
+  join.from_part.end += columns.size() - 1;
+  join.text = std::move(written);
+}
+
+}  // namespace
+
 // bracketed : LBR rel RBR
-// from_part stays the inner expression's.
+// from_part stays the inner expression's. With tables, a bracketed join
+// selects its columns by name.
 void brackets_of_rel(rel_expr& out, rel_expr& inner, sql_script& script) {
   take(out, inner);
   if (script.dialect.plain_sql && out.kind == reference) return;  // (S) is S
+  if (out.kind == join_or_restriction) select_join_columns(out, script);
   constexpr std::string_view opening = "( ";
   out.text.enclose(opening, " )");
   out.from_part.begin += opening.size();

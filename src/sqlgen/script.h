@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/output.h"
+#include "relsql/relsql.h"
 #include "sqlgen/dialect.h"
 
 namespace relsql {
@@ -28,8 +29,9 @@ struct sql_script {
   // statement is no query).
   std::string* statement_sql = nullptr;
   // Whether each statement's names are checked against tables, which then
-  // tell for certain what the steps could only suspect.
+  // tell for certain what the steps could only suspect; and the tables.
   bool names_checked = false;
+  const schema* tables = nullptr;
 };
 
 }  // namespace relsql
