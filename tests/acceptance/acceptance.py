@@ -431,6 +431,14 @@ def stop_on_signal(signum, frame):
     raise SystemExit(128 + signum)
 
 
+def limit_time():
+    """Has a termination, a hang-up or TIME_LIMIT seconds end the run as an
+    error does, so that the engine is stopped on the way out."""
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
+        signal.signal(sig, stop_on_signal)
+    signal.alarm(TIME_LIMIT)
+
+
 def run(main):
     """Exits with the status main() returns; an interrupt exits as SIGINT
     does, after the engine has been stopped on the way out."""
@@ -459,9 +467,7 @@ def main():
         args.dialect = args.engine = "sqlite"
     elif args.dialect is None or args.engine is None:
         parser.error("--dialect and --engine are required")
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(sig, stop_on_signal)
-    signal.alarm(TIME_LIMIT)
+    limit_time()
     started = time.monotonic()
 
     try:

@@ -19,7 +19,6 @@ the exit status is 0 when every word passed everywhere.
 
 import argparse
 import re
-import signal
 import sys
 import time
 from pathlib import Path
@@ -94,9 +93,7 @@ def main():
     parser.add_argument("--node-modules", type=Path)
     parser.add_argument("keywords", type=Path)
     args = parser.parse_args()
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(sig, acceptance.stop_on_signal)
-    signal.alarm(acceptance.TIME_LIMIT)
+    acceptance.limit_time()
     started = time.monotonic()
     words = set(read_words(args.keywords))
     absent = re.compile(ABSENT[args.engine], re.IGNORECASE)

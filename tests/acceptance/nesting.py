@@ -15,7 +15,6 @@ M failed"; the exit status is 0 when every statement passed.
 """
 
 import argparse
-import signal
 import sys
 import time
 from pathlib import Path
@@ -96,9 +95,7 @@ def main():
     parser.add_argument("--shapes", help="the shapes to run, by name, separated by commas (default: all)")
     parser.add_argument("depths", type=int, nargs="+")
     args = parser.parse_args()
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(sig, acceptance.stop_on_signal)
-    signal.alarm(acceptance.TIME_LIMIT)
+    acceptance.limit_time()
     failed = passed = 0
     db = engines.make(args.engine, args.node_modules)
     try:

@@ -21,7 +21,6 @@ import argparse
 import importlib.util
 import io
 import json
-import signal
 import subprocess
 import sys
 import tempfile
@@ -85,9 +84,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("gen", type=Path)
     args = parser.parse_args()
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(sig, acceptance.stop_on_signal)
-    signal.alarm(acceptance.TIME_LIMIT)
+    acceptance.limit_time()
     started = time.monotonic()
 
     gen = load_gen(args.gen)
