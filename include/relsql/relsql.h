@@ -110,14 +110,19 @@ struct schema {
   // What a column holds, by SQLite's rules for a declared type: INT, CHAR,
   // CLOB, TEXT, REAL, FLOA, DOUB in its name, or none of them.
   enum class type { text, number, other };
+  // A name declared in quotes keeps its case where an engine folds the
+  // case of names written without them (PostgreSQL, H2): there it is found
+  // only in quotes, spelled as declared.
   struct column {
     std::string name;
     type holds = type::other;
     std::string declared = {};  // the type as declared, if it was
+    bool quoted = false;
   };
   struct table {
     std::string name;
     std::vector<column> columns;
+    bool quoted = false;
   };
   std::vector<table> tables;  // in the order of their names
 

@@ -21,4 +21,15 @@ schema::type type_of_declared(std::string_view declared) {
   return schema::type::number;  // REAL, FLOA, DOUB, and the numeric affinity of any other name
 }
 
+// The table's name stands before the first "(", its columns' after it.
+bool declared_in_quotes(std::string_view create, std::string_view name, bool of_table) {
+  std::size_t columns = std::min(create.find('('), create.size());
+  std::string_view where = of_table ? create.substr(0, columns) : create.substr(columns);
+  for (std::string_view quotes : {"\"\"", "``", "[]"}) {
+    std::string quoted = std::string(1, quotes[0]).append(name).append(1, quotes[1]);
+    if (where.find(quoted) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace relsql

@@ -12,6 +12,10 @@ namespace relsql {
 
 schema::type type_of_declared(std::string_view declared);
 
+// Whether the CREATE statement of a table declares its name (of_table) or
+// the name of one of its columns in quotes: "NAME", `NAME` or [NAME].
+bool declared_in_quotes(std::string_view create, std::string_view name, bool of_table);
+
 // Whether two names are the same but for the case of their letters. Inline:
 // the checks compare a name with every field in scope, and most pairs
 // differ in length.

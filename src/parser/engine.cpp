@@ -583,6 +583,7 @@ void Parser::check_against(const schema& tables) {
   checks_.emplace(tables, diagnostics_);
   script_.names_checked = true;
   script_.tables = &tables;
+  names_.keep_declared_names(tables);
   if (!tree_) tree_ = &own_tree_;
   if (!scanner_.yyin.keeping_text()) {
     scanner_.yyin.keep_text();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "check/schema.h"
 #include "scanner/lexical.h"
 #include "sqlgen/sql_text.h"
 
@@ -249,10 +250,15 @@ constexpr sql_dialect for_mariadb(sql_dialect d) {
   return d;
 }
 
+constexpr sql_dialect folding_names(sql_dialect d) {
+  d.folds_unquoted_names = true;
+  return d;
+}
+
 constexpr sql_dialect dialects[] = {
     oracle,
-    for_sqlite(plain("standard", standard_table)),
-    plain("postgresql", postgresql_table),
+    folding_names(for_sqlite(plain("standard", standard_table))),
+    folding_names(plain("postgresql", postgresql_table)),
     for_sqlite(plain("sqlite", sqlite_table)),
     for_mariadb(plain("mysql", mysql_table, '`', '`')),
     plain("duckdb", duckdb_table),
@@ -376,9 +382,47 @@ void identifier_writer::append(std::string& out, std::string_view identifier) {
   if (!same_name(s.name, identifier)) {
     s.name = identifier;
     s.written.clear();
-    append_sql_identifier(s.written, identifier, dialect_);
+    write(s.written, identifier);
   }
   out += s.written;
+}
+
+void identifier_writer::keep_declared_names(const schema& tables) {
+  if (!dialect_.folds_unquoted_names) return;
+  for (const schema::table& t : tables.tables) {
+    if (t.quoted) declared_in_quotes_.push_back(t.name);
+    for (const schema::column& c : t.columns)
+      if (c.quoted) declared_in_quotes_.push_back(c.name);
+  }
+}
+
+void identifier_writer::write(std::string& out, std::string_view identifier) const {
+  if (declared_in_quotes_.empty() || is_number(identifier)) return append_sql_identifier(out, identifier, dialect_);
+  std::size_t size = out.size();
+  for (std::size_t start = 0;;) {
+    std::size_t end = std::min(identifier.find('.', start), identifier.size());
+    std::string_view part = identifier.substr(start, end - start);
+    if (part.empty()) {  // quoted whole, as one name
+      out.resize(size);
+      return append_sql_identifier(out, identifier, dialect_);
+    }
+    auto declared = std::find_if(declared_in_quotes_.begin(), declared_in_quotes_.end(),
+                                 [part](std::string_view name) { return same_name_but_case(name, part); });
+    if (declared != declared_in_quotes_.end())
+      append_quoted_whole(out, *declared, dialect_);
+    else
+      append_sql_identifier(out, part, dialect_);
+    if (end == identifier.size()) return;
+    out += '.';
+    start = end + 1;
+  }
+}
+
+void append_declared_name(std::string& out, std::string_view name, bool quoted, const sql_dialect& d) {
+  if (quoted && d.folds_unquoted_names)
+    append_quoted_whole(out, name, d);
+  else
+    append_sql_identifier(out, name, d);
 }
 
 std::string written_as(std::string_view written, name_place place, const sql_dialect& d) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "relsql/relsql.h"
+
 namespace relsql {
 
 // The reserved words of an engine, as a table to look names up in.
@@ -45,6 +47,10 @@ struct sql_dialect {
   // the left join twice as fast; H2 takes twice as long over it, and
   // PostgreSQL and DuckDB a fifth longer.
   bool division_by_left_join = false;
+  // Whether the engines fold the case of a name written without quotes
+  // (PostgreSQL to lower case, H2 to upper case), so that a name of the
+  // tables declared in quotes is found only in quotes, spelled as declared.
+  bool folds_unquoted_names = false;
 };
 
 // Every dialect, the default first.
@@ -81,15 +87,26 @@ class identifier_writer {
  public:
   explicit identifier_writer(const sql_dialect& d) : dialect_(d), slots_(d.open_quote != 0 ? slots : 0) {}
   void append(std::string& out, std::string_view identifier);
+  // From here on, where the dialect folds unquoted names, each part of a
+  // name that names a table or a column declared in quotes is written in
+  // quotes as declared (append_declared_name). Before any name is written.
+  void keep_declared_names(const schema& tables);
 
  private:
   struct slot {
     std::string name, written;
   };
   static constexpr std::size_t slots = 1024;
+  void write(std::string& out, std::string_view identifier) const;
   const sql_dialect& dialect_;
   std::vector<slot> slots_;
+  std::vector<std::string_view> declared_in_quotes_;  // names of the tables, which outlive the writer
 };
+
+// A table's or a column's name as the dialect writes it: in quotes, as
+// declared, where the dialect folds unquoted names and it was declared in
+// quotes.
+void append_declared_name(std::string& out, std::string_view name, bool quoted, const sql_dialect& d);
 
 // Where an identifier stands when only a name can stand there.
 enum class name_place {

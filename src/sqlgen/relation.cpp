@@ -70,7 +70,7 @@ std::string join_columns(std::string_view from_list, const schema& tables, const
         continue;
       names.push_back(c.name);
       append(list, list.empty() ? "" : ",", qualifier, ".");
-      append_sql_identifier(list, c.name, d);
+      append_declared_name(list, c.name, c.quoted, d);
     }
     return true;
   });
