@@ -10,11 +10,13 @@
 
 namespace relsql {
 
-// A row per column of every table and view: (table, column, declared type),
-// the tables in the order of schema::tables and their columns in order.
+// A row per column of every table and view: (table, column, declared type,
+// the table's CREATE statement), the tables in the order of schema::tables
+// and their columns in order.
 extern const std::string_view tables_query;
 
 // Adds a row of tables_query to s.
-void add_table_column(schema& s, std::string_view table, std::string_view column, std::string_view declared);
+void add_table_column(schema& s, std::string_view table, std::string_view column, std::string_view declared,
+                      std::string_view create);
 
 }  // namespace relsql

@@ -166,7 +166,9 @@ class table_columns : public result_sink {
  public:
   explicit table_columns(schema& s) : schema_(s) {}
   void columns(std::span<const std::string>) override {}
-  void row(std::span<const cell> cells) override { add_table_column(schema_, cells[0].text, cells[1].text, cells[2].text); }
+  void row(std::span<const cell> cells) override {
+    add_table_column(schema_, cells[0].text, cells[1].text, cells[2].text, cells[3].text);
+  }
 
  private:
   schema& schema_;

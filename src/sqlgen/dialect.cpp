@@ -390,14 +390,25 @@ void identifier_writer::append(std::string& out, std::string_view identifier) {
 void identifier_writer::keep_declared_names(const schema& tables) {
   if (!dialect_.folds_unquoted_names) return;
   for (const schema::table& t : tables.tables) {
-    if (t.quoted) declared_in_quotes_.push_back(t.name);
+    if (t.quoted) tables_in_quotes_.push_back(t.name);
     for (const schema::column& c : t.columns)
-      if (c.quoted) declared_in_quotes_.push_back(c.name);
+      if (c.quoted) columns_in_quotes_.push_back(c.name);
   }
 }
 
+namespace {
+
+// The name of the list that is the part, but for case, or nullptr.
+const std::string_view* declared(const std::vector<std::string_view>& names, std::string_view part) {
+  auto found = std::find_if(names.begin(), names.end(), [part](std::string_view n) { return same_name_but_case(n, part); });
+  return found == names.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
 void identifier_writer::write(std::string& out, std::string_view identifier) const {
-  if (declared_in_quotes_.empty() || is_number(identifier)) return append_sql_identifier(out, identifier, dialect_);
+  if ((tables_in_quotes_.empty() && columns_in_quotes_.empty()) || is_number(identifier))
+    return append_sql_identifier(out, identifier, dialect_);
   std::size_t size = out.size();
   for (std::size_t start = 0;;) {
     std::size_t end = std::min(identifier.find('.', start), identifier.size());
@@ -406,13 +417,12 @@ void identifier_writer::write(std::string& out, std::string_view identifier) con
       out.resize(size);
       return append_sql_identifier(out, identifier, dialect_);
     }
-    auto declared = std::find_if(declared_in_quotes_.begin(), declared_in_quotes_.end(),
-                                 [part](std::string_view name) { return same_name_but_case(name, part); });
-    if (declared != declared_in_quotes_.end())
-      append_quoted_whole(out, *declared, dialect_);
+    bool last = end == identifier.size();
+    if (const std::string_view* name = declared(last ? columns_in_quotes_ : tables_in_quotes_, part))
+      append_quoted_whole(out, *name, dialect_);
     else
       append_sql_identifier(out, part, dialect_);
-    if (end == identifier.size()) return;
+    if (last) return;
     out += '.';
     start = end + 1;
   }

@@ -87,9 +87,12 @@ class identifier_writer {
  public:
   explicit identifier_writer(const sql_dialect& d) : dialect_(d), slots_(d.open_quote != 0 ? slots : 0) {}
   void append(std::string& out, std::string_view identifier);
-  // From here on, where the dialect folds unquoted names, each part of a
-  // name that names a table or a column declared in quotes is written in
-  // quotes as declared (append_declared_name). Before any name is written.
+  // From here on, where the dialect folds unquoted names, a name's last
+  // part that names a column declared in quotes, and a qualifier that names
+  // a table declared in quotes, are written in quotes as declared
+  // (append_declared_name). Before any name is written. A relation's name
+  // and its alias are written again where the grammar tells them
+  // (write_relation_name, write_alias).
   void keep_declared_names(const schema& tables);
 
  private:
@@ -100,7 +103,9 @@ class identifier_writer {
   void write(std::string& out, std::string_view identifier) const;
   const sql_dialect& dialect_;
   std::vector<slot> slots_;
-  std::vector<std::string_view> declared_in_quotes_;  // names of the tables, which outlive the writer
+  // The names of the tables and of their columns declared in quotes; the
+  // tables outlive the writer.
+  std::vector<std::string_view> tables_in_quotes_, columns_in_quotes_;
 };
 
 // A table's or a column's name as the dialect writes it: in quotes, as

@@ -177,6 +177,12 @@ inline void write_as_name(sql_text& identifier, const sql_dialect& d, name_place
   if (std::string name = written_as(identifier.view(), place, d); !name.empty()) identifier = std::move(name);
 }
 
+// A relation's name, or its alias, which the identifier writer took for a
+// field's: with tables, in a dialect that folds unquoted names, written as a
+// table's name (identifier_writer::keep_declared_names).
+struct sql_script;
+void write_as_table_name(sql_text& name, const sql_script& script);
+
 // Empties v but for its field list, keeping its buffers. A step that
 // starts from a token's stack entry calls this first: the entry still holds
 // what an earlier value left. Of such a value only a relation reference's

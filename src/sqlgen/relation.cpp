@@ -26,24 +26,44 @@ void rel_of_brackets(rel_expr& out, sql_script& script) {
   out.kind = other;
 }
 
+void write_as_table_name(sql_text& name, const sql_script& script) {
+  const sql_dialect& d = script.dialect;
+  if (!script.tables || !d.folds_unquoted_names) return;
+  std::string raw = as_written(name.view(), d), written;
+  const schema::table* table = script.tables->find(raw);
+  append_declared_name(written, table ? std::string_view(table->name) : raw, table && table->quoted, d);
+  name = std::move(written);
+}
+
 // relation_ref : IDENT
 // A relation's fields are not known.
 void relation_named(rel_expr& out, sql_script& script) {
   out.fields.clear();
+  write_as_table_name(out.text, script);
   write_as_name(out.text, script.dialect, name_place::name);
 }
+
+namespace {
+
+// A relation's alias, which qualifies fields as a table's name does.
+void write_relation_alias(sql_text& alias, const sql_script& script) {
+  write_as_table_name(alias, script);
+  write_as_name(alias, script.dialect, name_place::alias);
+}
+
+}  // namespace
 
 // relation_ref : IDENT IDENT
 void relation_aliased(rel_expr& out, rel_expr& alias, sql_script& script) {
   relation_named(out, script);
-  write_as_name(alias.text, script.dialect, name_place::alias);
+  write_relation_alias(alias.text, script);
   out.text.append(" ", alias.text);
 }
 
 // bracketed : bracketed IDENT
 // The alias joins the text only; from_part stays without it.
 void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script) {
-  write_as_name(alias.text, script.dialect, name_place::alias);
+  write_relation_alias(alias.text, script);
   out.text.append(" ", alias.text);
 }
 
