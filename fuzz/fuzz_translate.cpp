@@ -85,11 +85,13 @@ struct run_result {
 };
 
 // The suppliers' tables, with a name of each kind of character the
-// language allows, for the runs with a schema.
+// language allows, and names declared in quotes, for the runs with a
+// schema.
 const relsql::schema tables = [] {
   using type = relsql::schema::type;
   relsql::schema s;
-  s.tables = {{"P", {{"P#", type::text}, {"PNAME", type::text}, {"COLOR", type::text}, {"WEIGHT", type::number},
+  s.tables = {{"Emp", {{"Name", type::text, "", true}, {"S#", type::text, "", true}, {"Sal", type::number}}, true},
+              {"P", {{"P#", type::text}, {"PNAME", type::text}, {"COLOR", type::text}, {"WEIGHT", type::number},
                      {"CITY", type::text}}},
               {"S", {{"S#", type::text}, {"SNAME", type::text}, {"STATUS", type::number}, {"CITY", type::text}}},
               {"SP", {{"S#", type::text}, {"P#", type::text}, {"QTY", type::number}}},

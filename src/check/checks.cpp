@@ -93,6 +93,20 @@ std::string listed(const Names& names) {
   return list;
 }
 
+// Text of the statement as a report quotes it: every run of blanks, line
+// ends and tabs among them, one blank.
+std::string on_one_line(std::string_view text) {
+  std::string line;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    bool blank = lexical::is_blank(static_cast<unsigned char>(text[k]));
+    if (!blank)
+      line += text[k];
+    else if (k == 0 || !lexical::is_blank(static_cast<unsigned char>(text[k - 1])))
+      line += ' ';
+  }
+  return line;
+}
+
 std::string_view type_name(schema::type t) { return t == schema::type::text ? "text" : "a number"; }
 
 }  // namespace
@@ -269,10 +283,10 @@ class name_checks::checker {
   // one of its source is most likely meant to be restricted first.
   owner restricted(const tree_node& operand) const {
     if (operand.op != tree_node::projection || operand.children.empty()) return {};
-    std::string_view list = text(operand.detail);
-    std::string_view source = text(tree_->nodes[operand.children[0]].at);
-    return {"the projection " + std::string(list.substr(0, list.rfind(')') + 1)),
-            "to restrict before projecting write " + std::string(list) + " REST(" + std::string(source) + ") WHERE ..."};
+    std::string list = on_one_line(text(operand.detail));
+    std::string source = on_one_line(text(tree_->nodes[operand.children[0]].at));
+    return {"the projection " + list.substr(0, list.rfind(')') + 1),
+            "to restrict before projecting write " + list + " REST(" + source + ") WHERE ..."};
   }
 
   // The field a name in a condition or a list stands for in r, or nullptr
