@@ -1,6 +1,6 @@
 #include "run/database.h"
 
-#include "check/schema.h"
+#include "check/database_tables.h"
 
 #include "run/libraries.h"
 
@@ -161,18 +161,12 @@ bool Database::query(std::string_view sql, result_sink& sink, std::string& error
 
 namespace {
 
-// Collects the rows of the query in Database::tables: a table's name, then
-// one of its columns and its declared type.
+// Collects the rows of tables_query into a schema.
 class table_columns : public result_sink {
  public:
   explicit table_columns(schema& s) : schema_(s) {}
   void columns(std::span<const std::string>) override {}
-  void row(std::span<const cell> cells) override {
-    if (schema_.tables.empty() || schema_.tables.back().name != cells[0].text)
-      schema_.tables.push_back({std::string(cells[0].text), {}});
-    schema_.tables.back().columns.push_back(
-        {std::string(cells[1].text), type_of_declared(cells[2].text), std::string(cells[2].text)});
-  }
+  void row(std::span<const cell> cells) override { add_table_column(schema_, cells[0].text, cells[1].text, cells[2].text); }
 
  private:
   schema& schema_;
@@ -182,10 +176,7 @@ class table_columns : public result_sink {
 
 bool Database::tables(schema& s, std::string& error) {
   table_columns sink(s);
-  return query("SELECT m.name, p.name, p.type FROM sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
-        "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-        "ORDER BY m.name COLLATE NOCASE, p.cid",
-               sink, error);
+  return query(tables_query, sink, error);
 }
 
 }  // namespace relsql
