@@ -11,6 +11,7 @@ const editor = (() => {
   // A comment (unterminated to the end), a string, a name or number, blanks,
   // or any other character.
   const tokenPattern = /\/\*[\s\S]*?(?:\*\/|$)|'[^'\n]*'?|[A-Za-z0-9.][A-Za-z0-9.#]*|\s+|[^]/gu;
+  const tokenAt = new RegExp(tokenPattern.source, "uy");
   let marks = [];  // {start, end, severity, title}, by offsets in the text
 
   function tokenClass(token) {
@@ -38,8 +39,8 @@ const editor = (() => {
   // line's end it is one blank wide.
   function markAt(text, line, column) {
     const start = offsetOf(text, line, column);
-    tokenPattern.lastIndex = start;
-    const token = tokenPattern.exec(text)?.[0] ?? "";
+    tokenAt.lastIndex = start;
+    const token = tokenAt.exec(text)?.[0] ?? "";
     const feed = token.indexOf("\n");
     return { start, end: start + (feed < 0 ? token.length : feed) };
   }
