@@ -103,9 +103,11 @@ function statementCard(shown, ran) {
     element("h3", {}, `line ${shown.line}`), element("pre", { class: "ra" }, shown.ra));
   if (shown.sql !== null) card.append(element("div", { class: "sql" }, element("pre", {}, `${shown.sql};`), copyButton(`${shown.sql};`)));
   const result = ran.sql === null ? null : data.run(dataset.db, ran.sql);
-  if (result?.error) card.append(element("p", { class: "engine-error" }, `SQLite: ${result.error}`));
-  else if (result) card.append(...resultTable(result));
-  if (shown.tree) card.append(trees.draw(shown.tree, editor.select));
+  const body = element("div", { class: "body" });
+  if (result?.error) body.append(element("p", { class: "engine-error" }, `SQLite: ${result.error}`));
+  else if (result) body.append(element("div", {}, ...resultTable(result)));
+  if (shown.tree) body.append(trees.draw(shown.tree, editor.select));
+  card.append(body);
   return { card, error: result?.error };
 }
 
