@@ -18,6 +18,7 @@ const page = {
   open: document.getElementById("open"),
 };
 const saved = "relsql.playground";
+const savedDataset = "relsql.playground.dataset";
 let dataset = null;
 
 function element(name, attributes = {}, ...children) {
@@ -31,13 +32,25 @@ function say(text) {
   page.message.textContent = text;
 }
 
+// What is kept for the next visit: the statements and the dialect, and
+// the user's own dataset unless it is too large for localStorage.
 function save() {
   localStorage.setItem(saved, JSON.stringify({ statements: editor.text(), dialect: page.dialect.value }));
 }
 
+function saveDataset() {
+  try {
+    localStorage.setItem(savedDataset, JSON.stringify({ name: dataset.name, script: dataset.script }));
+  } catch {
+    localStorage.removeItem(savedDataset);
+  }
+}
+
 function savedState() {
   try {
-    return JSON.parse(localStorage.getItem(saved));
+    const state = JSON.parse(localStorage.getItem(saved));
+    const kept = JSON.parse(localStorage.getItem(savedDataset));
+    return state && { ...state, dataset: kept?.script ?? null, datasetName: kept?.name };
   } catch {
     return null;
   }
@@ -54,6 +67,7 @@ function showTables() {
 function useDataset(next) {
   dataset?.db.close();
   dataset = next;
+  saveDataset();
   showTables();
 }
 
@@ -191,7 +205,7 @@ function listen() {
 async function start() {
   await Promise.all([relsql.ready, data.ready]);
   const state = await startingState();
-  useDataset(state.dataset ? data.fromScript("the shared dataset", state.dataset) : data.builtin());
+  useDataset(state.dataset ? data.fromScript(state.datasetName ?? "the shared dataset", state.dataset) : data.builtin());
   page.dialect.value = state.dialect;
   editor.setText(state.statements);
   listen();

@@ -20,10 +20,9 @@ namespace {
 using emscripten::val;
 
 // The tables of rows of tables_query, as sql.js gives them ([[table,
-// column, type], ...]); no tables for null or undefined.
+// column, type], ...]).
 relsql::schema schema_of(const val& rows) {
   relsql::schema tables;
-  if (rows.isNull() || rows.isUndefined()) return tables;
   auto count = rows["length"].as<unsigned>();
   for (unsigned k = 0; k < count; ++k) {
     val row = rows[k];
@@ -32,13 +31,17 @@ relsql::schema schema_of(const val& rows) {
   return tables;
 }
 
-// How a text is translated: dialect, and tables when rows are given; no
-// diagnostics, which the page reads from the statements' values.
+// How a text is translated: dialect, and the tables to check against when
+// rows are given (null or undefined for none); no diagnostics, which the
+// page reads from the statements' values.
 struct request {
-  request(const std::string& dialect, const val& rows) : tables(schema_of(rows)) {
+  request(const std::string& dialect, const val& rows) {
     how.dialect = relsql::find_dialect(dialect);
     how.quiet = true;
-    if (!tables.tables.empty()) how.tables = &tables;
+    if (!rows.isNull() && !rows.isUndefined()) {
+      tables = schema_of(rows);
+      how.tables = &tables;
+    }
   }
   relsql::schema tables;
   relsql::translation how;

@@ -12,7 +12,7 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { execFileSync } = require("node:child_process");
+const { spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const http = require("node:http");
 const os = require("node:os");
@@ -24,8 +24,11 @@ const [relsqlBinary, webDir, testsDir, exampleFile, suppliersFile] = process.arg
 const example = fs.readFileSync(exampleFile, "utf8");
 const dialects = ["oracle", "standard", "postgresql", "sqlite", "mysql", "duckdb"];
 
+// What the binary writes; with --run a statement that fails makes its status 1.
 function native(options, input = example) {
-  return execFileSync(relsqlBinary, options, { input, stdio: ["pipe", "pipe", "ignore"] }).toString();
+  const result = spawnSync(relsqlBinary, options, { input, stdio: ["pipe", "pipe", "ignore"] });
+  assert.ok(result.status === 0 || result.status === 1, `relsql ${options.join(" ")} exited with ${result.status}`);
+  return result.stdout.toString();
 }
 const jsonLines = (text) => text.split("\n").filter((l) => l).map((l) => JSON.parse(l));
 const sortedRows = (rows) => rows.map((r) => JSON.stringify(r.map(String))).sort();
@@ -107,7 +110,7 @@ const checks = {
     }
   },
 
-  async "a mistake is listed and underlined at its line and column, with its message on hover"({ open, url }) {
+  async "a mistake is listed and underlined at its line and column, with its message on hover; SQLite's error at its statement"({ open, url }) {
     const page = await open(url);
     await typeStatements(page, "(S#): S;\nS JOIN;\n");
     await runWithCtrlEnter(page);
@@ -128,6 +131,15 @@ const checks = {
     await page.reload();
     await page.waitForSelector("body[data-ready]");
     assert.equal(await page.$eval("textarea", (t) => t.value), "(S#): S;\nS JOIN;\n", "the statements are kept across reloads");
+    // SQLite takes no more than 500 operands of a UNION.
+    const union = `${Array(501).fill("(S#): S").join(" UNION ")};\n`;
+    await page.$eval("textarea", (t, text) => (t.value = text), union);
+    await page.click("button ::-p-text(Run)");
+    const [engine] = jsonLines(native([`--run=${suppliersFile}`, "--format=json", "-q"], union));
+    assert.match(engine.error, /^<stdin>:1:1: error: sqlite: too many terms in compound SELECT$/);
+    assert.equal((await cards(page))[0].error, "SQLite: too many terms in compound SELECT");
+    assert.deepEqual(await page.$$eval("#problems li", (items) => items.map((li) => li.textContent)),
+      ["1:1 error: SQLite: too many terms in compound SELECT"]);
   },
 
   async "the dialect changes the SQL, which is the command line's"({ open, url }) {
@@ -163,7 +175,7 @@ const checks = {
     }
   },
 
-  async "a user's .sql dataset loads, its tables are listed, and a share link restores statements, dialect and data"({ open, url }) {
+  async "a user's .sql dataset loads, its tables are listed, it is kept across reloads, and a share link restores statements, dialect and data"({ open, url }) {
     const page = await open(url);
     const dataset = path.join(testsDir, "library.sql");
     await chooseFiles(page, [dataset]);
@@ -179,6 +191,9 @@ const checks = {
     assert.deepEqual(sortedRows(before[0].rows).slice(0, 1), ['["Beowulf","Anonymous","5.0"]']);
     const expectedProblem = jsonLines(native([`--schema=${dataset}`, "--format=json", "-q"], statements))[2].diagnostics[0];
     assert.ok((await page.$eval("#problems", (p) => p.textContent)).includes(expectedProblem.message), "(TITLE): S is checked against the dataset");
+    await page.reload();
+    await page.waitForSelector("body[data-ready]");
+    assert.deepEqual(await cards(page), before, "the statements, the dialect and the dataset are kept across reloads");
     await page.click("button ::-p-text(Share)");
     await page.waitForFunction(() => location.hash.startsWith("#share="));
     const link = await page.evaluate(() => location.href);
