@@ -6,7 +6,7 @@
 //   node page_test.js RELSQL WEB_DIR TESTS_WEB_DIR EXAMPLE.ra SUPPLIERS.sql
 //
 // RELSQL, the native binary, gives the expected rows, SQL and trees.
-// NODE_PATH must hold puppeteer-core; CHROMIUM names the browser
+// NODE_PATH must hold puppeteer-core and sql.js; CHROMIUM names the browser
 // (default /usr/bin/chromium). Prints a line per check; exits 1 when one
 // failed.
 "use strict";
@@ -19,6 +19,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const puppeteer = require("puppeteer-core");
+const initSqlJs = require("sql.js");
 
 const [relsqlBinary, webDir, testsDir, exampleFile, suppliersFile] = process.argv.slice(2).map((p) => path.resolve(p));
 const example = fs.readFileSync(exampleFile, "utf8");
@@ -30,6 +31,15 @@ function native(options, input = example) {
   assert.ok(result.status === 0 || result.status === 1, `relsql ${options.join(" ")} exited with ${result.status}`);
   return result.stdout.toString();
 }
+// The page's stable surface, by role and name.
+const surface = {
+  statements: "::-p-aria([name='Statements'][role='textbox'])",
+  run: "::-p-aria([name='Run'][role='button'])",
+  share: "::-p-aria([name='Share'][role='button'])",
+  dialect: "::-p-aria([name='Dialect'][role='combobox'])",
+  problems: "::-p-aria([name='Problems'][role='list']) > li",
+  trees: "::-p-aria([name='Operator tree'])",
+};
 const jsonLines = (text) => text.split("\n").filter((l) => l).map((l) => JSON.parse(l));
 const sortedRows = (rows) => rows.map((r) => JSON.stringify(r.map(String))).sort();
 
@@ -64,7 +74,7 @@ async function openPage(browser, url, watched) {
 }
 
 async function typeStatements(page, text) {
-  await page.click("textarea[aria-label=Statements]");
+  await page.click(surface.statements);
   await page.keyboard.down("Control");
   await page.keyboard.press("a");
   await page.keyboard.up("Control");
@@ -115,7 +125,7 @@ const checks = {
     await typeStatements(page, "(S#): S;\nS JOIN;\n");
     await runWithCtrlEnter(page);
     const expected = jsonLines(native(["--format=json", "-q"], "(S#): S;\nS JOIN;\n"))[1].diagnostics[0];
-    const problems = await page.$$eval("ul[aria-labelledby=problems-title] li", (items) => items.map((li) => li.textContent));
+    const problems = await page.$$eval(surface.problems, (items) => items.map((li) => li.textContent));
     assert.deepEqual(problems, [`${expected.line}:${expected.column} error: ${expected.message}`]);
     const mark = await page.$eval(".highlight .mark.error", (m) => {
       const before = document.createRange();
@@ -127,25 +137,25 @@ const checks = {
     assert.deepEqual(mark, { line: 2, column: 7, text: ";" });
     const box = await (await page.$(".highlight .mark.error")).boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    assert.equal(await page.$eval("textarea", (t) => t.title), expected.message);
+    assert.equal(await page.$eval(surface.statements, (t) => t.title), expected.message);
     await page.reload();
     await page.waitForSelector("body[data-ready]");
-    assert.equal(await page.$eval("textarea", (t) => t.value), "(S#): S;\nS JOIN;\n", "the statements are kept across reloads");
+    assert.equal(await page.$eval(surface.statements, (t) => t.value), "(S#): S;\nS JOIN;\n", "the statements are kept across reloads");
     // SQLite takes no more than 500 operands of a UNION.
     const union = `${Array(501).fill("(S#): S").join(" UNION ")};\n`;
-    await page.$eval("textarea", (t, text) => (t.value = text), union);
-    await page.click("button ::-p-text(Run)");
+    await page.$eval(surface.statements, (t, text) => (t.value = text), union);
+    await page.click(surface.run);
     const [engine] = jsonLines(native([`--run=${suppliersFile}`, "--format=json", "-q"], union));
     assert.match(engine.error, /^<stdin>:1:1: error: sqlite: too many terms in compound SELECT$/);
     assert.equal((await cards(page))[0].error, "SQLite: too many terms in compound SELECT");
-    assert.deepEqual(await page.$$eval("#problems li", (items) => items.map((li) => li.textContent)),
+    assert.deepEqual(await page.$$eval(surface.problems, (items) => items.map((li) => li.textContent)),
       ["1:1 error: SQLite: too many terms in compound SELECT"]);
   },
 
   async "the dialect changes the SQL, which is the command line's"({ open, url }) {
     const page = await open(url);
     for (const dialect of dialects) {
-      await page.select("select", dialect);
+      await page.select(surface.dialect, dialect);
       const expected = jsonLines(native([`--dialect=${dialect}`, "--format=json", "-q"]));
       assert.deepEqual((await cards(page)).map((c) => c.sql), expected.map((e) => (e.sql === null ? null : `${e.sql};`)), dialect);
       const script = await page.evaluate((text, d) => relsql.translate(text, d).sql, example, dialect);
@@ -153,24 +163,24 @@ const checks = {
     }
     await page.reload();
     await page.waitForSelector("body[data-ready]");
-    assert.equal(await page.$eval("select", (s) => s.value), "duckdb", "the dialect is kept across reloads");
+    assert.equal(await page.$eval(surface.dialect, (s) => s.value), "duckdb", "the dialect is kept across reloads");
   },
 
   async "each tree is drawn without overlaps, and a click on a node marks its text"({ open, url }) {
     const page = await open(url);
     const expected = jsonLines(native(["--format=json", "-q"]));
     const nodes = (tree) => (tree ? 1 + tree.children.reduce((n, c) => n + nodes(c), 0) : 0);
-    const drawn = await page.$$eval("svg[aria-label='Operator tree']", (svgs) => svgs.map((svg) =>
+    const drawn = await page.$$eval(surface.trees, (svgs) => svgs.map((svg) =>
       [...svg.querySelectorAll("g.node rect")].map((r) => { const b = r.getBBox(); return [b.x, b.y, b.x + b.width, b.y + b.height]; })));
     assert.deepEqual(drawn.map((boxes) => boxes.length), expected.map((e) => nodes(e.tree)));
     for (const boxes of drawn)
       for (const [i, a] of boxes.entries())
         for (const b of boxes.slice(i + 1))
           assert.ok(a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1], `boxes ${a} and ${b} overlap`);
-    const roots = await page.$$("svg[aria-label='Operator tree'] g.node:first-of-type");
+    const roots = await page.$$(`${surface.trees} g.node:first-of-type`);
     for (const [k, root] of roots.entries()) {
       await root.click();
-      const selected = await page.$eval("textarea", (t) => t.value.slice(t.selectionStart, t.selectionEnd));
+      const selected = await page.$eval(surface.statements, (t) => t.value.slice(t.selectionStart, t.selectionEnd));
       assert.equal(selected, expected[k].ra.replace(/;$/, ""), `the text of line ${expected[k].line}'s root`);
     }
   },
@@ -185,41 +195,50 @@ const checks = {
     ]);
     const statements = "(TITLE, ANAME, PRICE): BOOK JOIN AUTHOR WHERE BOOK.AID = AUTHOR.AID;\n(ANAME, BORN): AUTHOR;\n(TITLE): S;\n";
     await typeStatements(page, statements);
-    await page.select("select", "mysql");
+    await page.select(surface.dialect, "mysql");
     const before = await cards(page);
     assert.deepEqual(sortedRows(before[1].rows), sortedRows([["Austen", "1775"], ["Tolstoy", "1828"], ["Anonymous", ""]]));
     assert.deepEqual(sortedRows(before[0].rows).slice(0, 1), ['["Beowulf","Anonymous","5.0"]']);
     const expectedProblem = jsonLines(native([`--schema=${dataset}`, "--format=json", "-q"], statements))[2].diagnostics[0];
-    assert.ok((await page.$eval("#problems", (p) => p.textContent)).includes(expectedProblem.message), "(TITLE): S is checked against the dataset");
+    const problems = await page.$$eval(surface.problems, (items) => items.map((li) => li.textContent));
+    assert.ok(problems.some((p) => p.startsWith(`${expectedProblem.line}:${expectedProblem.column} error: ${expectedProblem.message}`)), "(TITLE): S is checked against the dataset");
     await page.reload();
     await page.waitForSelector("body[data-ready]");
     assert.deepEqual(await cards(page), before, "the statements, the dialect and the dataset are kept across reloads");
-    await page.click("button ::-p-text(Share)");
+    await page.click(surface.share);
     await page.waitForFunction(() => location.hash.startsWith("#share="));
     const link = await page.evaluate(() => location.href);
     const opened = await open(link);
-    assert.equal(await opened.$eval("textarea", (t) => t.value), statements);
-    assert.equal(await opened.$eval("select", (s) => s.value), "mysql");
+    assert.equal(await opened.$eval(surface.statements, (t) => t.value), statements);
+    assert.equal(await opened.$eval(surface.dialect, (s) => s.value), "mysql");
     assert.deepEqual(await tables(opened), await tables(page));
     assert.deepEqual(await cards(opened), before);
   },
 
-  async "CSV files become tables, and too large a dataset is left out of the link with a message"({ open, url }) {
+  async "a database file, CSV files and a script load as one, and too large a dataset is left out of the link with a message"({ open, url }) {
     const page = await open(url);
-    const big = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "relsql-page-")), "big.sql");
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "relsql-page-"));
+    const [database, big] = [path.join(folder, "library.db"), path.join(folder, "big.sql")];
+    const SQL = await initSqlJs();
+    const db = new SQL.Database();
+    db.exec(fs.readFileSync(path.join(testsDir, "library.sql"), "utf8"));
+    fs.writeFileSync(database, db.export());
     const rows = Array.from({ length: 4000 }, (_, k) => `(${k}, '${(k * 2654435761 % 4294967296).toString(36)}${k}')`);
     fs.writeFileSync(big, `CREATE TABLE BIG (N INT, CODE TEXT);\nINSERT INTO BIG VALUES ${rows.join(", ")};\n`);
-    await chooseFiles(page, [path.join(testsDir, "cities.csv"), big]);
-    fs.rmSync(path.dirname(big), { recursive: true });
-    assert.deepEqual(await tables(page), ["BIG N INT, CODE TEXT", "cities CITY TEXT, COUNTRY TEXT, PEOPLE INTEGER, AREA REAL"]);
-    await typeStatements(page, "(CITY, AREA): REST(cities) WHERE PEOPLE > 700000;\n");
-    await page.click("button ::-p-text(Run)");
-    assert.deepEqual(sortedRows((await cards(page))[0].rows), sortedRows([["London", "1572.0"], ["Oslo", "454.0"], ["Paris", "105.4"]]));
-    await page.click("button ::-p-text(Share)");
+    await chooseFiles(page, [path.join(testsDir, "cities.csv"), database, big]);
+    fs.rmSync(folder, { recursive: true });
+    assert.deepEqual((await tables(page)).map((t) => t.split(" ")[0]), ["AUTHOR", "BIG", "BOOK", "cities"]);
+    assert.ok((await tables(page)).includes("cities CITY TEXT, COUNTRY TEXT, PEOPLE INTEGER, AREA REAL"));
+    await typeStatements(page, "(CITY, AREA): REST(cities) WHERE PEOPLE > 700000;\n(ANAME): AUTHOR;\n");
+    await page.click(surface.run);
+    const [cities, authors] = await cards(page);
+    assert.deepEqual(sortedRows(cities.rows), sortedRows([["London", "1572.0"], ["Oslo", "454.0"], ["Paris", "105.4"]]));
+    assert.deepEqual(sortedRows(authors.rows), sortedRows([["Austen"], ["Tolstoy"], ["Anonymous"]]));
+    await page.click(surface.share);
     await page.waitForFunction(() => location.hash.startsWith("#share="));
     assert.match(await page.$eval("[role=status]", (s) => s.textContent), /dataset is left out/);
     const opened = await open(await page.evaluate(() => location.href));
-    assert.equal(await opened.$eval("textarea", (t) => t.value), "(CITY, AREA): REST(cities) WHERE PEOPLE > 700000;\n");
+    assert.equal(await opened.$eval(surface.statements, (t) => t.value), "(CITY, AREA): REST(cities) WHERE PEOPLE > 700000;\n(ANAME): AUTHOR;\n");
     assert.deepEqual((await tables(opened)).map((t) => t.split(" ")[0]), ["J", "P", "S", "SP", "SPJ"]);
   },
 };
