@@ -12,8 +12,7 @@
 
 const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
-const path = require("node:path");
-const initSqlJs = require("sql.js");
+const { moduleAndDatabase } = require("./module_and_database.js");
 
 const [relsqlBinary, webDir, dialect, setup, ...inputs] = process.argv.slice(2);
 
@@ -30,11 +29,7 @@ function difference(expected, actual) {
 }
 
 async function main() {
-  const module = await require(path.resolve(webDir, "relsql_web.js"))();
-  const SQL = await initSqlJs();
-  const db = new SQL.Database();
-  db.exec(fs.readFileSync(setup, "utf8"));
-  const [tables] = db.exec(module.tablesQuery());
+  const { module, tables } = await moduleAndDatabase(webDir, setup);
   let compared = 0, failed = 0;
   const compare = (what, expected, actual) => {
     ++compared;
@@ -44,7 +39,7 @@ async function main() {
   };
   for (const input of inputs) {
     const bytes = fs.readFileSync(input);
-    for (const [rows, options, name] of [[null, [], ""], [tables.values, [`--schema=${setup}`], " with tables"]]) {
+    for (const [rows, options, name] of [[null, [], ""], [tables, [`--schema=${setup}`], " with tables"]]) {
       compare(`${input}${name}: the script`, native(bytes, options), module.script(bytes, dialect, rows));
       compare(`${input}${name}: the statements`, native(bytes, [...options, "--format=json"]),
               Buffer.from(module.statements(bytes, dialect, rows)));

@@ -10,8 +10,7 @@
 "use strict";
 
 const fs = require("node:fs");
-const path = require("node:path");
-const initSqlJs = require("sql.js");
+const { moduleAndDatabase } = require("./module_and_database.js");
 
 const setup = process.argv.find((a) => a.startsWith("--run="))?.slice("--run=".length);
 if (!setup || !process.argv.includes("--format=json")) {
@@ -32,12 +31,8 @@ function answer(db, statement) {
 }
 
 async function main() {
-  const module = await require(path.resolve(process.env.RELSQL_WEB, "relsql_web.js"))();
-  const SQL = await initSqlJs();
-  const db = new SQL.Database();
-  db.exec(fs.readFileSync(setup, "utf8"));
-  const [tables] = db.exec(module.tablesQuery());
-  const lines = module.statements(fs.readFileSync(0), "sqlite", tables.values).split("\n").filter((l) => l);
+  const { module, db, tables } = await moduleAndDatabase(process.env.RELSQL_WEB, setup);
+  const lines = module.statements(fs.readFileSync(0), "sqlite", tables).split("\n").filter((l) => l);
   let failed = false;
   for (const line of lines) {
     const a = answer(db, JSON.parse(line));
