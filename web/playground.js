@@ -1,8 +1,8 @@
 // The playground: the statements are translated as they are typed (their
 // problems listed and underlined) and run on the dataset with Run or
 // Ctrl-Enter; each statement shows its SQL in the chosen dialect, its
-// result and its operator tree. The statements and the dialect are kept in
-// localStorage; a share link brings its own.
+// result and its operator tree. The statements, the dialect and the user's
+// own dataset are kept in localStorage; a share link brings its own.
 "use strict";
 
 const page = {
@@ -179,6 +179,16 @@ async function startingState() {
   return savedState() ?? { statements: document.getElementById("example-statements").textContent, dialect: "oracle", dataset: null };
 }
 
+function startingDataset(state) {
+  if (!state.dataset) return data.builtin();
+  try {
+    return data.fromScript(state.datasetName ?? "the shared dataset", state.dataset);
+  } catch (e) {
+    say(`The dataset could not be made (${e.message}); the built-in one stands in for it.`);
+    return data.builtin();
+  }
+}
+
 function listen() {
   let pending = 0;
   editor.area.addEventListener("input", () => {
@@ -205,7 +215,7 @@ function listen() {
 async function start() {
   await Promise.all([relsql.ready, data.ready]);
   const state = await startingState();
-  useDataset(state.dataset ? data.fromScript(state.datasetName ?? "the shared dataset", state.dataset) : data.builtin());
+  useDataset(startingDataset(state));
   page.dialect.value = state.dialect;
   editor.setText(state.statements);
   listen();
