@@ -111,6 +111,7 @@ const data = (() => {
         if (/\.csv$/i.test(f.name)) addCsvTable(db, f.name, text);
         else db.exec(text);
       }
+      tableRows(db);  // a view whose columns SQLite cannot tell fails here, while the last dataset stands
     } catch (e) {
       db.close();
       throw e;

@@ -215,7 +215,7 @@ const checks = {
     assert.deepEqual(await cards(opened), before);
   },
 
-  async "a database file, CSV files and a script load as one, and too large a dataset is left out of the link with a message"({ open, url }) {
+  async "a database file, CSV files and a script load as one, a script that fails leaves the dataset before, and too large a dataset is left out of the link with a message"({ open, url }) {
     const page = await open(url);
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), "relsql-page-"));
     const [database, big] = [path.join(folder, "library.db"), path.join(folder, "big.sql")];
@@ -225,6 +225,15 @@ const checks = {
     fs.writeFileSync(database, db.export());
     const rows = Array.from({ length: 4000 }, (_, k) => `(${k}, '${(k * 2654435761 % 4294967296).toString(36)}${k}')`);
     fs.writeFileSync(big, `CREATE TABLE BIG (N INT, CODE TEXT);\nINSERT INTO BIG VALUES ${rows.join(", ")};\n`);
+    const broken = path.join(folder, "broken.sql");
+    fs.writeFileSync(broken, "CREATE TABLE T (A INT);\nCREATE VIEW V AS SELECT A FROM T;\nDROP TABLE T;\n");
+    const suppliers = await tables(page);
+    await (await page.$("input[type=file]")).uploadFile(broken);
+    await page.waitForFunction(() => document.querySelector("[role=status]").textContent.startsWith("Could not load"));
+    assert.equal(await page.$eval("[role=status]", (s) => s.textContent), "Could not load the files: no such table: main.T");
+    assert.deepEqual(await tables(page), suppliers, "the dataset before stands");
+    await page.click(surface.run);
+    assert.equal((await cards(page))[0].count, "(5 rows)", "and the statements run on it");
     await chooseFiles(page, [path.join(testsDir, "cities.csv"), database, big]);
     fs.rmSync(folder, { recursive: true });
     assert.deepEqual((await tables(page)).map((t) => t.split(" ")[0]), ["AUTHOR", "BIG", "BOOK", "cities"]);
