@@ -68,6 +68,13 @@ async function openPage(browser, url, watched) {
   page.on("request", (r) => w.requests.push(r.url()));
   page.on("console", (m) => m.type() === "error" && w.errors.push(m.text()));
   page.on("pageerror", (e) => w.errors.push(e.message));
+  // What the page puts on the clipboard, which the tests may not read, is
+  // kept in window.copied too.
+  await page.evaluateOnNewDocument(() => {
+    const write = navigator.clipboard.writeText.bind(navigator.clipboard);
+    window.copied = [];
+    navigator.clipboard.writeText = (text) => window.copied.push(text) && write(text);
+  });
   await page.goto(url);
   await page.waitForSelector("body[data-ready]");
   return page;
@@ -161,6 +168,8 @@ const checks = {
       const script = await page.evaluate((text, d) => relsql.translate(text, d).sql, example, dialect);
       assert.equal(script, native([`--dialect=${dialect}`]), `relsql.translate(text, "${dialect}").sql`);
     }
+    await page.click(".results article.statement .sql button");
+    assert.equal(await page.evaluate(() => window.copied.at(-1)), (await cards(page))[0].sql, "Copy puts the SQL on the clipboard");
     await page.reload();
     await page.waitForSelector("body[data-ready]");
     assert.equal(await page.$eval(surface.dialect, (s) => s.value), "duckdb", "the dialect is kept across reloads");
@@ -208,6 +217,7 @@ const checks = {
     await page.click(surface.share);
     await page.waitForFunction(() => location.hash.startsWith("#share="));
     const link = await page.evaluate(() => location.href);
+    assert.equal(await page.evaluate(() => window.copied.at(-1)), link, "the link is on the clipboard");
     const opened = await open(link);
     assert.equal(await opened.$eval(surface.statements, (t) => t.value), statements);
     assert.equal(await opened.$eval(surface.dialect, (s) => s.value), "mysql");
