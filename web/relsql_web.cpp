@@ -1,0 +1,90 @@
+// relsql's module for the browser page, through embind: the script of a
+// text as the command line writes it, the statements' values as
+// --format=json writes them, the query that lists a database's tables for
+// the checks, and which words are keywords, for the editor's colours. The
+// page's relsql.js calls it.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <string>
+
+#include "check/database_tables.h"
+#include "output/output.h"
+#include "parser/translate.h"
+#include "scanner/input.h"
+#include "scanner/scanner.h"
+#include "sqlgen/dialect.h"
+
+namespace {
+
+using emscripten::val;
+
+// The tables of rows of tables_query, as sql.js gives them ([[table,
+// column, type, create statement], ...]).
+relsql::schema schema_of(const val& rows) {
+  relsql::schema tables;
+  auto count = rows["length"].as<unsigned>();
+  for (unsigned k = 0; k < count; ++k) {
+    val row = rows[k];
+    relsql::add_table_column(tables, row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::string>(),
+                             row[3].as<std::string>());
+  }
+  return tables;
+}
+
+// How a text is translated: dialect, and the tables to check against when
+// rows are given (null or undefined for none); no diagnostics, which the
+// page reads from the statements' values.
+struct request {
+  request(const std::string& dialect, const val& rows) {
+    how.dialect = relsql::find_dialect(dialect);
+    how.quiet = true;
+    if (!rows.isNull() && !rows.isUndefined()) {
+      tables = schema_of(rows);
+      how.tables = &tables;
+    }
+  }
+  relsql::schema tables;
+  relsql::translation how;
+};
+
+bool is_dialect(const std::string& name) { return relsql::find_dialect(name) != nullptr; }
+
+// The script as bytes (a Uint8Array): a text may hold bytes that are no
+// UTF-8, and the script copies them.
+val script(const std::string& text, const std::string& dialect, const val& rows) {
+  request r(dialect, rows);
+  std::string sql, diagnostics;
+  {
+    relsql::Input in(text);
+    relsql::Output out(sql), errors(diagnostics);
+    relsql::translate(in, out, errors, r.how);
+  }
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(sql.size(), sql.data()));
+}
+
+// The statements' objects, a line each (JSON Lines).
+std::string statements(const std::string& text, const std::string& dialect, const val& rows) {
+  request r(dialect, rows);
+  std::string lines, diagnostics;
+  {
+    relsql::translator t = relsql::translator::of_text(text, {.dialect = dialect, .tables = r.how.tables});
+    relsql::Output out(lines), errors(diagnostics);
+    relsql::translate_json(t, out, errors, r.how);
+  }
+  return lines;
+}
+
+bool is_keyword(const std::string& word) { return relsql::keyword_or_identifier(word) != relsql::grammar::IDENT; }
+
+std::string tables_query() { return std::string(relsql::tables_query); }
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(relsql) {
+  emscripten::function("isDialect", &is_dialect);
+  emscripten::function("script", &script);
+  emscripten::function("statements", &statements);
+  emscripten::function("tablesQuery", &tables_query);
+  emscripten::function("isKeyword", &is_keyword);
+}
