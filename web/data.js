@@ -122,7 +122,8 @@ const data = (() => {
     return { name, db, script };
   }
 
-  // The rows of relsql's tables query: [[table, column, declared type], ...].
+  // The rows of relsql's tables query: [[table, column, declared type,
+  // create statement], ...].
   function tableRows(db) {
     const [result] = db.exec(relsql.tablesQuery);
     return result?.values ?? [];
