@@ -187,6 +187,7 @@ class name_checks::checker {
           r.names_below.insert(r.names_below.end(), child(c).names_below.begin(), child(c).names_below.end());
         }
         if (n.op == tree_node::join) check_condition(n.detail, r);
+        if (n.op == tree_node::product && after_bracket(n)) check_unique_fields(n, r);
         break;
       case tree_node::union_of:
       case tree_node::intersect_of:
@@ -242,6 +243,29 @@ class name_checks::checker {
     bool rest = before.size() >= 4 && same_name_but_case(before.substr(0, 4), "REST");
     return brackets > (rest ? 1u : 0u);
   }
+  // Whether a node's text follows a bracket, blanks between: then its SQL
+  // is a query in brackets, mostly a derived table.
+  bool after_bracket(const tree_node& n) const {
+    std::string_view before = statement_->text.substr(0, std::min<std::size_t>(n.at.start - statement_->offset,
+                                                                            statement_->text.size()));
+    std::size_t last = before.find_last_not_of(" \t\r\n");
+    return last != std::string_view::npos && (before[last] == '(' || before[last] == '[');
+  }
+
+  // A product's fields of one name, in a derived table, are columns of one
+  // name, which H2 and MariaDB refuse.
+  void check_unique_fields(const tree_node& n, const result& r) {
+    for (std::size_t k = 0; k < r.fields.size(); ++k)
+      for (std::size_t j = 0; j < k; ++j)
+        if (same_name_but_case(r.fields[j].name, r.fields[k].name)) {
+          std::string name(r.fields[k].name);
+          warning(n.at.start, "the product has two fields " + name +
+                                  ", which H2 and MariaDB refuse in a query in brackets; rename one in a projection (" +
+                                  name + " NEW_NAME)");
+          return;
+        }
+  }
+
   // Whether a restriction's operand is a derived table of its SQL: it is,
   // unless it is a relation, a restriction of one, or a join or restriction
   // whose query takes the condition.
