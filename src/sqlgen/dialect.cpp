@@ -316,25 +316,38 @@ void append_quoted_whole(std::string& out, std::string_view name, const sql_dial
   append(out, std::string_view(&d.open_quote, 1), name, std::string_view(&d.close_quote, 1));
 }
 
-// Appends the identifier with each part that needs them in quotes; false,
-// with only some of it appended, when a part is empty.
-bool append_quoted_parts(std::string& out, std::string_view identifier, const sql_dialect& d) {
+// Of no part of a name the tables declare a spelling in quotes.
+constexpr auto none_declared = [](std::string_view, bool) { return std::string_view(); };
+
+// Appends the identifier with each part that needs them in quotes, and
+// each part whose spelling declared(part, is_last) gives in quotes as that;
+// false, with only some of it appended, when a part is empty.
+template <class Declared>
+bool append_quoted_parts(std::string& out, std::string_view identifier, const sql_dialect& d, Declared declared) {
   for (std::size_t start = 0;;) {
     auto [end, quoted] = scan_part(identifier, start, *d.reserved);
     if (end == start) return false;
-    if (quoted) out += d.open_quote;
-    out.append(identifier.substr(start, end - start));
-    if (quoted) out += d.close_quote;
-    if (end == identifier.size()) return true;
+    std::string_view part = identifier.substr(start, end - start);
+    bool last = end == identifier.size();
+    if (std::string_view spelling = declared(part, last); !spelling.empty()) {
+      append_quoted_whole(out, spelling, d);
+    } else {
+      if (quoted) out += d.open_quote;
+      out.append(part);
+      if (quoted) out += d.close_quote;
+    }
+    if (last) return true;
     out += '.';
     start = end + 1;
   }
 }
 
 // Appends the identifier quoted part by part, or whole when a part is empty.
-void append_name(std::string& out, std::string_view identifier, const sql_dialect& d) {
+template <class Declared = decltype(none_declared)>
+void append_name(std::string& out, std::string_view identifier, const sql_dialect& d,
+                 Declared declared = none_declared) {
   std::size_t size = out.size();
-  if (append_quoted_parts(out, identifier, d)) return;
+  if (append_quoted_parts(out, identifier, d, declared)) return;
   out.resize(size);
   append_quoted_whole(out, identifier, d);
 }
@@ -398,34 +411,23 @@ void identifier_writer::keep_declared_names(const schema& tables) {
 
 namespace {
 
-// The name of the list that is the part, but for case, or nullptr.
-const std::string_view* declared(const std::vector<std::string_view>& names, std::string_view part) {
+// The name of the list that is the part, but for case, or nothing.
+std::string_view declared(const std::vector<std::string_view>& names, std::string_view part) {
   auto found = std::find_if(names.begin(), names.end(), [part](std::string_view n) { return same_name_but_case(n, part); });
-  return found == names.end() ? nullptr : &*found;
+  return found == names.end() ? std::string_view() : *found;
 }
 
 }  // namespace
 
+// As append_sql_identifier, with the names declared in quotes.
 void identifier_writer::write(std::string& out, std::string_view identifier) const {
-  if ((tables_in_quotes_.empty() && columns_in_quotes_.empty()) || is_number(identifier))
-    return append_sql_identifier(out, identifier, dialect_);
-  std::size_t size = out.size();
-  for (std::size_t start = 0;;) {
-    std::size_t end = std::min(identifier.find('.', start), identifier.size());
-    std::string_view part = identifier.substr(start, end - start);
-    if (part.empty()) {  // quoted whole, as one name
-      out.resize(size);
-      return append_sql_identifier(out, identifier, dialect_);
-    }
-    bool last = end == identifier.size();
-    if (const std::string_view* name = declared(last ? columns_in_quotes_ : tables_in_quotes_, part))
-      append_quoted_whole(out, *name, dialect_);
-    else
-      append_sql_identifier(out, part, dialect_);
-    if (last) return;
-    out += '.';
-    start = end + 1;
+  if (is_number(identifier)) {
+    out += identifier;
+    return;
   }
+  append_name(out, identifier, dialect_, [this](std::string_view part, bool last) {
+    return declared(last ? columns_in_quotes_ : tables_in_quotes_, part);
+  });
 }
 
 void append_declared_name(std::string& out, std::string_view name, bool quoted, const sql_dialect& d) {

@@ -92,7 +92,7 @@ class identifier_writer {
   // a table declared in quotes, are written in quotes as declared
   // (append_declared_name). Before any name is written. A relation's name
   // and its alias are written again where the grammar tells them
-  // (write_relation_name, write_alias).
+  // (write_as_table_name).
   void keep_declared_names(const schema& tables);
 
  private:

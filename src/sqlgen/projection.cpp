@@ -161,7 +161,7 @@ std::string product_select_list(const rel_expr& projection, const sql_dialect& d
 // The only projection a cross product can flatten: its select list and its
 // relation name stay apart in its text (see select_list_of).
 void projection_of_name(rel_expr& out, rel_expr& relation, sql_script& script) {
-  write_as_table_name(relation.text, script);
+  write_as_table_name(relation.text, script.tables, script.dialect);
   write_as_name(relation.text, script.dialect, name_place::name);
   out.text.prepend(select_distinct);
   out.text.append(from_keyword, relation.text);

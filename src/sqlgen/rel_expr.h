@@ -180,8 +180,7 @@ inline void write_as_name(sql_text& identifier, const sql_dialect& d, name_place
 // A relation's name, or its alias, which the identifier writer took for a
 // field's: with tables, in a dialect that folds unquoted names, written as a
 // table's name (identifier_writer::keep_declared_names).
-struct sql_script;
-void write_as_table_name(sql_text& name, const sql_script& script);
+void write_as_table_name(sql_text& name, const schema* tables, const sql_dialect& d);
 
 // Empties v but for its field list, keeping its buffers. A step that
 // starts from a token's stack entry calls this first: the entry still holds

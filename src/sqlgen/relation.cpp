@@ -26,11 +26,10 @@ void rel_of_brackets(rel_expr& out, sql_script& script) {
   out.kind = other;
 }
 
-void write_as_table_name(sql_text& name, const sql_script& script) {
-  const sql_dialect& d = script.dialect;
-  if (!script.tables || !d.folds_unquoted_names) return;
+void write_as_table_name(sql_text& name, const schema* tables, const sql_dialect& d) {
+  if (!tables || !d.folds_unquoted_names) return;
   std::string raw = as_written(name.view(), d), written;
-  const schema::table* table = script.tables->find(raw);
+  const schema::table* table = tables->find(raw);
   append_declared_name(written, table ? std::string_view(table->name) : raw, table && table->quoted, d);
   name = std::move(written);
 }
@@ -39,7 +38,7 @@ void write_as_table_name(sql_text& name, const sql_script& script) {
 // A relation's fields are not known.
 void relation_named(rel_expr& out, sql_script& script) {
   out.fields.clear();
-  write_as_table_name(out.text, script);
+  write_as_table_name(out.text, script.tables, script.dialect);
   write_as_name(out.text, script.dialect, name_place::name);
 }
 
@@ -47,7 +46,7 @@ namespace {
 
 // A relation's alias, which qualifies fields as a table's name does.
 void write_relation_alias(sql_text& alias, const sql_script& script) {
-  write_as_table_name(alias, script);
+  write_as_table_name(alias, script.tables, script.dialect);
   write_as_name(alias, script.dialect, name_place::alias);
 }
 
