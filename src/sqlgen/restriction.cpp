@@ -106,22 +106,30 @@ void query_of_restriction(rel_expr& out, sql_script& script) {
 namespace {
 
 // A WHERE clause after a projection restricts the projection: a field it
-// compares that the projection does not have is most likely meant for the
-// projection's source.
+// compares that the projection does not have (by its alias, where it has
+// one) is most likely meant for the projection's source.
 void check_projection_fields(rel_expr& projection, const rel_expr& where_clause, sql_script& script) {
-  const std::vector<std::string>& names = projection.fields.names();
-  std::string list;  // as the user wrote it, which relsql takes back
-  for (const std::string& name : names) append(list, list.empty() ? "" : ", ", as_written(name, script.dialect));
+  const sql_dialect& d = script.dialect;
+  std::string_view alias_mark = d.plain_sql ? " AS " : " ";
+  std::vector<std::string_view> names;  // of the projection's result
+  std::string list;                     // as the user wrote it, which relsql takes back
+  for_each_item(parts_of(projection.text.view()).items, [&](std::string_view item) {
+    std::size_t mark = item.rfind(alias_mark);
+    std::string_view field = item.substr(0, mark), alias = mark == item.npos ? "" : item.substr(mark + alias_mark.size());
+    names.push_back(alias.empty() ? field : alias);
+    append(list, list.empty() ? "" : ", ", as_written(field, d), alias.empty() ? "" : " ", as_written(alias, d));
+    return true;
+  });
   std::string_view conditions = where_clause.text.view().substr(std::string_view("WHERE ").size());
   for (std::size_t start = 0; start <= conditions.size();) {
     std::size_t end = std::min(conditions.find(" AND ", start), conditions.size());
     std::string_view field = conditions.substr(start, end - start);
     field = field.substr(0, field.find_first_of("=<>"));
     bool known = false;
-    for (const std::string& name : names) known = known || fldonly(name) == fldonly(field);
+    for (std::string_view name : names) known = known || fldonly(name) == fldonly(field);
     if (!known) {
       std::string source = projection.opaque ? "..." : from_part_text(projection);
-      script.findings.push_back({false, cat(field, " is not a field of the projection (", list,
+      script.findings.push_back({false, cat(as_written(field, d), " is not a field of the projection (", list,
                                             "); to restrict before projecting write (", list, "): REST(", source,
                                             ") WHERE ...")});
       return;
