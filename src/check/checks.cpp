@@ -12,45 +12,12 @@ namespace relsql {
 namespace {
 
 // A word of a condition or a projection's list: a name (which may be a
-// number), a quoted value (at its opening quote), or one character of
-// anything else; comments are passed over.
+// number), a quoted value (at its opening quote), or any other token.
 struct word {
   enum kind_t { name, quoted, other } kind;
   std::string_view text;
   std::uint64_t offset;
 };
-
-void read_words(std::string_view text, std::uint64_t offset, std::vector<word>& words) {
-  words.clear();
-  bool quoted = false;
-  std::size_t quote = 0;  // where the open quote stands
-  for (std::size_t k = 0; k < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[k]);
-    if (lexical::is_blank(c)) {
-      ++k;
-    } else if (c == '/' && text.substr(k).starts_with(lexical::comment_start)) {
-      std::size_t end = text.find(lexical::comment_end, k + 2);
-      k = end == std::string_view::npos ? text.size() : end + 2;
-    } else if (lexical::starts_identifier(c)) {
-      std::size_t end = k + 1;
-      while (end < text.size() && lexical::continues_identifier(static_cast<unsigned char>(text[end]))) ++end;
-      words.push_back({quoted ? word::quoted : word::name, text.substr(k, end - k), offset + (quoted ? quote : k)});
-      k = end;
-    } else {
-      if (c == '\'') {
-        quoted = !quoted;
-        quote = k;
-      } else {
-        words.push_back({word::other, text.substr(k, 1), offset + k});
-      }
-      ++k;
-    }
-  }
-}
-
-bool is_keyword(std::string_view w) {
-  return same_name_but_case(w, "WHERE") || same_name_but_case(w, "AND");
-}
 
 // A field of an operand's result: its name, the relation or alias that
 // qualifies it (none for a derived table without one), and its type.
@@ -115,18 +82,18 @@ class name_checks::checker {
  public:
   checker(const schema& tables, Diagnostics& d) : tables_(tables), diagnostics_(d) {}
 
-  std::string run(const statement_tree& tree, const statement_text& statement) {
-    tree_ = &tree;
+  std::string run(std::span<const tree_node> nodes, const statement_text& statement) {
+    nodes_ = nodes;
     statement_ = &statement;
     first_error_.clear();
     labels_.clear();
-    if (results_.size() < tree.nodes.size()) results_.resize(tree.nodes.size());
+    if (results_.size() < nodes.size()) results_.resize(nodes.size());
     // Operands are made before the nodes that read them, so one pass in
     // order sees every operand's result before its reader, which is its
     // only one and takes it over.
-    for (std::size_t k = 0; k < tree.nodes.size(); ++k) {
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
       results_[k].reset();
-      make_result(tree.nodes[k], results_[k]);
+      make_result(nodes[k], results_[k]);
     }
     return first_error_;
   }
@@ -136,6 +103,26 @@ class name_checks::checker {
     std::size_t from = static_cast<std::size_t>(span.start - statement_->offset);
     if (from > statement_->text.size()) return {};
     return statement_->text.substr(from, static_cast<std::size_t>(span.end - span.start));
+  }
+
+  // The words of a stretch of the statement, from the tokens in it.
+  void read_words(input_span span, std::vector<word>& words) const {
+    words.clear();
+    std::span<const statement_token> tokens = statement_->tokens;
+    auto k = std::lower_bound(tokens.begin(), tokens.end(), span.start,
+                              [](const statement_token& t, std::uint64_t at) { return t.at.start < at; });
+    bool quoted = false;
+    std::uint64_t quote = 0;  // where the open quote stands
+    for (; k != tokens.end() && k->at.start < span.end; ++k) {
+      if (k->kind == statement_token::quote) {
+        quoted = !quoted;
+        quote = k->at.start;
+      } else if (k->kind == statement_token::name) {
+        words.push_back({quoted ? word::quoted : word::name, text(k->at), quoted ? quote : k->at.start});
+      } else {
+        words.push_back({word::other, text(k->at), k->at.start});
+      }
+    }
   }
 
   // The position of an offset, counted in the statement's text.
@@ -161,7 +148,7 @@ class name_checks::checker {
   // The result of node n, made in r, which is empty.
   void make_result(const tree_node& n, result& r) {
     auto child = [&](std::size_t c) -> result& { return results_[n.children[c]]; };
-    auto operand = [&](std::size_t c) -> const tree_node& { return tree_->nodes[n.children[c]]; };
+    auto operand = [&](std::size_t c) -> const tree_node& { return nodes_[n.children[c]]; };
     bool operands_known = std::all_of(n.children.begin(), n.children.end(), [&](std::size_t c) { return results_[c].known; });
     switch (n.op) {
       case tree_node::relation: relation(n, r); break;
@@ -231,7 +218,7 @@ class name_checks::checker {
   // table.
   bool restricts_one_relation(const tree_node& n) const {
     if (n.op != tree_node::restriction || n.children.empty() || aliased(n)) return false;
-    const tree_node& operand = tree_->nodes[n.children[0]];
+    const tree_node& operand = nodes_[n.children[0]];
     return operand.op == tree_node::relation || restricts_one_relation(operand);
   }
   // Whether an operand stands in brackets of its own, which start between
@@ -308,7 +295,7 @@ class name_checks::checker {
   owner restricted(const tree_node& operand) const {
     if (operand.op != tree_node::projection || operand.children.empty()) return {};
     std::string list = on_one_line(text(operand.detail));
-    std::string source = on_one_line(text(tree_->nodes[operand.children[0]].at));
+    std::string source = on_one_line(text(nodes_[operand.children[0]].at));
     return {"the projection " + list.substr(0, list.rfind(')') + 1),
             "to restrict before projecting write " + list + " REST(" + source + ") WHERE ..."};
   }
@@ -326,7 +313,7 @@ class name_checks::checker {
     auto in_scope = [&] {
       return std::any_of(r.fields.begin(), r.fields.end(), [&](const field& f) { return qualifies(f.qualifier); });
     };
-    bool below = std::any_of(r.names_below.begin(), r.names_below.end(), qualifies);
+    bool below = !qualifier.empty() && std::any_of(r.names_below.begin(), r.names_below.end(), qualifies);
     if (!qualifier.empty() && !in_scope() && below && names_below) qualifier = {};  // a derived table's field
     if (!qualifier.empty() && !in_scope()) {
       std::vector<std::string_view> names = qualifiers(r);
@@ -393,11 +380,11 @@ class name_checks::checker {
   void check_condition(input_span span, const result& r, const owner& about = {}) {
     std::vector<word>& words = words_;
     std::vector<const field*>& fields = fields_;  // of the names among the words
-    read_words(text(span), span.start, words);
+    read_words(span, words);
     fields.assign(words.size(), nullptr);
     for (std::size_t k = 0; k < words.size(); ++k) {
       const word& w = words[k];
-      if (w.kind == word::name && !is_keyword(w.text) && !lexical::is_number(w.text)) fields[k] = resolve(w, r, about);
+      if (w.kind == word::name && !lexical::is_number(w.text)) fields[k] = resolve(w, r, about);
     }
     for (std::size_t k = 0; k + 1 < words.size(); ++k) {
       if (!fields[k] || words[k + 1].kind != word::other) continue;  // a field an operator follows
@@ -423,15 +410,17 @@ class name_checks::checker {
 
   void compare_types(const field& f, const word& operand) {
     if (f.holds == schema::type::other || (operand.kind != word::quoted && f.holds != schema::type::text)) return;
+    bool number = lexical::is_number(operand.text);
+    if (f.holds == schema::type::text && (operand.kind != word::name || !number)) return;  // text with text
     std::string value(operand.text), field_name(f.name);
-    if (f.holds == schema::type::text && operand.kind == word::name && lexical::is_number(operand.text))
+    if (f.holds == schema::type::text)
       warning(operand.offset, field_name + " is text and " + value +
                                   " a number: PostgreSQL refuses the comparison, DuckDB fails on any " + field_name +
                                   " that is no number, SQLite compares them as text and MariaDB as numbers; write '" +
                                   value + "'");
-    else if (f.holds == schema::type::number && operand.kind == word::quoted && lexical::is_number(operand.text))
+    else if (number)
       warning(operand.offset, field_name + " is a number and '" + value + "' text, which the engines read as the number; write " + value);
-    else if (f.holds == schema::type::number && operand.kind == word::quoted)
+    else
       warning(operand.offset, field_name + " is a number and '" + value +
                                   "' no number: PostgreSQL and DuckDB refuse the comparison, SQLite finds every number "
                                   "less than any text and MariaDB reads '" + value + "' as 0");
@@ -441,7 +430,7 @@ class name_checks::checker {
   void projection(const tree_node& n, const result& source, bool names_below, result& r) {
     r.known = true;
     std::vector<word>& words = words_;
-    read_words(text(n.detail), n.detail.start, words);
+    read_words(n.detail, words);
     for (std::size_t k = 0; k < words.size(); ++k) {
       if (words[k].kind != word::name) continue;
       const field* f = resolve(words[k], source, {}, names_below);
@@ -461,7 +450,7 @@ class name_checks::checker {
   void set_operation(const tree_node& n, result& left, result& right, result& out) {
     std::string op = n.op == tree_node::union_of ? "UNION" : n.op == tree_node::intersect_of ? "INTERSECT" : "MINUS";
     std::size_t a = left.fields.size(), b = right.fields.size();
-    std::uint64_t where = tree_->nodes[n.children[1]].at.start;
+    std::uint64_t where = nodes_[n.children[1]].at.start;
     if (a != b) {
       error(where, "the operands of " + op + " have " + std::to_string(a) + " and " + std::to_string(b) +
                        " fields; a set operator needs as many on both sides");
@@ -489,7 +478,7 @@ class name_checks::checker {
       if (!in_dividend(f)) {
         std::vector<std::string_view> names;
         for (const field& d : dividend.fields) names.push_back(d.name);
-        error(tree_->nodes[n.children[1]].at.start,
+        error(nodes_[n.children[1]].at.start,
               "the divisor's field " + std::string(f.name) + " is no field of the dividend (" + listed(names) + ")");
         return;
       }
@@ -505,7 +494,7 @@ class name_checks::checker {
   Diagnostics& diagnostics_;
   // The statement being checked, the message of its first error and the
   // results of its nodes, which keep their buffers for the next one.
-  const statement_tree* tree_ = nullptr;
+  std::span<const tree_node> nodes_;
   const statement_text* statement_ = nullptr;
   std::string first_error_;
   std::vector<result> results_;
@@ -518,8 +507,8 @@ name_checks::name_checks(const schema& tables, Diagnostics& diagnostics)
     : checker_(std::make_unique<checker>(tables, diagnostics)) {}
 name_checks::~name_checks() = default;
 
-std::string name_checks::check(const statement_tree& tree, const statement_text& statement) {
-  return checker_->run(tree, statement);
+std::string name_checks::check(std::span<const tree_node> nodes, const statement_text& statement) {
+  return checker_->run(nodes, statement);
 }
 
 }  // namespace relsql

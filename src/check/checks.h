@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,20 @@
 
 namespace relsql {
 
+// A token of a statement as the checks read its conditions and lists: a
+// name (a number too), a quote, or any other.
+struct statement_token {
+  enum kind_t { name, quote, other } kind;
+  input_span at;
+};
+
 // A statement's text, from offset `offset` of the input on (where the
-// tree's spans point), and the position of its first byte, asked for only
-// when there is something to report.
+// tree's spans point), its tokens in order, and the position of its first
+// byte, asked for only when there is something to report.
 struct statement_text {
   std::string_view text;
   std::uint64_t offset = 0;
+  std::span<const statement_token> tokens;
   std::function<source_position()> start;
   // The line of the input that holds an offset, for the report's mark.
   std::function<std::string_view(std::uint64_t)> line_at = {};
@@ -34,7 +43,7 @@ class name_checks {
   ~name_checks();
   // Reports what the statement gets wrong about the schema; returns the
   // message of the first error, or nothing when there was none.
-  std::string check(const statement_tree& tree, const statement_text& statement);
+  std::string check(std::span<const tree_node> nodes, const statement_text& statement);
 
  private:
   class checker;  // with the buffers one statement leaves the next

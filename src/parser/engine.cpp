@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -178,6 +179,12 @@ constexpr bool only_the_statement_state_reaches_accept() {
 static_assert(only_the_statement_state_reaches_accept());
 
 constexpr std::size_t identifier_room = 24;
+
+// How the checks read a token.
+statement_token::kind_t token_kind(int token) {
+  if (token == IDENT) return statement_token::name;
+  return token == '\'' ? statement_token::quote : statement_token::other;
+}
 
 // The scanner returns only the grammar's token codes and characters (0 to
 // 255), all of them codes the table translates.
@@ -389,19 +396,32 @@ std::string_view kind_name(tree_node::kind op) {
 
 namespace {
 
-// Moves node k of a tree to its end, after the operands a join chain added
-// to it one at a time, so that every node comes after its operands (the
-// checks read them in that order); its new index. The nodes after k are
-// those operands' subtrees, and no node refers to k yet.
-int after_operands(statement_tree& tree, int k) {
-  auto at = tree.nodes.begin() + k;
-  std::rotate(at, at + 1, tree.nodes.end());
-  for (auto n = at; n != tree.nodes.end(); ++n)
+// Moves node k of a statement's nodes to their end, after the operands a
+// join chain added to it one at a time, so that every node comes after its
+// operands (the checks read them in that order); its new index. The nodes
+// after k are those operands' subtrees, and no node refers to k yet.
+int after_operands(std::span<tree_node> nodes, int k) {
+  auto at = nodes.begin() + k;
+  std::rotate(at, at + 1, nodes.end());
+  for (auto n = at; n != nodes.end(); ++n)
     for (std::size_t& c : n->children) c -= c > static_cast<std::size_t>(k);
-  return static_cast<int>(tree.nodes.size() - 1);
+  return static_cast<int>(nodes.size() - 1);
 }
 
 }  // namespace
+
+// The next node of the statement's tree, made of one that an earlier
+// statement left, so that its buffers serve again.
+tree_node& Parser::new_node(tree_node::kind op) {
+  std::vector<tree_node>& nodes = tree_->nodes;
+  if (nodes_ == nodes.size()) nodes.emplace_back();
+  tree_node& n = nodes[nodes_++];
+  n.op = op;
+  n.at = n.name = n.alias = n.detail = {};
+  n.fields.clear();
+  n.children.clear();
+  return n;
+}
 
 // The node of the result of a reduction by rule, whose right-hand side is
 // the count entries from first on; the result's entry (first) then spans
@@ -412,13 +432,11 @@ int after_operands(statement_tree& tree, int k) {
   // A node of its own, of the operands' nodes, and with the text of entry
   // detail (a condition or a projection's list), if any.
   auto make = [&](tree_node::kind op, std::initializer_list<std::size_t> operands, int detail = -1) {
-    tree_node node;
-    node.op = op;
+    tree_node& node = new_node(op);
     if (detail >= 0) node.detail = e[detail].at;
     for (std::size_t k : operands)
       if (e[k].node >= 0) node.children.push_back(static_cast<std::size_t>(e[k].node));
-    tree_->nodes.push_back(std::move(node));
-    return static_cast<int>(tree_->nodes.size() - 1);
+    return static_cast<int>(nodes_ - 1);
   };
   auto made = [&](int k) -> tree_node& { return tree_->nodes[static_cast<std::size_t>(k)]; };
   int node = e[0].node;
@@ -450,7 +468,7 @@ int after_operands(statement_tree& tree, int k) {
     case tree_build::join_where:
       if (node >= 0) {
         made(node).detail = e[1].at;
-        node = after_operands(*tree_, node);
+        node = after_operands({tree_->nodes.data(), nodes_}, node);
       }
       break;
     case tree_build::union_of: node = make(tree_node::union_of, {0, 2}); break;
@@ -481,7 +499,14 @@ int after_operands(statement_tree& tree, int k) {
 // The parse loop keeps the current state in a local as well as on the
 // stack: a generation step is a call the compiler cannot see into, after
 // which it would otherwise load the state back from memory.
-int Parser::yyparse() { return tree_ ? parse<true>() : parse<false>(); }
+int Parser::yyparse() {
+  if (!tree_) return parse<false>();
+  int result = parse<true>();
+  // A tree that others read holds this statement's nodes alone; the tree
+  // of the checks keeps the rest for the next statement.
+  if (tree_ != &own_tree_) tree_->nodes.resize(nodes_);
+  return result;
+}
 
 // One parse; with_tree: the operator tree is built too (a loop of its own,
 // so that the script's loop does not look for a tree at every step).
@@ -490,7 +515,11 @@ int Parser::parse() {
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
   script_.failure.clear();
-  if constexpr (with_tree) tree_->clear();
+  if constexpr (with_tree) {
+    tree_->root = -1;
+    nodes_ = 0;
+    tokens_.clear();
+  }
   // The text kept for the checks alone is dropped when it has grown: each
   // drop moves what follows, so one per statement would cost a copy each.
   if (drops_text_ && scanner_.yyin.kept_text_size() > kept_capacity)
@@ -526,8 +555,11 @@ int Parser::parse() {
         // the projection list, restriction_of). So only an identifier's
         // entry is set.
         if (lookahead == IDENT) set_token_value(values_[depth_ - 1]);
-        if constexpr (with_tree)
-          tree_entries_[depth_ - 1] = {{scanner_.yyin.token_offset(), scanner_.yyin.consumed_offset()}, -1};
+        if constexpr (with_tree) {
+          input_span at{scanner_.yyin.token_offset(), scanner_.yyin.consumed_offset()};
+          tree_entries_[depth_ - 1] = {at, -1};
+          if (checks_) tokens_.push_back({token_kind(lookahead), at});
+        }
         lookahead = empty_lookahead;
         continue;
       }
@@ -581,6 +613,9 @@ std::string Parser::expected_words(int state) const {
 
 void Parser::check_against(const schema& tables) {
   checks_.emplace(tables, diagnostics_);
+  Input& in = scanner_.yyin;
+  statement_.start = [&in] { return in.statement_start(); };
+  statement_.line_at = [&in](std::uint64_t offset) { return in.line_at(offset); };
   script_.names_checked = true;
   script_.tables = &tables;
   names_.keep_declared_names(tables);
@@ -595,10 +630,10 @@ void Parser::check_against(const schema& tables) {
 // before its step prints it.
 void Parser::check_names() {
   Input& in = scanner_.yyin;
-  statement_text statement{in.kept_text_view(in.statement_offset(), in.consumed_offset()), in.statement_offset(),
-                           [&in] { return in.statement_start(); },
-                           [&in](std::uint64_t offset) { return in.line_at(offset); }};
-  std::string error = checks_->check(*tree_, statement);
+  statement_.text = in.kept_text_view(in.statement_offset(), in.consumed_offset());
+  statement_.offset = in.statement_offset();
+  statement_.tokens = tokens_;
+  std::string error = checks_->check({tree_->nodes.data(), nodes_}, statement_);
   if (!error.empty() && script_.dialect.plain_sql && script_.failure.empty()) script_.failure = "ERROR: " + error;
 }
 

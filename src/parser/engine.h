@@ -60,6 +60,7 @@ class Parser {
   template <bool with_tree>
   int reduce(int rule);
   void build_tree(int rule, std::size_t first, std::size_t count);
+  tree_node& new_node(tree_node::kind op);
   void check_names();
   void empty_stack();
   int abandon(report::kind what, int lookahead);
@@ -113,10 +114,13 @@ class Parser {
     int node = -1;
   };
   std::vector<tree_entry> tree_entries_;
+  std::size_t nodes_ = 0;  // of the tree's nodes, the statement's
   // With tables to check against: the tree the parser builds for itself when
   // no one else asked for one, and whether it keeps the input's text only
   // for the checks, and so drops it after each statement.
   std::optional<name_checks> checks_;
+  statement_text statement_;  // of the checks, with the statement's tokens
+  std::vector<statement_token> tokens_;
   statement_tree own_tree_;
   bool drops_text_ = false;
 };
