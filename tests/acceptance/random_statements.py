@@ -8,11 +8,10 @@ report must run there.
 GEN is bench/gen; its tables (the relations of the corpora, numbers as INT
 and the rest as text) are made on the engine with a few rows each, and
 relsql gets them too (--schema, in SQLite's form). A statement with a report
-(bench/gen writes some mistakes on purpose, and some comparisons of a number
-field with text, which the checks warn of) is left out; the others must
-run. So that the check cannot pass by relsql refusing what it should
-translate, at least four in five statements must be run (about nine in ten
-are: bench/gen's mistakes and doubtful comparisons are the rest).
+(bench/gen writes two malformed statements in a hundred on purpose) is left
+out; the others must run. So that the check cannot pass by relsql refusing
+what it should translate, at least nineteen in twenty statements must be
+run (about 49 in 50 are: bench/gen's mistakes are the rest).
 
 The last line is "N passed, M failed"; the exit status is 0 when every
 statement run passed.
@@ -115,7 +114,7 @@ def main():
         print(f"{db.name or args.engine} could not be started: {e}")
         print(f"0 passed, {len(chosen)} failed")
         return 1
-    if len(chosen) * 5 < len(values) * 4:
+    if len(chosen) * 20 < len(values) * 19:
         print(f"FAIL: relsql translated only {len(chosen)} of {len(values)} statements without a report")
         failures.append(None)
     print(f"{len(values)} statements in {time.monotonic() - started:.1f} s")
