@@ -372,7 +372,17 @@ inline int Parser::reduce(int rule) {
   std::size_t size = written_size(v[1]);
   if (size > max_text) return text_cap_reached;
   large_values_ |= size > large_value;
-  if constexpr (with_tree) build_tree(rule, below + 1, static_cast<std::size_t>(yyr2[rule]));
+  if constexpr (with_tree) {
+    // Most rules make no node and change none: their entry only comes to
+    // span their right-hand side, which needs no call.
+    std::size_t count = static_cast<std::size_t>(yyr2[rule]);
+    tree_entry* e = tree_entries_.data() + below + 1;
+    tree_build how = tree_of_rule[rule];
+    if (how == tree_build::none || how == tree_build::pass)
+      e[0] = {{e[0].at.start, e[count - 1].at.end}, how == tree_build::none ? -1 : e[0].node};
+    else
+      build_tree(rule, below + 1, count);
+  }
   int state = next[yyr1[rule] - ntokens];
   depth_ = below + 2;
   states_[below + 1] = state;
@@ -441,9 +451,9 @@ tree_node& Parser::new_node(tree_node::kind op) {
   auto made = [&](int k) -> tree_node& { return tree_->nodes[static_cast<std::size_t>(k)]; };
   int node = e[0].node;
   switch (tree_of_rule[rule]) {
-    case tree_build::none: node = -1; break;
+    case tree_build::none:
+    case tree_build::pass: break;  // reduce spans them without a call
     case tree_build::root: tree_->root = node; break;
-    case tree_build::pass: break;
     case tree_build::inner: node = e[1].node; break;
     case tree_build::alias:
       if (node >= 0) made(node).alias = e[1].at;
@@ -480,7 +490,7 @@ tree_node& Parser::new_node(tree_node::kind op) {
   e[0].at.end = e[count - 1].at.end;
   e[0].node = node;
   tree_build how = tree_of_rule[rule];
-  bool own = how != tree_build::pass && how != tree_build::root && how != tree_build::inner && how != tree_build::alias;
+  bool own = how != tree_build::root && how != tree_build::inner && how != tree_build::alias;
   if (node >= 0 && own) {  // a node made or grown here: it spans the right-hand side
     tree_node& n = made(node);
     n.at = e[0].at;
