@@ -125,7 +125,12 @@ function statementCard(shown, ran) {
   return { card, error: result?.error };
 }
 
+// The check typing sets off, 200 ms after the last key; a run, which
+// lists its own problems and SQLite's errors, takes its place.
+let pendingCheck = 0;
+
 function run() {
+  clearTimeout(pendingCheck);
   save();
   const dialect = page.dialect.value;
   const shown = translation(dialect);
@@ -190,11 +195,10 @@ function startingDataset(state) {
 }
 
 function listen() {
-  let pending = 0;
   editor.area.addEventListener("input", () => {
     editor.render();
-    clearTimeout(pending);
-    pending = setTimeout(check, 200);
+    clearTimeout(pendingCheck);
+    pendingCheck = setTimeout(check, 200);
   });
   editor.area.addEventListener("keydown", (event) => {
     if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {

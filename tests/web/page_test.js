@@ -142,7 +142,12 @@ const checks = {
       return { line: lines.length, column: [...lines.at(-1)].length + 1, text: m.textContent };
     });
     assert.deepEqual(mark, { line: 2, column: 7, text: ";" });
-    const box = await (await page.$(".highlight .mark.error")).boundingBox();
+    // The check that typing set off may draw the marks again at any time:
+    // the mark's place is read in one step.
+    const box = await page.$eval(".highlight .mark.error", (m) => {
+      const r = m.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    });
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     assert.equal(await page.$eval(surface.statements, (t) => t.title), expected.message);
     await page.reload();
@@ -150,8 +155,14 @@ const checks = {
     assert.equal(await page.$eval(surface.statements, (t) => t.value), "(S#): S;\nS JOIN;\n", "the statements are kept across reloads");
     // SQLite takes no more than 500 operands of a UNION.
     const union = `${Array(501).fill("(S#): S").join(" UNION ")};\n`;
-    await page.$eval(surface.statements, (t, text) => (t.value = text), union);
+    // Run at once after an edit: the check the edit set off must not take
+    // SQLite's error away when it comes.
+    await page.$eval(surface.statements, (t, text) => {
+      t.value = text;
+      t.dispatchEvent(new Event("input"));
+    }, union);
     await page.click(surface.run);
+    await new Promise((done) => setTimeout(done, 400));
     const [engine] = jsonLines(native([`--run=${suppliersFile}`, "--format=json", "-q"], union));
     assert.match(engine.error, /^<stdin>:1:1: error: sqlite: too many terms in compound SELECT$/);
     assert.equal((await cards(page))[0].error, "SQLite: too many terms in compound SELECT");
