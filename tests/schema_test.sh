@@ -25,6 +25,12 @@ done
 
 expect "the example runs clean against its tables" 0 "$("$relsql" "$here/../examples/suppliers.ra")" "" \
   -- "$relsql" --schema="$suppliers" "$here/../examples/suppliers.ra"
+# The rest of a broken statement, which the default dialect reads as a
+# statement of its own ("2" here), is none the user wrote: the tables add
+# no report to the syntax error's.
+printf 'REST(S) WHERE S# = 1 = 2;\n' >broken.ra
+expect "the rest of a broken statement is not checked" 0 "$("$relsql" broken.ra 2>/dev/null)" \
+  "$("$relsql" broken.ra 2>&1 >/dev/null)" -- "$relsql" --schema="$suppliers" broken.ra
 printf 'CREATE TABLE A (x INT);\nCREATE TABLE A (y INT);\n' >twice.sql
 stdin=$here/../examples/suppliers.ra
 expect "a SOURCE that fails stops the run before anything is translated" 2 "" \

@@ -637,8 +637,11 @@ void Parser::check_against(const schema& tables) {
 }
 
 // The statement's names against the tables, once its tree is whole and
-// before its step prints it.
+// before its step prints it. The rest of a broken statement, which the
+// default dialect reads as a statement of its own, is none the user wrote,
+// and is not checked.
 void Parser::check_names() {
+  if (broken_) return;
   Input& in = scanner_.yyin;
   statement_.text = in.kept_text_view(in.statement_offset(), in.consumed_offset());
   statement_.offset = in.statement_offset();
