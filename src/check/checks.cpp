@@ -156,7 +156,7 @@ class name_checks::checker {
         if (!operands_known || n.children.empty()) return;
         r.swap(child(0));
         if (derived_in_condition(n, operand(0))) unname(r);
-        check_condition(n.detail, r, restricted(operand(0)));
+        check_condition(n.detail, r, &operand(0));
         break;
       case tree_node::projection:
         if (!operands_known || n.children.empty()) return;
@@ -291,8 +291,9 @@ class name_checks::checker {
   };
 
   // A restriction of a projection can only name the projection's fields:
-  // one of its source is most likely meant to be restricted first.
-  owner restricted(const tree_node& operand) const {
+  // one of its source is most likely meant to be restricted first. Made
+  // only for a report.
+  owner restricted_projection(const tree_node& operand) const {
     if (operand.op != tree_node::projection || operand.children.empty()) return {};
     std::string list = on_one_line(text(operand.detail));
     std::string source = on_one_line(text(nodes_[operand.children[0]].at));
@@ -303,7 +304,10 @@ class name_checks::checker {
   // The field a name in a condition or a list stands for in r, or nullptr
   // after reporting why none or several do. The lists the reports show are
   // made only for them.
-  const field* resolve(const word& w, const result& r, const owner& about = {}, bool names_below = false) {
+  // restricted: the operand of the restriction whose condition holds the
+  // name, if it does.
+  const field* resolve(const word& w, const result& r, const tree_node* restricted = nullptr,
+                       bool names_below = false) {
     std::string_view name = w.text, qualifier;
     if (std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) {
       qualifier = name.substr(0, dot);
@@ -340,12 +344,13 @@ class name_checks::checker {
         return nullptr;
       }
     }
-    if (!match) unknown_field(w, name, qualifier, r, about);
+    if (!match) unknown_field(w, name, qualifier, r, restricted);
     return match;
   }
 
   void unknown_field(const word& w, std::string_view name, std::string_view qualifier, const result& r,
-                     const owner& about) {
+                     const tree_node* restricted) {
+    owner about = restricted ? restricted_projection(*restricted) : owner{};
     std::vector<std::string_view> names = qualifiers(r);
     std::vector<std::string> meant;  // the fields it could have meant
     for (const field& f : r.fields)
@@ -376,15 +381,15 @@ class name_checks::checker {
   }
 
   // A condition: comparisons of a field with a field, a number or a quoted
-  // value, joined by AND.
-  void check_condition(input_span span, const result& r, const owner& about = {}) {
+  // value, joined by AND; restricted as resolve takes it.
+  void check_condition(input_span span, const result& r, const tree_node* restricted = nullptr) {
     std::vector<word>& words = words_;
     std::vector<const field*>& fields = fields_;  // of the names among the words
     read_words(span, words);
     fields.assign(words.size(), nullptr);
     for (std::size_t k = 0; k < words.size(); ++k) {
       const word& w = words[k];
-      if (w.kind == word::name && !lexical::is_number(w.text)) fields[k] = resolve(w, r, about);
+      if (w.kind == word::name && !lexical::is_number(w.text)) fields[k] = resolve(w, r, restricted);
     }
     for (std::size_t k = 0; k + 1 < words.size(); ++k) {
       if (!fields[k] || words[k + 1].kind != word::other) continue;  // a field an operator follows
@@ -433,7 +438,7 @@ class name_checks::checker {
     read_words(n.detail, words);
     for (std::size_t k = 0; k < words.size(); ++k) {
       if (words[k].kind != word::name) continue;
-      const field* f = resolve(words[k], source, {}, names_below);
+      const field* f = resolve(words[k], source, nullptr, names_below);
       bool aliased = k + 1 < words.size() && words[k + 1].kind == word::name;
       if (!f) {
         r.known = false;  // the fields after it are not known
