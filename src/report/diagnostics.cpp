@@ -83,8 +83,6 @@ std::string_view comment_text(report::kind what) {
   return {};
 }
 
-// The start of a line on standard error: "FILE:LINE:COLUMN: SEVERITY: ",
-// written in its parts, with no string of its own to make.
 // The colours of a terminal's diagnostics, as compilers use them: the place
 // in bold, the severity in red, magenta or cyan, the mark in green.
 constexpr std::string_view bold = "\033[1m", reset = "\033[0m", green = "\033[1;32m";
@@ -97,6 +95,8 @@ std::string_view colour_of(report::severity level) {
   return "\033[1;31m";
 }
 
+// The start of a line on standard error: "FILE:LINE:COLUMN: SEVERITY: ",
+// written in its parts, with no string of its own to make.
 void write_line_start(Output& out, const source_position& at, report::severity level, bool colour) {
   char line[24], column[24];
   auto in = [colour](std::string_view code) { return colour ? code : std::string_view(); };

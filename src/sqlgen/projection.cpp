@@ -138,6 +138,8 @@ select_item item_of(std::string_view item) {
   return {item.substr(0, alias), item.substr(alias + as.size())};
 }
 
+std::string_view alias_separator(const sql_dialect& d) { return d.plain_sql ? " AS " : " "; }
+
 std::string_view select_list_of(const rel_expr& projection) {
   std::size_t end = projection.from_part.begin - from_keyword.size();
   return projection.text.view().substr(select_distinct.size(), end - select_distinct.size());
@@ -239,7 +241,7 @@ namespace {
 // which every engine takes any word that is no reserved one.
 void append_alias(rel_expr& list, rel_expr& alias, const sql_dialect& d) {
   write_as_name(alias.text, d, name_place::alias);
-  list.text.append(d.plain_sql ? " AS " : " ", alias.text);
+  list.text.append(alias_separator(d), alias.text);
 }
 
 }  // namespace

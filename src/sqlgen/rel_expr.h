@@ -139,6 +139,9 @@ struct select_item {
   std::string_view expression, name;
 };
 select_item item_of(std::string_view item);
+// What stands between a select list's field and its alias: " AS " in plain
+// SQL, a blank in the default script.
+std::string_view alias_separator(const sql_dialect& d);
 
 // Of a restriction (restriction_of): whether it merged into its operand's query, which
 // is then its text whole; a restriction's tail starts with its FROM item,

@@ -110,12 +110,12 @@ namespace {
 // one) is most likely meant for the projection's source.
 void check_projection_fields(rel_expr& projection, const rel_expr& where_clause, sql_script& script) {
   const sql_dialect& d = script.dialect;
-  std::string_view alias_mark = d.plain_sql ? " AS " : " ";
+  std::string_view as = alias_separator(d);
   std::vector<std::string_view> names;  // of the projection's result
   std::string list;                     // as the user wrote it, which relsql takes back
   for_each_item(parts_of(projection.text.view()).items, [&](std::string_view item) {
-    std::size_t mark = item.rfind(alias_mark);
-    std::string_view field = item.substr(0, mark), alias = mark == item.npos ? "" : item.substr(mark + alias_mark.size());
+    std::size_t mark = item.rfind(as);
+    std::string_view field = item.substr(0, mark), alias = mark == item.npos ? "" : item.substr(mark + as.size());
     names.push_back(alias.empty() ? field : alias);
     append(list, list.empty() ? "" : ", ", as_written(field, d), alias.empty() ? "" : " ", as_written(alias, d));
     return true;
