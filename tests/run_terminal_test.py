@@ -372,7 +372,42 @@ def dot_commands(work):
         code = t.exit_code()
         check('terminal: .quit ends relsql, and the statement dropped counts as no failure', code == 0, str(code).encode())
 
+# The history: a statement typed twice in a row is one entry; .read is an
+# entry and the commands of its FILE, whose last line has no line feed, are
+# none; a statement dropped by Ctrl-C at "   ...> " is none, and its error
+# counts for nothing.
+def history_entries(work):
+    home = os.path.join(work, 'home_history')
+    os.mkdir(home)
+    script = os.path.join(work, 'csv.ra')
+    with open(script, 'w') as f:
+        f.write('.mode csv\n(CITY): S;')
+    with Session(suppliers, home) as t:
+        fd = t.fd
+        read_until(fd, b'relsql> ')
+        for _ in range(2):
+            press(fd, b'(CITY): S;\n')
+            read_until(fd, b'(3 rows)\n')
+            read_until(fd, b'relsql> ')
+        press(fd, b'.read ' + script.encode() + b'\n')
+        seen = read_until(fd, b'relsql> ')
+        check('terminal: .read FILE runs its last line without a line feed',
+              b'\nCITY\nLondon\nParis\nAthens\nrelsql> ' in seen.replace(b'\r', b''), seen)
+        press(fd, b'(CITY): REST(S)\n')
+        read_until(fd, b'   ...> ')
+        press(fd, b'\x03')
+        read_until(fd, b'relsql> ')
+        press(fd, b'\x04')
+        seen = read_until(fd, b' warning', timeout=2)  # the summary, if there is one
+        code = t.exit_code()
+        check('terminal: a statement dropped by Ctrl-C counts no error', code == 0 and b'error' not in seen,
+              seen + ('\nstatus %s' % code).encode())
+        lines = history_lines(home)
+        check('terminal: the history holds a statement typed twice once, .read but not its commands, no dropped line',
+              lines == ['_HiStOrY_V2_', '(CITY): S;', '.read ' + script], repr(lines).encode())
+
 with tempfile.TemporaryDirectory() as work:
+    history_entries(work)
     dot_commands(work)
     slow = os.path.join(work, 'slow.sql')
     with open(slow, 'w') as f:

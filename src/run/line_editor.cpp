@@ -74,7 +74,9 @@ bool LineEditor::read_line(std::string& line) {
       queued_.insert(0, outcome.input);
       continue;
     }
-    if (first != std::string::npos && !from_queue) statement_ += line;
+    // The end marker of a statement Ctrl-C dropped is no line of the user's.
+    bool dropped = line[0] == '\0';
+    if (first != std::string::npos && !from_queue && !dropped) statement_ += line;
     progress_.read(line);
     if (progress_.complete() && !statement_.empty()) {  // the history holds statements, not lines
       statement_.pop_back();  // its last line feed
