@@ -69,9 +69,20 @@ for k in $(seq 25); do echo 'A B C;'; done >many.ra
 [[ $("$relsql" --error-limit=0 many.ra 2>&1 >/dev/null | grep -c 'error: unexpected') == 25 &&
    $("$relsql" --error-limit 3 many.ra 2>&1 >/dev/null | grep -c 'error: unexpected') == 3 ]] ||
   { echo "FAIL --error-limit=0 and --error-limit 3"; failures=$((failures + 1)); }
-expect "--error-limit needs a number" 2 "" \
-  $'relsql: option \'--error-limit\' needs a number, not \'ten\'\nTry \'relsql --help\' for more information.' \
-  -- "$relsql" --error-limit=ten a.ra
+for limit in ten -1; do
+  expect "--error-limit needs a number, not $limit" 2 "" \
+    "relsql: option '--error-limit' needs a number, not '$limit'"$'\nTry \'relsql --help\' for more information.' \
+    -- "$relsql" --error-limit=$limit a.ra
+done
+# The limit counts errors only: a warning past it is still shown.
+printf 'A B C;\nA B C;\n;\n' >limit.ra
+expect "a warning past the error limit" 0 "$("$relsql" limit.ra 2>/dev/null)" \
+  "limit.ra:1:5: error: unexpected 'C'; expected ';', WHERE, ')', DIVIDEBY, UNION, INTERSECT, MINUS, TIMES or JOIN (the rest of the statement, up to line 1, was skipped)
+A B C;
+    ^
+limit.ra:3:1: warning: empty statement
+relsql: 1 more error not shown (--error-limit=0 shows every one)
+relsql: 2 errors, 1 warning" -- "$relsql" --error-limit=1 limit.ra
 # Diagnostics name the file a token lies in and count its lines from 1.
 printf 'S;\nA B C\n;\n' >e1.ra
 printf '\n  X Y Z;\n' >e2.ra
@@ -87,9 +98,15 @@ e2.ra:2:7: error: unexpected 'Z'; $after_c (the rest of the statement, up to lin
 relsql: 2 errors, 0 warnings"
 expect "diagnostics in several files" 0 "$e1_script" "$diagnostics" -- "$relsql" e1.ra e2.ra
 # Colour: never into a file unless asked for.
-expect "--color=always" 0 "$("$relsql" e2.ra 2>/dev/null)" \
-  $'\e[1me2.ra:2:7:\e[0m \e[1;31merror:\e[0m unexpected \'Z\'; '"$after_c"$' (the rest of the statement, up to line 2, was skipped)\n  X Y Z;\n      \e[1;32m^\e[0m\nrelsql: 1 error, 0 warnings' \
-  -- "$relsql" --color=always e2.ra
+coloured=$'\e[1me2.ra:2:7:\e[0m \e[1;31merror:\e[0m unexpected \'Z\'; '"$after_c"$' (the rest of the statement, up to line 2, was skipped)\n  X Y Z;\n      \e[1;32m^\e[0m\nrelsql: 1 error, 0 warnings'
+expect "--color=always" 0 "$("$relsql" e2.ra 2>/dev/null)" "$coloured" -- "$relsql" --color=always e2.ra
+# A warning in magenta; the colours with --format=json too.
+printf ';\n' >w.ra
+expect "--color=always: a warning" 0 "$("$relsql" w.ra 2>/dev/null)" \
+  $'\e[1mw.ra:1:1:\e[0m \e[1;35mwarning:\e[0m empty statement\nrelsql: 0 errors, 1 warning' \
+  -- "$relsql" --color=always w.ra
+expect "--color=always with --format=json" 0 "$("$relsql" --format=json e2.ra 2>/dev/null)" \
+  "$coloured" -- "$relsql" --format=json --color=always e2.ra
 [[ $("$relsql" e2.ra 2>&1 >/dev/null) != *$'\e['* && $("$relsql" --color=never e2.ra 2>&1 >/dev/null) != *$'\e['* ]] ||
   { echo "FAIL colour into a file"; failures=$((failures + 1)); }
 expect "--color takes auto, always or never" 2 "" \
@@ -116,6 +133,16 @@ relsql: 1 error, 0 warnings" -- "$relsql" long.ra
 run_header=$("$relsql" --run="$here/../examples/suppliers.sql" long.ra 2>&1 | head -n 1)
 [[ $run_header == "long.ra:1: (A, B): R" ]] ||
   { echo "FAIL --run: the header of a statement longer than a block: $run_header"; failures=$((failures + 1)); }
+# A source line of up to 240 bytes stands under its report, a longer one not.
+for width in 240 241; do
+  name=$(printf 'X%.0s' $(seq $((width - 5))))
+  printf '%s T U;\n' "$name" >wide.ra
+  shown=$'\n'"$name T U;"$'\n'"$(printf '%*s' $((width - 2)) '')^"
+  ((width > 240)) && shown=
+  expect "a source line of $width bytes" 0 "$("$relsql" wide.ra 2>/dev/null)" \
+    "wide.ra:1:$((width - 1)): error: unexpected 'U'; $after_c (the rest of the statement, up to line 1, was skipped)$shown"$'\nrelsql: 1 error, 0 warnings' \
+    -- "$relsql" wide.ra
+done
 # Bytes that are no token: a NUL is named, a no-break space shown as it is.
 printf 'S WHERE\0T;\nS\302\240T;\n' >odd.ra
 expect "a NUL byte and a no-break space" 0 "$("$relsql" odd.ra 2>/dev/null)" \
@@ -151,6 +178,22 @@ WHERE x y;
 j.ra:3:1: note: the statement starts here
 j.ra:5:9: warning: empty statement
 relsql: 2 errors, 1 warning" -- "$relsql" --format=json --dialect=postgresql j.ra
+# A report whose statement has no text (an open comment at the end) is an
+# object still; a diagnostic's message keeps what was skipped; --strict
+# counts one error.
+printf 'S; /* x' >open.ra
+expect "--format=json: a report of no statement's text" 0 '{"file": "open.ra", "line": 1, "column": 1, "end_line": 1, "end_column": 3, "ra": "S;", "sql": " S ", "fields": [], "tree": {"op": "relation", "line": 1, "column": 1, "end_line": 1, "end_column": 2, "name": "S", "fields": [], "children": []}, "diagnostics": []}
+{"file": "open.ra", "line": 1, "column": 8, "end_line": 1, "end_column": 8, "ra": "", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 1, "column": 4, "message": "unterminated comment: the input ends before its */", "hints": []}]}' \
+  $'open.ra:1:4: error: unterminated comment: the input ends before its */\nrelsql: 1 error, 0 warnings' \
+  -- "$relsql" --format=json open.ra
+printf 'S T U;' >skip.ra
+expect "--format=json: a message with what was skipped" 0 '{"file": "skip.ra", "line": 1, "column": 1, "end_line": 1, "end_column": 7, "ra": "S T U;", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 1, "column": 5, "message": "unexpected '"'U'"'; '"$after_c"' (the rest of the statement, up to line 1, was skipped)", "hints": []}]}' \
+  "skip.ra:1:5: error: unexpected 'U'; $after_c (the rest of the statement, up to line 1, was skipped)"$'\nS T U;\n    ^\nrelsql: 1 error, 0 warnings' \
+  -- "$relsql" --format=json skip.ra
+printf 'S WHERE;' >one.ra
+expect "--format=json --strict: one error gives status 1" 1 '{"file": "one.ra", "line": 1, "column": 1, "end_line": 1, "end_column": 9, "ra": "S WHERE;", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 1, "column": 8, "message": "unexpected '"';'"'; expected a name", "hints": []}]}' \
+  $'one.ra:1:8: error: unexpected \';\'; expected a name\nS WHERE;\n       ^\nrelsql: 1 error, 0 warnings' \
+  -- "$relsql" --format=json --strict one.ra
 expect "--format=sql is the script" 0 "$e1_script" "$diagnostics" -- "$relsql" --format=sql e1.ra e2.ra
 
 help=$("$relsql" --help)

@@ -41,6 +41,14 @@ expect "dot commands in a FILE" 1 \
   $'dots.ra:1: (CITY): S;\n  Select distinct CITY FROM S;\nCITY\n------\nLondon\nParis\nAthens\n(3 rows)\nCITY\r\nParis\r\nAthens\r' \
   $'relsql: .read works at the prompt only\ndots.ra:6:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\n(SNAM): S;\n ^~~~\nrelsql: 1 error, 0 warnings' \
   -- "$relsql" --run="$suppliers" dots.ra
+# What the dot commands show: the tables two blanks apart, a column
+# without a type as its name alone; a command after blanks is one still;
+# .timer off ends the times that .timer on began.
+printf 'CREATE TABLE T (A, B INT);\nCREATE TABLE U (C TEXT);\nINSERT INTO U VALUES (%s);\n' "'x'" >shell.sql
+printf '.tables\n  .tables\n.schema T\n.timer on\n.timer off\n(C): U;\n' >shell.ra
+expect "what the dot commands show" 0 \
+  $'T  U\nT  U\nT (A, B INT)\nshell.ra:6: (C): U;\n  Select distinct C FROM U;\nC\n-\nx\n(1 row)' "" \
+  -- "$relsql" --run=shell.sql shell.ra
 # The error limit holds for --run's standard error; each result keeps its error.
 for k in $(seq 25); do echo 'A B C;'; done >many.ra
 [[ $("$relsql" --run="$suppliers" many.ra 2>&1 >/dev/null | grep -c ': error: ') == 20 &&

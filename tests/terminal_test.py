@@ -24,13 +24,14 @@ def fail(operands, message, seen):
     print(' '.join(['relsql'] + operands) + ':', message, repr(seen))
     sys.exit(1)
 
-def start(operands, no_color=True):
-    """relsql on a new terminal; NO_COLOR set unless colour is the case."""
+def start(operands, no_color='1'):
+    """relsql on a new terminal with NO_COLOR=no_color, or without NO_COLOR
+    when no_color is None."""
     pid, fd = pty.fork()
     if pid == 0:
         env = {k: v for k, v in os.environ.items() if k != 'NO_COLOR'}
-        if no_color:
-            env['NO_COLOR'] = '1'
+        if no_color is not None:
+            env['NO_COLOR'] = no_color
         os.execve(relsql, [relsql] + operands, env)
     return pid, fd
 
@@ -86,20 +87,23 @@ def last_line_without_line_feed(operands):
         fail(operands, 'S;T; ended by Ctrl-D twice must give both statements, then the last report:', seen)
     finish(pid, operands, 'a last line without a line feed')
 
-# At a terminal the diagnostics are coloured, unless NO_COLOR is set.
+# At a terminal the diagnostics are coloured, unless NO_COLOR is set and
+# not empty.
 def colour(no_color):
     pid, fd = start([], no_color)
     os.write(fd, b'S T U;\n')
     seen = read_until(fd, b'was skipped)\n')
+    plain = bool(no_color)
     coloured = b'\033[1;31merror:\033[0m' in seen
-    if coloured == no_color or (no_color and b'\033[' in seen):
-        fail(['NO_COLOR=1'] if no_color else [], 'colour at a terminal only without NO_COLOR:', seen)
+    if coloured == plain or (plain and b'\033[' in seen):
+        fail(['NO_COLOR=%r' % no_color], 'colour at a terminal only without NO_COLOR or with it empty:', seen)
     os.write(fd, b'\x04')
     os.waitpid(pid, 0)
-    print('relsql' + (' with NO_COLOR' if no_color else '') + ': colour ok')
+    print('relsql with NO_COLOR=%r: colour ok' % no_color)
 
 session([])
 session(['-'])
-colour(False)
-colour(True)
+colour(None)
+colour('')
+colour('1')
 last_line_without_line_feed([])
