@@ -94,6 +94,31 @@ TEST(Library, DialectsAndSources) {
   EXPECT_NE(errors.find("no such file.ra: No such file or directory\n"), std::string::npos) << errors;
 }
 
+// The defaults: every error's lines, and a file that cannot be read
+// reported on standard error.
+TEST(Library, Defaults) {
+  std::string many;
+  for (int k = 0; k < 25; ++k) many += "A B C;\n";
+  auto t = relsql::translator::of_text(many, {});
+  statements_of(t);
+  t.trailing();
+  std::string lines = t.take_diagnostics();
+  std::size_t errors = 0;
+  for (std::size_t at = lines.find(": error: "); at != std::string::npos; at = lines.find(": error: ", at + 1)) ++errors;
+  EXPECT_EQ(errors, 25u);
+  EXPECT_EQ(lines.find("more error"), std::string::npos);
+  EXPECT_TRUE(lines.ends_with("relsql: 25 errors, 0 warnings\n")) << lines;
+
+  std::string missing = ::testing::TempDir() + "/missing.ra";
+  ::testing::internal::CaptureStderr();
+  auto files = relsql::translator::of_files({missing}, {});
+  relsql::statement_value s;
+  while (files.next(s)) {
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "relsql: " + missing + ": No such file or directory\n");
+  EXPECT_TRUE(files.failed_files());
+}
+
 // A schema's reports stand at their names, also when a report further on
 // (here an open comment) was placed first.
 TEST(Library, ChecksAgainstTablesReportAtTheName) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Checks against a database's tables (--schema): the reports of the mistake
-# statements of tests/schema/NAME.ra against examples/suppliers.sql
-# (NAME.err, and the sqlite script NAME.sqlite.out), the oracle script
-# unchanged by the tables, a clean run of the example, and the failures of
-# a SOURCE that cannot be read or run.
+# Checks against a database's tables (--schema): the reports of the
+# statements of tests/schema/NAME.ra against the tables of NAME.sql, or of
+# examples/suppliers.sql where there is none (NAME.err, and the script of
+# each NAME.DIALECT.out), the oracle script unchanged by the tables, a clean
+# run of the example, and the failures of a SOURCE that cannot be read or
+# run.
 set -uo pipefail
 relsql=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -15,12 +16,16 @@ source "$here/expect.sh"
 
 cd "$dir"
 for case in "$here"/schema/*.ra; do
-  ra=$(basename "$case") name=$(basename "$case" .ra)
+  ra=$(basename "$case") name=$(basename "$case" .ra) tables=$suppliers
+  [[ -f ${case%.ra}.sql ]] && tables=${case%.ra}.sql
   cp "$case" "$ra"
   expect "$name: the reports against the tables" 0 "$("$relsql" "$ra" 2>/dev/null)" "$(<"${case%.ra}.err")" \
-    -- "$relsql" --schema="$suppliers" "$ra"
-  expect "$name: the sqlite script" 0 "$(<"${case%.ra}.sqlite.out")" "$(<"${case%.ra}.err")" \
-    -- "$relsql" --dialect=sqlite --schema="$suppliers" "$ra"
+    -- "$relsql" --schema="$tables" "$ra"
+  for out in "${case%.ra}".*.out; do
+    dialect=${out%.out} dialect=${dialect##*.}
+    expect "$name: the $dialect script" 0 "$(<"$out")" "$(<"${case%.ra}.err")" \
+      -- "$relsql" --dialect="$dialect" --schema="$tables" "$ra"
+  done
 done
 
 expect "the example runs clean against its tables" 0 "$("$relsql" "$here/../examples/suppliers.ra")" "" \

@@ -2,7 +2,8 @@
 // in one dialect: for each input, the script (relsql --dialect=D < INPUT)
 // and the statements' values (--format=json), without tables and checked
 // against the tables of a database (--schema=SETUP; the module gets the
-// rows of relsql's tables query run on it in sql.js).
+// rows of relsql's tables query run on it in sql.js); and which words it
+// calls keywords.
 //
 //   node module_test.js RELSQL WEB_DIR DIALECT SETUP.sql INPUT...
 //
@@ -37,6 +38,9 @@ async function main() {
     ++failed;
     console.log(`${what} differs ${difference(expected, actual)}`);
   };
+  // The editor's keywords are the language's: all upper or all lower case.
+  for (const [word, keyword] of [["JOIN", true], ["join", true], ["Join", false], ["DivideBy", false], ["S", false]])
+    compare(`isKeyword("${word}")`, String(keyword), String(module.isKeyword(word)));
   for (const input of inputs) {
     const bytes = fs.readFileSync(input);
     for (const [rows, options, name] of [[null, [], ""], [tables, [`--schema=${setup}`], " with tables"]]) {
