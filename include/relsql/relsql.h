@@ -38,7 +38,7 @@ struct report {
     syntax_error, stack_overflow, text_too_long,  // a statement abandoned
     unterminated_comment,
     empty_statement,
-    finding,  // of a generation step: a field that cannot be, a division that means nothing
+    finding,  // of a generation step: a field that cannot be, a division that means nothing; or a -- comment
     schema,   // a name or a type the database's tables do not have (--schema)
     engine,   // the database's, when --run runs a statement
   };

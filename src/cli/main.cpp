@@ -222,7 +222,7 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
   if (!standard_input) {  // the files' dot commands run in their place among the statements
     relsql::shell_settings settings{.mode = request.format};
     relsql::dot_commands commands(*db, out, diagnostics, settings, false);
-    relsql::lexical::statement_progress progress;
+    relsql::lexical::statement_progress progress{.line_comments = true};
     options.each_line = [&](std::string& line) {
       std::size_t first = line.find_first_not_of(" \t\r\n");
       if (progress.complete() && first != std::string::npos && line[first] == '.') {

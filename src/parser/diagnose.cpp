@@ -112,7 +112,8 @@ bool Parser::is_select(std::string_view word) { return upper_case(word) == "SELE
 
 // What the mistake probably is, from the token that failed and the one
 // before it; or nothing. about_previous: the hint is about the word before.
-std::string Parser::hint(int lookahead, std::string_view previous, long previous_line, bool& about_previous) {
+std::string Parser::hint(int lookahead, std::string_view previous, const source_position& previous_at,
+                         const source_position& at, bool& about_previous) {
   std::string_view token = scanner_.yytext;
   auto expected = [this](int symbol) { return can_take(error_state_, symbol); };
   if (!token.empty() && static_cast<unsigned char>(token[0]) >= 0x80)  // a byte, or a whole character
@@ -145,8 +146,12 @@ std::string Parser::hint(int lookahead, std::string_view previous, long previous
     about_previous = true;
     return "did you mean " + std::string(k) + "?";
   }
-  if (lookahead != YYEOF && expected(0) && scanner_.yyin.token_starts_line())
-    return "missing ';' at the end of line " + std::to_string(previous_line) + "?";
+  // A token that starts a file of several starts a line, though the file
+  // before may end without a line feed.
+  bool other_file = previous_at.file != at.file;
+  if (lookahead != YYEOF && expected(0) && (scanner_.yyin.token_starts_line() || other_file))
+    return "missing ';' at the end of line " + std::to_string(previous_at.line) +
+           (other_file ? " of " + std::string(previous_at.file) : "") + "?";
   return {};
 }
 
@@ -189,7 +194,6 @@ void Parser::diagnose(report::kind what, int lookahead) {
   std::string_view previous = first ? std::string_view() : scanner_.yyin.word_before_token();
   source_position previous_at = start;
   if (!previous.empty()) previous_at = scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous));
-  long previous_line = previous_at.line;
   source_position at = scanner_.yyin.token_position();
   if (alone && scanner_.yytext == ";") return diagnostics_.warning(report::kind::empty_statement, at, "empty statement");
   report r{.what = what, .at = at, .token = std::string(scanner_.yytext)};
@@ -197,7 +201,7 @@ void Parser::diagnose(report::kind what, int lookahead) {
   switch (what) {
     case report::kind::syntax_error: {
       bool about_previous = false;
-      std::string h = hint(lookahead, previous, previous_line, about_previous);
+      std::string h = hint(lookahead, previous, previous_at, at, about_previous);
       if (about_previous) {  // the word the hint is about is where the mistake is
         r.at = previous_at;
         mark(r, scanner_.yyin.offset_of_view(previous), previous);
@@ -222,7 +226,8 @@ void Parser::diagnose(report::kind what, int lookahead) {
 
 // The note at the innermost bracket that the statement opened and did not
 // close, when the statement's text up to the failing token is still held:
-// read from the statement's start, passing over comments.
+// read from the statement's start, passing over comments (-- ones too, in
+// plain SQL).
 std::optional<report::note> Parser::unclosed_bracket() {
   Input& in = scanner_.yyin;
   std::uint64_t from = in.statement_offset();
@@ -233,6 +238,8 @@ std::optional<report::note> Parser::unclosed_bracket() {
       std::size_t end = text.find(lexical::comment_end, k + 2);
       if (end == std::string_view::npos) break;
       k = end + 1;
+    } else if (script_.dialect.plain_sql && text.substr(k).starts_with(lexical::line_comment_start)) {
+      k = std::min(text.find('\n', k), text.size());
     } else if (text[k] == '(' || text[k] == '[') {
       open.push_back(k);
     } else if (text[k] == ')' || text[k] == ']') {

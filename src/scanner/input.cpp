@@ -107,6 +107,13 @@ source_position Input::token_position() {
   return counted_position();
 }
 
+source_position Input::token_position_ahead() const {
+  if (token_carried_ != 0) return carried_token_position_;
+  position_counter ahead = positions_;
+  ahead.count_to(offset_of(token_start_), begin_, base_);
+  return ahead.position();
+}
+
 std::string_view Input::word_before_token() const {
   auto white = [](char c) { return lexical::is_blank(static_cast<unsigned char>(c)); };
   auto word = [](char c) { return lexical::continues_identifier(static_cast<unsigned char>(c)); };
@@ -123,7 +130,7 @@ std::string_view Input::word_before_token() const {
 bool Input::token_starts_line() const {
   const char* p = token_start_;
   while (p != begin_ && (p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\r')) --p;
-  return p == begin_ ? base_ == 0 : p[-1] == '\n';
+  return p == begin_ ? held_from_line_start_ : p[-1] == '\n';
 }
 
 void Input::mark_statement_start() {
@@ -143,8 +150,12 @@ source_position Input::statement_start() {
 std::string_view Input::line_at(std::uint64_t offset) const {
   if (offset < base_ || offset > offset_of(data_end_)) return {};
   const char* at = begin_ + (offset - base_);
+  // A line counted to starts no earlier than its file, which may follow
+  // one that ends without a line feed.
+  std::uint64_t counted_line = positions_.line_start();
+  const char* floor = counted_line >= base_ && counted_line <= offset ? begin_ + (counted_line - base_) : begin_;
   const char* start = at;
-  while (start != begin_ && start[-1] != '\n') --start;
+  while (start != floor && start[-1] != '\n') --start;
   if (start == begin_ && !held_from_line_start_) return {};  // it began in a block no longer held
   const char* end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(data_end_ - at)));
   return {start, static_cast<std::size_t>((end ? end : data_end_) - start)};

@@ -78,6 +78,9 @@ class Input {
   // Where the token being matched starts (see start_token). Positions are
   // asked for in the order of the input.
   source_position token_position();
+  // The same, counted on a copy of the count: for a report made before
+  // those of earlier positions that the statement may still ask for.
+  source_position token_position_ahead() const;
   // The offset of the token being matched in the whole input.
   std::uint64_t token_offset() const { return offset_of(token_start_) - token_carried_; }
   // Marks the token being matched as the start of a statement, whose
