@@ -151,6 +151,16 @@ int unrecognized(std::string_view option, relsql::Output& diagnostics) {
   return usage_error(diagnostics, std::string("unrecognized option '").append(option).append("'"));
 }
 
+// An option's SOURCE that is another option, as in --run -c 'S;', where
+// getopt took -c for the SOURCE: unless a file has that name, a usage
+// error; nothing when there is none.
+std::optional<int> option_as_source(std::string_view option, std::string_view value, relsql::Output& diagnostics) {
+  struct stat file;
+  if (!value.starts_with('-') || value == "-" || ::stat(std::string(value).c_str(), &file) == 0) return std::nullopt;
+  return usage_error(diagnostics, std::string("option '").append(option).append("' needs a SOURCE before '"),
+                     std::string(value).append("'"));
+}
+
 int missing_value(int option, relsql::Output& diagnostics) {
   switch (option) {
     case dialect_option: return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
@@ -291,10 +301,12 @@ int main(int argc, char** argv) {
         break;
       case schema_option:
         if (value.empty()) return usage_error(diagnostics, "option '--schema' needs a SOURCE");
+        if (auto status = option_as_source("--schema", value, diagnostics)) return *status;
         schema_source = value;
         break;
       case run_option:
         if (value.empty()) return usage_error(diagnostics, "option '--run' needs a SOURCE");
+        if (auto status = option_as_source("--run", value, diagnostics)) return *status;
         source = value;
         break;
       case format_option: {
