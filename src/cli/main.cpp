@@ -96,7 +96,8 @@ The language at a glance (each statement ends with ";"):
   R TIMES S;                         cross product
   (A, B): R DIVIDEBY (B): S;         division
   (R UNION S) x;  [R];               brackets, an alias after them
-  /* comment */                      copied into the script
+  /* comment */                      copied into the script (in plain SQL
+                                     -- to the end of the line too)
 Operators bind from loosest to tightest: UNION, INTERSECT, MINUS, TIMES,
 DIVIDEBY; all group from the left. Keywords are all upper or all lower case.
 
