@@ -24,9 +24,21 @@ Input::Input(std::vector<std::string> paths, std::function<void(std::string_view
   next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
 }
 
+namespace {
+
+// The bytes without the UTF-8 byte-order mark they may start with, which
+// is no character the user wrote (byte_source.h leaves it out of files).
+std::string_view past_byte_order_mark(std::string_view bytes) {
+  constexpr std::string_view mark = "\xef\xbb\xbf";
+  return bytes.starts_with(mark) ? bytes.substr(mark.size()) : bytes;
+}
+
+}  // namespace
+
 Input::Input(std::string_view bytes, std::string_view name)
-    : positions_(name), next_(bytes.data()), end_(bytes.data()), data_end_(bytes.data() + bytes.size()),
-      token_start_(bytes.data()), begin_(bytes.data()) {}
+    : positions_(name), data_end_(bytes.data() + bytes.size()) {
+  next_ = end_ = token_start_ = begin_ = past_byte_order_mark(bytes).data();
+}
 
 Input::Input(std::function<bool(std::string&)> read_line)
     : positions_(standard_input), source_(std::move(read_line)), block_(new char[block_size]) {

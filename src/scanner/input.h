@@ -33,6 +33,7 @@ class Input {
   Input(std::vector<std::string> paths, std::function<void(std::string_view)> file_error,
         std::function<bool(std::string&)> each_line = {});
   // Bytes in memory; positions name them `name`, which outlives the input.
+  // A byte-order mark at their start is left out, as at a file's.
   explicit Input(std::string_view bytes, std::string_view name = standard_input);
   explicit Input(std::function<bool(std::string&)> read_line);
   Input(const Input&) = delete;
