@@ -178,6 +178,14 @@ std::string Parser::hint(int lookahead, std::string_view previous, const source_
   if (lookahead != YYEOF && expected(0) && (scanner_.yyin.token_starts_line() || other_file))
     return "missing ';' at the end of line " + std::to_string(previous_at.line) +
            (other_file ? " of " + std::string(previous_at.file) : "") + "?";
+  // After a field list, a relation and a name start a join: a name at the
+  // start of its line, (SNAME): S then SP;, begins the next statement.
+  if (expected_words(error_state_) == "JOIN" && !previous.empty() && scanner_.yyin.starts_line(previous))
+    if (std::string_view before = scanner_.yyin.word_before(previous); !before.empty()) {
+      std::string_view between(before.data(), static_cast<std::size_t>(previous.data() - before.data()));
+      long line = previous_at.line - static_cast<long>(std::count(between.begin(), between.end(), '\n'));
+      return "missing ';' at the end of line " + std::to_string(line) + "?";
+    }
   return {};
 }
 

@@ -127,10 +127,13 @@ source_position Input::token_position_ahead() const {
 }
 
 std::string_view Input::word_before_token() const {
+  if (token_carried_ != 0) return {};
+  return word_ending_at(token_start_);
+}
+
+std::string_view Input::word_ending_at(const char* end) const {
   auto white = [](char c) { return lexical::is_blank(static_cast<unsigned char>(c)); };
   auto word = [](char c) { return lexical::continues_identifier(static_cast<unsigned char>(c)); };
-  if (token_carried_ != 0) return {};
-  const char* end = token_start_;
   while (end != begin_ && white(end[-1])) --end;
   if (end == begin_) return {};
   const char* start = end - 1;
@@ -139,8 +142,7 @@ std::string_view Input::word_before_token() const {
   return {start, static_cast<std::size_t>(end - start)};
 }
 
-bool Input::token_starts_line() const {
-  const char* p = token_start_;
+bool Input::starts_line(const char* p) const {
   while (p != begin_ && (p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\r')) --p;
   return p == begin_ ? held_from_line_start_ : p[-1] == '\n';
 }

@@ -96,6 +96,8 @@ class Input {
   // The word (identifier characters, or else one character) that ends
   // before the token being matched, past white space, while it is held.
   std::string_view word_before_token() const;
+  // The same before a word that word_before_token gave.
+  std::string_view word_before(std::string_view held) const { return word_ending_at(held.data()); }
   std::uint64_t offset_of_view(std::string_view held) const { return offset_of(held.data()); }
   // The line that holds the byte at offset, up to its line feed or as far
   // as it was read; nothing when its start is no longer held.
@@ -109,7 +111,9 @@ class Input {
   }
   // Whether only blanks stand before the token on its line (as far as the
   // bytes held show).
-  bool token_starts_line() const;
+  bool token_starts_line() const { return starts_line(token_start_); }
+  // The same of a word that word_before_token gave.
+  bool starts_line(std::string_view held) const { return starts_line(held.data()); }
   // Up to n of the bytes after the current position, without reading.
   std::string_view ahead(std::size_t n) const {
     return {next_, std::min(n, static_cast<std::size_t>(end_ - next_))};
@@ -135,6 +139,8 @@ class Input {
  private:
   bool refill();
   bool fill();
+  std::string_view word_ending_at(const char* end) const;
+  bool starts_line(const char* p) const;
   std::size_t refill_room();
   bool read_more();
   // Positions are counted only forward: a statement's start not yet placed
