@@ -221,6 +221,19 @@ expect "a report follows its comment at once" 0 \
   "$header"$'\n/* syntax error ->U<- */\n/* syntax error ->;<- */\n'"d.ra:1:5: error: unexpected 'U'; $after_c (the rest of the statement, up to line 1, was skipped)"$'\nS T U;\n    ^\n\n V ;\n\n/* syntax error -><- */\nrelsql: 1 error, 0 warnings' "" -- \
   sh -c '"$0" d.ra 2>&1' "$relsql"
 
+# Beginners' mistakes in FILEs: a byte-order mark at the start of each
+# costs no statement; a missing ';' at the end of a file that ends without
+# a line feed gets its hint, and the line shown is the next file's own.
+printf '\xef\xbb\xbf(SNAME): S;\n' >marked1.ra
+printf '\xef\xbb\xbf(S#): SP;\n' >marked2.ra
+expect "a byte-order mark at the start of each FILE" 0 "$(printf '(SNAME): S;\n(S#): SP;\n' | "$relsql")" "" \
+  -- "$relsql" marked1.ra marked2.ra
+printf '(SNAME): S' >unended.ra
+printf '(S#): SP;\n' >next.ra
+expect "a missing ';' at the end of a FILE" 0 '/* syntax error ->(<- skipped: S# ): SP */' \
+  $'next.ra:1:1: error: unexpected \'(\'; expected \';\', a name, WHERE, \')\', DIVIDEBY, UNION, INTERSECT, MINUS, TIMES or JOIN; missing \';\' at the end of line 1 of unended.ra? (the rest of the statement, up to line 1, was skipped)\n(S#): SP;\n^\nunended.ra:1:1: note: the statement starts here\nrelsql: 1 error, 0 warnings' \
+  -- "$relsql" --dialect=sqlite unended.ra next.ra
+
 if [[ -w /dev/full ]]; then
   stdin=b.ra
   expect "standard output that cannot be written" 2 "" \

@@ -406,6 +406,27 @@ def history_entries(work):
         check('terminal: the history holds a statement typed twice once, .read but not its commands, no dropped line',
               lines == ['_HiStOrY_V2_', '(CITY): S;', '.read ' + script], repr(lines).encode())
 
+# A comment of SQL ("--" to the end of the line) at the prompt is a comment:
+# the prompt stays "relsql> ", and a dot command may follow.
+def sql_comment_at_prompt(work):
+    home = os.path.join(work, 'home5')
+    os.mkdir(home)
+    with Session(suppliers, home) as t:
+        fd = t.fd
+        read_until(fd, b'relsql> ')
+        os.write(fd, b'-- my homework\n')
+        seen = read_until(fd, b'homework\n')
+        seen += read_until(fd, b'> ')
+        check('terminal: a -- comment at the prompt is no statement begun', seen.endswith(b'homework\nrelsql> '), seen)
+        os.write(fd, b'.mode csv\n')
+        read_until(fd, b'relsql> ')
+        os.write(fd, b"(S#): REST(S) WHERE CITY = 'Athens';\n")
+        seen = read_until(fd, b'S5')
+        check('terminal: the dot command after a -- comment runs', re.search(rb'\nS#\r?\nS5$', seen) is not None, seen)
+        read_until(fd, b'relsql> ')
+        press(fd, b'\x04')
+        t.exit_code()
+
 with tempfile.TemporaryDirectory() as work:
     history_entries(work)
     dot_commands(work)
@@ -418,6 +439,7 @@ with tempfile.TemporaryDirectory() as work:
     ctrl_d_typed_ahead(work, slow)
     interrupt_not_at_terminal(work, slow)
     interrupt_reading_a_pipe(work)
+    sql_comment_at_prompt(work)
 
 print('%d passed, %d failed' % (passed, failed))
 sys.exit(1 if failed else 0)

@@ -66,9 +66,31 @@ printf "CREATE TABLE S (CITY TEXT);\nPRAGMA writable_schema = ON;\nUPDATE sqlite
 expect "a script that edits the schema" 2 "" "schema.sql:3: error: table sqlite_master may not be modified" \
   -- "$relsql" --run=schema.sql q.ra
 expect "a missing script" 2 "" "relsql: missing.sql: No such file or directory" -- "$relsql" --run=missing.sql q.ra
-expect "a missing database file" 2 "" "missing.db: error: unable to open database file" -- "$relsql" --run=missing.db q.ra
+expect "a missing database file" 2 "" "relsql: missing.db: No such file or directory" -- "$relsql" --run=missing.db q.ra
 printf 'no database at all, but long enough to have a header of one ......................................\n' >text.db
-expect "a file that is no database" 2 "" "text.db: error: file is not a database" -- "$relsql" --run=text.db q.ra
+expect "a file that is no database" 2 "" \
+  "text.db: error: file is not a database; SOURCE is an SQL script (NAME.sql) or a database file" -- "$relsql" --run=text.db q.ra
+
+# Beginners' mistakes in a SOURCE: what is wrong with it is said, not
+# SQLite's guess.
+mkdir folder
+expect "a directory as SOURCE" 2 "" "relsql: folder: Is a directory; SOURCE is an SQL script (NAME.sql) or a database file" \
+  -- "$relsql" --run=folder q.ra
+cp "$suppliers" upper.SQL
+expect "a script's extension in capitals" 0 "$answer" "" -- "$relsql" --run=upper.SQL q.ra
+expect "an option where the SOURCE belongs" 2 "" "relsql: option '--run' needs a SOURCE before '-c'$try" \
+  -- "$relsql" --run -c 'S;'
+# Beginners' mistakes in a FILE read a line at a time: the hint of a
+# missing ';' shows as for standard input; a byte-order mark and a --
+# comment cost no statement and stop no dot command.
+printf '(CITY): S\n(SNAME): S;\n' >semicolon.ra
+expect "a missing ';' in a FILE" 1 $'semicolon.ra:1: (CITY): S\n(SNAME): S;' \
+  $'semicolon.ra:2:1: error: unexpected \'(\'; expected \';\', a name, WHERE, \')\', DIVIDEBY, UNION, INTERSECT, MINUS, TIMES or JOIN; missing \';\' at the end of line 1? (the rest of the statement, up to line 2, was skipped)\n(SNAME): S;\n^\nsemicolon.ra:1:1: note: the statement starts here\nrelsql: 1 error, 0 warnings' \
+  -- "$relsql" --run="$suppliers" semicolon.ra
+printf '\xef\xbb\xbf-- homework\n.mode csv\n(CITY): S WHERE CITY <> %s;\n' "'London'" >marked.ra
+expect "a byte-order mark and a -- comment before a dot command" 0 $'CITY\r\nParis\r\nAthens\r' \
+  $'marked.ra:1:1: warning: -- is read as a comment to the end of the line, as in SQL; relational algebra writes comments /* ... */; the default dialect reads -- as an error\n-- homework\n^~\nrelsql: 0 errors, 1 warning' \
+  -- "$relsql" --run="$suppliers" marked.ra
 
 # The options --run goes with.
 expect "--run with another dialect" 2 "" "relsql: --run translates for sqlite; it takes no other --dialect$try" \

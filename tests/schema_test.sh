@@ -45,6 +45,18 @@ expect "a SOURCE that cannot be read" 2 "" "relsql: missing.sql: No such file or
 expect "--schema needs a SOURCE" 2 "" \
   $'relsql: option \'--schema\' needs a SOURCE\nTry \'relsql --help\' for more information.' -- "$relsql" --schema=
 
+# Beginners' mistakes in a SOURCE, as for --run: what is wrong with the
+# file is said.
+mkdir folder
+try=$'\nTry \'relsql --help\' for more information.'
+expect "a directory as SOURCE" 2 "" "relsql: folder: Is a directory; SOURCE is an SQL script (NAME.sql) or a database file" \
+  -- "$relsql" --schema=folder
+cp "$suppliers" upper.SQL
+expect "a script's extension in capitals" 0 "$("$relsql" "$here/../examples/suppliers.ra")" "" \
+  -- "$relsql" --schema=upper.SQL "$here/../examples/suppliers.ra"
+expect "an option where the SOURCE belongs" 2 "" "relsql: option '--schema' needs a SOURCE before '-q'$try" \
+  -- "$relsql" --schema -q
+
 # --run checks against the tables of its SOURCE, and runs no statement
 # that fails a check.
 printf '(SNAM): S;\n(SNAME): S WHERE S# = %s;\n' "'S9'" >run.ra

@@ -38,7 +38,7 @@ struct report {
     syntax_error, stack_overflow, text_too_long,  // a statement abandoned
     unterminated_comment,
     empty_statement,
-    finding,  // of a generation step: a field that cannot be, a division that means nothing
+    finding,  // of a generation step: a field that cannot be, a division that means nothing; or a -- comment
     schema,   // a name or a type the database's tables do not have (--schema)
     engine,   // the database's, when --run runs a statement
   };
@@ -161,7 +161,8 @@ class translator {
   // file_error and skipped), of a descriptor,
   // or of the lines read_line gives (each with its line feed; false at the
   // end), read as a terminal's. An unknown dialect throws
-  // std::invalid_argument.
+  // std::invalid_argument. A UTF-8 byte-order mark at the start of the text
+  // or of a file is left out: offsets count the input from after it.
   static translator of_text(std::string text, const translation_options& options, std::string name = "<stdin>");
   static translator of_files(std::vector<std::string> paths, const translation_options& options);
   static translator of_descriptor(int fd, const translation_options& options);

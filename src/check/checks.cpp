@@ -366,6 +366,8 @@ class name_checks::checker {
     std::string_view near = nearest_name(name, meant);
     std::string hint = near.empty() ? "fields: " + listed(meant) : "did you mean " + std::string(near) + "? (" + listed(meant) + ")";
     if (!about.advice.empty()) hint += "; " + about.advice;
+    if (compared_with_ && qualifier.empty() && near.empty())  // CITY = Paris for CITY = 'Paris'
+      hint = "a value is written in quotes: '" + std::string(name) + "'; " + hint;
     error(w.offset, owner + (none_of ? " has a field " : " has no field ") + std::string(name), std::move(hint),
           w.text.size());
   }
@@ -389,7 +391,11 @@ class name_checks::checker {
     fields.assign(words.size(), nullptr);
     for (std::size_t k = 0; k < words.size(); ++k) {
       const word& w = words[k];
-      if (w.kind == word::name && !lexical::is_number(w.text)) fields[k] = resolve(w, r, restricted);
+      if (w.kind == word::name && !lexical::is_number(w.text)) {
+        compared_with_ = k > 0 && words[k - 1].text.find_first_of("=<>") == 0;
+        fields[k] = resolve(w, r, restricted);
+        compared_with_ = false;
+      }
     }
     for (std::size_t k = 0; k + 1 < words.size(); ++k) {
       if (!fields[k] || words[k + 1].kind != word::other) continue;  // a field an operator follows
@@ -505,6 +511,7 @@ class name_checks::checker {
   std::vector<result> results_;
   std::vector<word> words_;  // of the condition or list being read
   std::vector<const field*> fields_;
+  bool compared_with_ = false;  // the name being resolved stands right of a comparison's operator
   std::deque<std::string> labels_;  // of unnamed operands, which fields point to
 };
 

@@ -96,7 +96,8 @@ The language at a glance (each statement ends with ";"):
   R TIMES S;                         cross product
   (A, B): R DIVIDEBY (B): S;         division
   (R UNION S) x;  [R];               brackets, an alias after them
-  /* comment */                      copied into the script
+  /* comment */                      copied into the script (in plain SQL
+                                     -- to the end of the line too)
 Operators bind from loosest to tightest: UNION, INTERSECT, MINUS, TIMES,
 DIVIDEBY; all group from the left. Keywords are all upper or all lower case.
 
@@ -149,6 +150,16 @@ int unrecognized(std::string_view option, relsql::Output& diagnostics) {
                          matches);
   }
   return usage_error(diagnostics, std::string("unrecognized option '").append(option).append("'"));
+}
+
+// An option's SOURCE that is another option, as in --run -c 'S;', where
+// getopt took -c for the SOURCE: unless a file has that name, a usage
+// error; nothing when there is none.
+std::optional<int> option_as_source(std::string_view option, std::string_view value, relsql::Output& diagnostics) {
+  struct stat file;
+  if (!value.starts_with('-') || value == "-" || ::stat(std::string(value).c_str(), &file) == 0) return std::nullopt;
+  return usage_error(diagnostics, std::string("option '").append(option).append("' needs a SOURCE before '"),
+                     std::string(value).append("'"));
 }
 
 int missing_value(int option, relsql::Output& diagnostics) {
@@ -222,7 +233,7 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
   if (!standard_input) {  // the files' dot commands run in their place among the statements
     relsql::shell_settings settings{.mode = request.format};
     relsql::dot_commands commands(*db, out, diagnostics, settings, false);
-    relsql::lexical::statement_progress progress;
+    relsql::lexical::statement_progress progress{.line_comments = true};
     options.each_line = [&](std::string& line) {
       std::size_t first = line.find_first_not_of(" \t\r\n");
       if (progress.complete() && first != std::string::npos && line[first] == '.') {
@@ -291,10 +302,12 @@ int main(int argc, char** argv) {
         break;
       case schema_option:
         if (value.empty()) return usage_error(diagnostics, "option '--schema' needs a SOURCE");
+        if (auto status = option_as_source("--schema", value, diagnostics)) return *status;
         schema_source = value;
         break;
       case run_option:
         if (value.empty()) return usage_error(diagnostics, "option '--run' needs a SOURCE");
+        if (auto status = option_as_source("--run", value, diagnostics)) return *status;
         source = value;
         break;
       case format_option: {

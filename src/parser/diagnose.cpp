@@ -88,9 +88,15 @@ constexpr character_name characters[] = {
     {0x2265, "GREATER-THAN OR EQUAL TO", ">="},
 };
 
+// What to write for a negative number, which a comparison cannot hold.
+constexpr std::string_view no_negative_numbers =
+    "there are no negative numbers in the language: compare with 0 or a positive number instead (QTY > -1 is "
+    "QTY >= 0 for whole numbers)";
+
 // The UTF-8 character whose first byte is lead and whose other bytes
-// follow, as "U+2018 LEFT SINGLE QUOTATION MARK: use '", or nothing.
-std::string character_hint(unsigned char lead, std::string_view following) {
+// follow, as "U+2018 LEFT SINGLE QUOTATION MARK: use '", or nothing. A dash
+// where a value must come is read as a number's sign, not as MINUS.
+std::string character_hint(unsigned char lead, std::string_view following, bool in_value_place) {
   std::size_t n = lexical::utf8_length(lead);
   if (n-- == 0 || following.size() < n) return {};
   char32_t code = lead & (n == 1 ? 0x1f : n == 2 ? 0x0f : 0x07);
@@ -101,8 +107,12 @@ std::string character_hint(unsigned char lead, std::string_view following) {
   }
   char number[16];
   std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
-  for (const character_name& c : characters)
-    if (c.code == code) return std::string(number) + " " + std::string(c.name) + ": use " + std::string(c.instead);
+  for (const character_name& c : characters) {
+    if (c.code != code) continue;
+    std::string name = std::string(number) + " " + std::string(c.name);
+    if (c.instead == "MINUS" && in_value_place) return name + " is no minus sign, and " + std::string(no_negative_numbers);
+    return name + ": use " + std::string(c.instead);
+  }
   return std::string(number) + " is no character of the language, which is ASCII outside comments";
 }
 
@@ -112,15 +122,32 @@ bool Parser::is_select(std::string_view word) { return upper_case(word) == "SELE
 
 // What the mistake probably is, from the token that failed and the one
 // before it; or nothing. about_previous: the hint is about the word before.
-std::string Parser::hint(int lookahead, std::string_view previous, long previous_line, bool& about_previous) {
+std::string Parser::hint(int lookahead, std::string_view previous, const source_position& previous_at,
+                         const source_position& at, bool& about_previous) {
   std::string_view token = scanner_.yytext;
   auto expected = [this](int symbol) { return can_take(error_state_, symbol); };
+  int quote = yytranslate[static_cast<unsigned char>('\'')], name = yytranslate[IDENT];
+  // Where a comparison's value must come: a name or a quote, no operator.
+  bool value_place = expected(name) && expected(quote) && !expected(yytranslate[MINUS]);
   if (!token.empty() && static_cast<unsigned char>(token[0]) >= 0x80)  // a byte, or a whole character
     return character_hint(static_cast<unsigned char>(token[0]),
-                          token.size() > 1 ? token.substr(1) : scanner_.yyin.ahead(3));
+                          token.size() > 1 ? token.substr(1) : scanner_.yyin.ahead(3), value_place);
   if (starts_like_sql_)
     return "this is SQL; in relational algebra SELECT a, b FROM r WHERE c is written (a, b): REST(r) WHERE c";
   if (token == "-" && scanner_.yyin.ahead(1) == "-") return "comments are written /* ... */, not --";
+  if (token == "-" && value_place) return std::string(no_negative_numbers);
+  if (token == ":" && previous == ")")
+    return "a projection's list ends with '):', with no blank between ')' and ':', as in (A, B): R";
+  if (lookahead == IDENT && expected(quote) && !expected(name))
+    return "a quoted value is one word: a value with a blank, such as 'New York', cannot be written";
+  std::string_view after = scanner_.yyin.ahead(8);
+  after.remove_prefix(std::min(after.find_first_not_of(" \t\r\n"), after.size()));
+  bool order_by = upper_case(token) == "ORDER" && upper_case(after.substr(0, 3)).starts_with("BY") &&
+                  (after.size() == 2 || !lexical::continues_identifier(static_cast<unsigned char>(after[2])));
+  if (order_by || (upper_case(previous) == "ORDER" && upper_case(token) == "BY")) {
+    about_previous = upper_case(token) == "BY";
+    return "ORDER BY is not in the language: a relation's rows have no order; leave it out";
+  }
   if (token == "!" && scanner_.yyin.ahead(1) == "=") return "write <> for 'not equal'";
   if (token == "=" && previous == "=") return "write = for 'equal', not ==";
   if (token == "\"") return "values are written in single quotes ('Paris'), names without quotes";
@@ -145,8 +172,20 @@ std::string Parser::hint(int lookahead, std::string_view previous, long previous
     about_previous = true;
     return "did you mean " + std::string(k) + "?";
   }
-  if (lookahead != YYEOF && expected(0) && scanner_.yyin.token_starts_line())
-    return "missing ';' at the end of line " + std::to_string(previous_line) + "?";
+  // A token that starts a file of several starts a line, though the file
+  // before may end without a line feed.
+  bool other_file = previous_at.file != at.file;
+  if (lookahead != YYEOF && expected(0) && (scanner_.yyin.token_starts_line() || other_file))
+    return "missing ';' at the end of line " + std::to_string(previous_at.line) +
+           (other_file ? " of " + std::string(previous_at.file) : "") + "?";
+  // After a field list, a relation and a name start a join: a name at the
+  // start of its line, (SNAME): S then SP;, begins the next statement.
+  if (expected_words(error_state_) == "JOIN" && !previous.empty() && scanner_.yyin.starts_line(previous))
+    if (std::string_view before = scanner_.yyin.word_before(previous); !before.empty()) {
+      std::string_view between(before.data(), static_cast<std::size_t>(previous.data() - before.data()));
+      long line = previous_at.line - static_cast<long>(std::count(between.begin(), between.end(), '\n'));
+      return "missing ';' at the end of line " + std::to_string(line) + "?";
+    }
   return {};
 }
 
@@ -189,7 +228,6 @@ void Parser::diagnose(report::kind what, int lookahead) {
   std::string_view previous = first ? std::string_view() : scanner_.yyin.word_before_token();
   source_position previous_at = start;
   if (!previous.empty()) previous_at = scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous));
-  long previous_line = previous_at.line;
   source_position at = scanner_.yyin.token_position();
   if (alone && scanner_.yytext == ";") return diagnostics_.warning(report::kind::empty_statement, at, "empty statement");
   report r{.what = what, .at = at, .token = std::string(scanner_.yytext)};
@@ -197,7 +235,7 @@ void Parser::diagnose(report::kind what, int lookahead) {
   switch (what) {
     case report::kind::syntax_error: {
       bool about_previous = false;
-      std::string h = hint(lookahead, previous, previous_line, about_previous);
+      std::string h = hint(lookahead, previous, previous_at, at, about_previous);
       if (about_previous) {  // the word the hint is about is where the mistake is
         r.at = previous_at;
         mark(r, scanner_.yyin.offset_of_view(previous), previous);
@@ -222,7 +260,8 @@ void Parser::diagnose(report::kind what, int lookahead) {
 
 // The note at the innermost bracket that the statement opened and did not
 // close, when the statement's text up to the failing token is still held:
-// read from the statement's start, passing over comments.
+// read from the statement's start, passing over comments (-- ones too, in
+// plain SQL).
 std::optional<report::note> Parser::unclosed_bracket() {
   Input& in = scanner_.yyin;
   std::uint64_t from = in.statement_offset();
@@ -233,6 +272,8 @@ std::optional<report::note> Parser::unclosed_bracket() {
       std::size_t end = text.find(lexical::comment_end, k + 2);
       if (end == std::string_view::npos) break;
       k = end + 1;
+    } else if (script_.dialect.plain_sql && text.substr(k).starts_with(lexical::line_comment_start)) {
+      k = std::min(text.find('\n', k), text.size());
     } else if (text[k] == '(' || text[k] == '[') {
       open.push_back(k);
     } else if (text[k] == ')' || text[k] == ']') {
@@ -250,9 +291,17 @@ void Parser::mark(report& r, std::uint64_t offset, std::string_view text) const 
   r.width = std::max<std::size_t>(1, lexical::characters_in(text));
 }
 
-// What the steps found, at the statement's start, once its parse ends.
+// What the steps found, at the statement's start, once its parse ends. The
+// rest of a broken statement, which the default dialect reads as a statement
+// of its own, is none the user wrote: its findings are folded into the
+// statement's report, which comes first.
 void Parser::write_findings() {
   if (script_.findings.empty()) return;
+  if (broken_) {
+    broken_->folded += static_cast<int>(script_.findings.size());
+    script_.findings.clear();
+    return;
+  }
   source_position start = scanner_.yyin.statement_start();
   for (const sql_script::finding& f : script_.findings) {
     report r{.what = report::kind::finding,

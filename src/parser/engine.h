@@ -21,7 +21,9 @@ namespace relsql {
 class Parser {
  public:
   Parser(Input& in, Output& sql, const sql_dialect& dialect, Diagnostics& diagnostics)
-      : scanner_(in, sql, &diagnostics), script_{sql, dialect, {}, {}}, names_(dialect), diagnostics_(diagnostics) {}
+      : scanner_(in, sql, &diagnostics), script_{sql, dialect, {}, {}}, names_(dialect), diagnostics_(diagnostics) {
+    scanner_.read_line_comments(dialect.plain_sql);
+  }
 
   // Parses one statement and prints it; 0 when it was accepted, 1 when it
   // was abandoned (syntax error, full stack, or SQL text too long).
@@ -82,7 +84,8 @@ class Parser {
   std::string found(int lookahead) const;
   std::optional<report::note> unclosed_bracket();
   void mark(report& r, std::uint64_t offset, std::string_view text) const;
-  std::string hint(int lookahead, std::string_view previous, long previous_line, bool& about_previous);
+  std::string hint(int lookahead, std::string_view previous, const source_position& previous_at,
+                   const source_position& at, bool& about_previous);
   bool can_take(int state, int symbol) const;
   static bool is_select(std::string_view word);
   std::string expected_words(int state) const;

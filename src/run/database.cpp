@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace relsql {
@@ -88,9 +90,36 @@ bool read_file(const std::string& path, std::string& content) {
   return read;
 }
 
+namespace {
+
+constexpr std::string_view what_source_is = "SOURCE is an SQL script (NAME.sql) or a database file";
+
+// Whether SOURCE names an SQL script: its extension is .sql, in any case
+// (an editor on Windows may write .SQL).
+bool is_script(std::string_view source) {
+  constexpr std::string_view extension = ".sql";
+  if (source.size() < extension.size()) return false;
+  std::string_view end = source.substr(source.size() - extension.size());
+  return std::equal(end.begin(), end.end(), extension.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// Why SOURCE cannot be opened, said of the file (a missing one, a
+// directory) rather than as SQLite's guess at it; nothing when it can be.
+std::string unusable_file(const std::string& source) {
+  struct stat file;
+  if (::stat(source.c_str(), &file) != 0) return "relsql: " + source + ": " + std::strerror(errno) + "\n";
+  if (S_ISDIR(file.st_mode))
+    return "relsql: " + source + ": " + std::strerror(EISDIR) + "; " + std::string(what_source_is) + "\n";
+  return {};
+}
+
+}  // namespace
+
 std::unique_ptr<Database> Database::open(const std::string& source, std::string& error) {
   if (!api && !(api = load_sqlite(error))) return nullptr;
-  bool script = source.ends_with(".sql");
+  if (error = unusable_file(source); !error.empty()) return nullptr;
+  bool script = is_script(source);
   std::string text;
   if (script && !read_file(source, text)) {
     error = "relsql: " + source + ": " + std::strerror(errno) + "\n";
@@ -113,7 +142,7 @@ std::unique_ptr<Database> Database::open(const std::string& source, std::string&
   }
   // A file that is no database is found only when it is read.
   if (!script && !run_script(db, "SELECT count(*) FROM sqlite_schema", line, message)) {
-    error = source + ": error: " + message + "\n";
+    error = source + ": error: " + message + "; " + std::string(what_source_is) + "\n";
     return nullptr;
   }
   return database;

@@ -33,7 +33,7 @@ bool read_file(const std::string& path, std::string& content);
 
 class Database {
  public:
-  // Opens SOURCE: an SQL script (a name ending in ".sql"), run into a fresh
+  // Opens SOURCE: an SQL script (a name ending in ".sql", in any case), run into a fresh
   // in-memory database, or a database file, opened read-only. Both in
   // defensive mode, with extension loading off and the schema untrusted.
   // On failure returns nothing and sets error to a line for standard error:

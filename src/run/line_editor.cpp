@@ -107,7 +107,7 @@ bool LineEditor::read_raw(std::string& line) {
       std::fputc('\n', stderr);
       if (drop_ && !progress_.complete()) {
         drop_();
-        progress_ = {};
+        progress_ = {.line_comments = true};
         statement_.clear();
         line.assign(1, '\0');
         line += '\n';

@@ -52,7 +52,7 @@ class LineEditor {
   std::function<command_outcome(std::string_view)> command_;
   std::string queued_;  // what a command handed back, read before the terminal
   std::function<void()> drop_;
-  lexical::statement_progress progress_;  // of the lines read, as the scanner reads them
+  lexical::statement_progress progress_{.line_comments = true};  // of the lines read, as the scanner reads them
   std::string statement_;                  // its lines read so far, for the history
 };
 

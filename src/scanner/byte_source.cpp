@@ -4,9 +4,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace relsql {
+
+namespace {
+constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+}  // namespace
 
 byte_source::byte_source(int fd) : fd_(fd), done_(false), terminal_(isatty(fd) == 1) {}
 
@@ -48,11 +53,36 @@ bool byte_source::open_next(std::uint64_t offset) {
       owns_fd_ = true;
     }
     terminal_ = isatty(fd_) == 1;
+    at_file_start_ = true;
     std::string_view name = paths_[next_path_ - 1];
     positions_->file_starts_at(offset, name == "-" ? standard_input : name);
     return true;
   }
   return false;
+}
+
+// The n bytes read into `into` at a file's start without the byte-order
+// mark they may begin with; while they are only its first bytes, more are
+// read (up to room) to tell.
+std::size_t byte_source::past_byte_order_mark(char* into, std::size_t n, std::size_t room) {
+  at_file_start_ = false;
+  while (n < byte_order_mark.size() && room >= byte_order_mark.size() && byte_order_mark.starts_with({into, n})) {
+    ssize_t more = ::read(fd_, into + n, room - n);
+    if (more < 0 && errno == EINTR) continue;
+    if (more <= 0) break;  // an error shows at the next read
+    n += static_cast<std::size_t>(more);
+  }
+  if (!std::string_view(into, n).starts_with(byte_order_mark)) return n;
+  std::memmove(into, into + byte_order_mark.size(), n - byte_order_mark.size());
+  return n - byte_order_mark.size();
+}
+
+// The same for the bytes of a file read a line at a time, once they tell.
+void byte_source::drop_byte_order_mark() {
+  if (!at_file_start_ || (file_bytes_.size() < byte_order_mark.size() && byte_order_mark.starts_with(file_bytes_)))
+    return;
+  at_file_start_ = false;
+  if (file_bytes_.starts_with(byte_order_mark)) file_bytes_.erase(0, byte_order_mark.size());
 }
 
 // Up to room bytes of the line being handed out.
@@ -76,6 +106,7 @@ bool byte_source::next_file_line(std::uint64_t offset) {
     ssize_t n = fd_ < 0 ? 0 : ::read(fd_, block, sizeof block);
     if (n > 0) {
       file_bytes_.append(block, static_cast<std::size_t>(n));
+      drop_byte_order_mark();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -101,7 +132,12 @@ std::size_t byte_source::read(char* into, std::size_t room, std::uint64_t offset
   }
   while (fd_ >= 0) {
     ssize_t n = ::read(fd_, into, room);
-    if (n > 0) return static_cast<std::size_t>(n);
+    if (n > 0) {
+      std::size_t bytes = static_cast<std::size_t>(n);
+      if (at_file_start_) bytes = past_byte_order_mark(into, bytes, room);
+      if (bytes > 0) return bytes;
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && paths_.empty()) {  // a descriptor alone: the run cannot go on
       error_ = errno;

@@ -1,6 +1,8 @@
 // Where the input's bytes come from: a descriptor, the named files one
 // after the other as if concatenated, or the lines a line editor hands
-// out. (An input held in memory needs none.)
+// out. (An input held in memory needs none.) A UTF-8 byte-order mark at the
+// start of a file or of the descriptor, which editors on Windows write, is
+// no character the user wrote: it is left out, as sqlite3 does.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +56,8 @@ class byte_source {
   bool open_next(std::uint64_t offset);
   bool next_file_line(std::uint64_t offset);
   std::size_t hand_out(char* into, std::size_t room);
+  std::size_t past_byte_order_mark(char* into, std::size_t n, std::size_t room);
+  void drop_byte_order_mark();
   void close_current();
   void report(const std::string& path, int error);
 
@@ -69,6 +73,7 @@ class byte_source {
   std::function<bool(std::string&)> each_line_;
   std::string file_bytes_;  // read from the file and not yet taken as lines
   bool done_ = true;
+  bool at_file_start_ = true;  // no byte of the current file was handed out yet
   int error_ = 0;
   bool terminal_ = false;
   bool failed_files_ = false;

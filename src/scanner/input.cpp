@@ -24,9 +24,21 @@ Input::Input(std::vector<std::string> paths, std::function<void(std::string_view
   next_ = end_ = data_end_ = token_start_ = begin_ = block_.get();
 }
 
+namespace {
+
+// The bytes without the UTF-8 byte-order mark they may start with, which
+// is no character the user wrote (byte_source.h leaves it out of files).
+std::string_view past_byte_order_mark(std::string_view bytes) {
+  constexpr std::string_view mark = "\xef\xbb\xbf";
+  return bytes.starts_with(mark) ? bytes.substr(mark.size()) : bytes;
+}
+
+}  // namespace
+
 Input::Input(std::string_view bytes, std::string_view name)
-    : positions_(name), next_(bytes.data()), end_(bytes.data()), data_end_(bytes.data() + bytes.size()),
-      token_start_(bytes.data()), begin_(bytes.data()) {}
+    : positions_(name), data_end_(bytes.data() + bytes.size()) {
+  next_ = end_ = token_start_ = begin_ = past_byte_order_mark(bytes).data();
+}
 
 Input::Input(std::function<bool(std::string&)> read_line)
     : positions_(standard_input), source_(std::move(read_line)), block_(new char[block_size]) {
@@ -107,11 +119,21 @@ source_position Input::token_position() {
   return counted_position();
 }
 
+source_position Input::token_position_ahead() const {
+  if (token_carried_ != 0) return carried_token_position_;
+  position_counter ahead = positions_;
+  ahead.count_to(offset_of(token_start_), begin_, base_);
+  return ahead.position();
+}
+
 std::string_view Input::word_before_token() const {
+  if (token_carried_ != 0) return {};
+  return word_ending_at(token_start_);
+}
+
+std::string_view Input::word_ending_at(const char* end) const {
   auto white = [](char c) { return lexical::is_blank(static_cast<unsigned char>(c)); };
   auto word = [](char c) { return lexical::continues_identifier(static_cast<unsigned char>(c)); };
-  if (token_carried_ != 0) return {};
-  const char* end = token_start_;
   while (end != begin_ && white(end[-1])) --end;
   if (end == begin_) return {};
   const char* start = end - 1;
@@ -120,10 +142,9 @@ std::string_view Input::word_before_token() const {
   return {start, static_cast<std::size_t>(end - start)};
 }
 
-bool Input::token_starts_line() const {
-  const char* p = token_start_;
+bool Input::starts_line(const char* p) const {
   while (p != begin_ && (p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\r')) --p;
-  return p == begin_ ? base_ == 0 : p[-1] == '\n';
+  return p == begin_ ? held_from_line_start_ : p[-1] == '\n';
 }
 
 void Input::mark_statement_start() {
@@ -143,8 +164,12 @@ source_position Input::statement_start() {
 std::string_view Input::line_at(std::uint64_t offset) const {
   if (offset < base_ || offset > offset_of(data_end_)) return {};
   const char* at = begin_ + (offset - base_);
+  // A line counted to starts no earlier than its file, which may follow
+  // one that ends without a line feed.
+  std::uint64_t counted_line = positions_.line_start();
+  const char* floor = counted_line >= base_ && counted_line <= offset ? begin_ + (counted_line - base_) : begin_;
   const char* start = at;
-  while (start != begin_ && start[-1] != '\n') --start;
+  while (start != floor && start[-1] != '\n') --start;
   if (start == begin_ && !held_from_line_start_) return {};  // it began in a block no longer held
   const char* end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(data_end_ - at)));
   return {start, static_cast<std::size_t>((end ? end : data_end_) - start)};

@@ -33,6 +33,7 @@ class Input {
   Input(std::vector<std::string> paths, std::function<void(std::string_view)> file_error,
         std::function<bool(std::string&)> each_line = {});
   // Bytes in memory; positions name them `name`, which outlives the input.
+  // A byte-order mark at their start is left out, as at a file's.
   explicit Input(std::string_view bytes, std::string_view name = standard_input);
   explicit Input(std::function<bool(std::string&)> read_line);
   Input(const Input&) = delete;
@@ -78,6 +79,9 @@ class Input {
   // Where the token being matched starts (see start_token). Positions are
   // asked for in the order of the input.
   source_position token_position();
+  // The same, counted on a copy of the count: for a report made before
+  // those of earlier positions that the statement may still ask for.
+  source_position token_position_ahead() const;
   // The offset of the token being matched in the whole input.
   std::uint64_t token_offset() const { return offset_of(token_start_) - token_carried_; }
   // Marks the token being matched as the start of a statement, whose
@@ -92,6 +96,8 @@ class Input {
   // The word (identifier characters, or else one character) that ends
   // before the token being matched, past white space, while it is held.
   std::string_view word_before_token() const;
+  // The same before a word that word_before_token gave.
+  std::string_view word_before(std::string_view held) const { return word_ending_at(held.data()); }
   std::uint64_t offset_of_view(std::string_view held) const { return offset_of(held.data()); }
   // The line that holds the byte at offset, up to its line feed or as far
   // as it was read; nothing when its start is no longer held.
@@ -105,7 +111,9 @@ class Input {
   }
   // Whether only blanks stand before the token on its line (as far as the
   // bytes held show).
-  bool token_starts_line() const;
+  bool token_starts_line() const { return starts_line(token_start_); }
+  // The same of a word that word_before_token gave.
+  bool starts_line(std::string_view held) const { return starts_line(held.data()); }
   // Up to n of the bytes after the current position, without reading.
   std::string_view ahead(std::size_t n) const {
     return {next_, std::min(n, static_cast<std::size_t>(end_ - next_))};
@@ -131,6 +139,8 @@ class Input {
  private:
   bool refill();
   bool fill();
+  std::string_view word_ending_at(const char* end) const;
+  bool starts_line(const char* p) const;
   std::size_t refill_room();
   bool read_more();
   // Positions are counted only forward: a statement's start not yet placed

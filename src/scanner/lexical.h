@@ -74,23 +74,34 @@ constexpr std::size_t utf8_length(unsigned char lead) {
 }
 
 inline constexpr std::string_view comment_start = "/*", comment_end = "*/";
+// SQL's comment to the end of the line, which the plain-SQL dialects read.
+inline constexpr std::string_view line_comment_start = "--";
 inline constexpr char statement_end = ';';
 
 // Where text read so far stands: inside a statement that has not ended,
 // inside a comment. A shell reads its lines through one to tell whether a
 // statement goes on, as the scanner will read them: ";" ends a statement,
-// any other text outside comments begins or continues one.
+// any other text outside comments begins or continues one. With
+// line_comments, "--" starts a comment to the end of the line, as it does
+// in the plain-SQL dialects.
 struct statement_progress {
+  bool line_comments = false;
   bool in_statement = false;
   bool in_comment = false;
+  bool in_line_comment = false;
 
   constexpr void read(std::string_view text) {
     for (std::size_t k = 0; k < text.size(); ++k) {
       std::string_view rest = text.substr(k);
-      if (in_comment) {
+      if (in_line_comment) {
+        in_line_comment = text[k] != '\n';
+      } else if (in_comment) {
         if (rest.starts_with(comment_end)) in_comment = false, ++k;
       } else if (rest.starts_with(comment_start)) {
         in_comment = true;
+        ++k;
+      } else if (line_comments && rest.starts_with(line_comment_start)) {
+        in_line_comment = true;
         ++k;
       } else if (text[k] == statement_end || text[k] == '\0') {  // NUL ends one too
         in_statement = false;

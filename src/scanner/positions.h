@@ -42,6 +42,9 @@ class position_counter {
   source_position position() const {
     return {file_name_, line_, static_cast<long>(counted_ - line_start_ - continuations_) + 1};
   }
+  // The offset where the line of the offset counted to starts: after a
+  // line feed, or where its file starts.
+  std::uint64_t line_start() const { return line_start_; }
 
  private:
   std::uint64_t counted_ = 0;  // the bytes before this offset are counted

@@ -86,6 +86,12 @@ int Scanner::other_token() {
       case '\0':  // the character token 0 is the end marker; it prints as nothing
         yytext = {};
         return YYEOF;
+      case '-':
+        if (!line_comments_ || peek() != '-') return c;
+        next();
+        line_comment();
+        start_token();
+        break;
       default:  // '/'
         if (peek() != '*') return c;
         next();
@@ -119,6 +125,31 @@ void Scanner::comment() {
     out_.put(static_cast<char>(c));
   }
   out_.write("*/\n");
+}
+
+// Copies a comment of SQL to the output, "--" already read: the rest of its
+// line, which ends it. A blank follows "--" in the copy, as MariaDB needs
+// one there. The warning tells that the default dialect reads no such
+// comment; it comes before the reports of the statement around it, which
+// may stand at earlier places.
+void Scanner::line_comment() {
+  if (diagnostics_) {
+    report r{.what = report::kind::finding, .level = report::severity::warning, .at = yyin.token_position_ahead(),
+             .message = "-- is read as a comment to the end of the line, as in SQL",
+             .hints = {"relational algebra writes comments /* ... */; the default dialect reads -- as an error"}};
+    r.source = yyin.line_at(yyin.token_offset());
+    r.width = 2;
+    diagnostics_->write(std::move(r));
+  }
+  out_.write("--");
+  if (int c = peek(); c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != Input::end_of_input) out_.put(' ');
+  for (;;) {
+    out_.write(yyin.take_while([](int c) { return c != '\n'; }));
+    int c = next();
+    if (c == '\n' || c == Input::end_of_input) break;
+    out_.put(static_cast<char>(c));
+  }
+  out_.put('\n');
 }
 
 }  // namespace relsql

@@ -59,7 +59,7 @@ constexpr std::array<short, 256> make_single_tokens() {
   t[']'] = RBR;
   t['='] = EQ;
   t[';'] = YYEOF;
-  for (int c : {')', '<', '>', '/', '\0'}) t[c] = longer;
+  for (int c : {')', '<', '>', '/', '-', '\0'}) t[c] = longer;
   return t;
 }
 inline constexpr std::array<short, 256> single_tokens = make_single_tokens();
@@ -78,6 +78,11 @@ class Scanner {
 
   // Whether the last end marker was the end of the input (not ";" or NUL).
   bool at_end_of_input() const { return at_end_; }
+
+  // Makes "--" start a comment to the end of its line, as in SQL, which
+  // the plain-SQL dialects read for a statement pasted from SQL; the
+  // default dialect reads it as two tokens, as it always has.
+  void read_line_comments(bool read) { line_comments_ = read; }
 
   // Makes a token that is the first byte of a UTF-8 character of several
   // bytes the whole character, its other bytes consumed; any other token
@@ -98,10 +103,12 @@ class Scanner {
   const char* start_token();
   int other_token();
   void comment();
+  void line_comment();
 
   Output& out_;
   Diagnostics* diagnostics_;
   bool at_end_ = false;
+  bool line_comments_ = false;
   std::string spanning_;  // an identifier that runs on into the next refill
 };
 

@@ -1,10 +1,37 @@
 // Cross product: TIMES, flattened into one query over "cross join" when both
 // sides are projections of named relations, generic subqueries otherwise.
+#include "check/schema.h"
 #include "sqlgen/steps.h"
 
 namespace relsql {
 
 namespace {
+
+constexpr std::string_view cross_join = " cross join ";
+
+// Whether the FROM list of a flattened product exposes a name, a relation's
+// or the alias after it, as SQL compares them: without case unless quoted.
+bool exposes(std::string_view from_list, std::string_view name) {
+  for (std::size_t start = 0;;) {
+    std::size_t end = std::min(from_list.find(cross_join, start), from_list.size());
+    std::string_view item = from_list.substr(start, end - start);
+    std::string_view exposed = item.substr(item.rfind(' ') + 1);  // the whole item when it has no alias
+    bool quoted = !lexical::starts_identifier(static_cast<unsigned char>(name[0]));
+    if (quoted ? exposed == name : same_name_but_case(exposed, name)) return true;
+    if (end == from_list.size()) return false;
+    start = end + cross_join.size();
+  }
+}
+
+// The alias of a relation that the FROM list names already, which no engine
+// takes twice: the relation's name with a number (S2_), or t with one for
+// a name that is no plain identifier, the first such the list lacks.
+std::string alias_of_repeated(std::string_view from_list, std::string_view relation, const sql_dialect& d) {
+  bool plain = std::all_of(relation.begin(), relation.end(), [](char c) { return lexical::is_letter(c) || lexical::is_digit(c); });
+  std::string_view base = plain && lexical::is_letter(relation[0]) ? relation : "t";
+  for (int n = 2;; ++n)
+    if (std::string alias = cat(base, std::to_string(n), d.alias_mark); !exposes(from_list, alias)) return alias;
+}
 
 // How an operand's text opens as a subquery; it closes with ")".
 std::string_view subquery_opening(const rel_expr& operand, bool is_rel) {
@@ -15,12 +42,26 @@ bool flattenable(const rel_expr& operand) { return !operand.opaque && !operand.f
 
 // Both operands' select lists and relation names form one query; out's
 // select_list and cross_from hold the left operand's. Its text is written
-// when read (write_product_text).
-void flattened(rel_expr& out, rel_expr& right, const sql_dialect& d) {
+// when read (write_product_text). A relation the FROM list names already
+// (a product of a relation with itself) gets an alias in plain SQL, its
+// fields qualified by it; the default script, which writes no aliases,
+// says how to write the statement so that it runs.
+void flattened(rel_expr& out, rel_expr& right, sql_script& script) {
+  const sql_dialect& d = script.dialect;
   mergefields(out, right);
   out.no_merge = false;
-  append(out.select_list, ",", product_select_list(right, d));
-  append(out.cross_from, " cross join ", from_part_text(right));
+  std::string relation = from_part_text(right);
+  std::string alias;
+  if (exposes(out.cross_from, relation) && d.plain_sql) {
+    alias = alias_of_repeated(out.cross_from, relation, d);
+  } else if (exposes(out.cross_from, relation)) {
+    script.findings.push_back(
+        {false, cat(relation, " is on both sides of TIMES, and the SQL names it twice (", relation, cross_join, relation,
+                    "), which every engine refuses without an alias for each: write a side in brackets, [(",
+                    select_list_of(right), "): ", relation, "], to make it a subquery")});
+  }
+  append(out.select_list, ",", product_select_list(right, d, alias));
+  append(out.cross_from, cross_join, relation, alias.empty() ? "" : " ", alias);
   out.text.clear();
   out.text_pending = true;
   out.set_operator = {};
@@ -60,9 +101,9 @@ void product_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_ex
   if (left == rel && right == rel && flattenable(out) && flattenable(operand)) {
     out.select_list = product_select_list(out, script.dialect);
     out.cross_from = from_part_text(out);
-    flattened(out, operand, script.dialect);
+    flattened(out, operand, script);
   } else if (left == setexpr && right == rel && !out.no_merge && flattenable(operand)) {
-    flattened(out, operand, script.dialect);
+    flattened(out, operand, script);
   } else {
     generic(out, left == rel, operand, right == rel, script.dialect);
   }

@@ -145,11 +145,12 @@ std::string_view select_list_of(const rel_expr& projection) {
   return projection.text.view().substr(select_distinct.size(), end - select_distinct.size());
 }
 
-std::string product_select_list(const rel_expr& projection, const sql_dialect& d) {
+std::string product_select_list(const rel_expr& projection, const sql_dialect& d, std::string_view alias) {
   std::string_view items = select_list_of(projection);
   if (!d.plain_sql) return std::string(items);
   const from_item& relation = projection.from_part;
-  std::string_view name = projection.text.view().substr(relation.begin, relation.end - relation.begin);
+  std::string_view name =
+      alias.empty() ? projection.text.view().substr(relation.begin, relation.end - relation.begin) : alias;
   std::string list;
   for_each_item(items, [&](std::string_view item) {
     if (!list.empty()) list.push_back(',');

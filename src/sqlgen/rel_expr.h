@@ -110,9 +110,10 @@ inline void take(rel_expr& out, rel_expr& from) {
 // not kept apart for every projection.
 std::string_view select_list_of(const rel_expr& projection);
 // That select list as a flattened product writes it: in plain SQL each item
-// qualified by the relation, so that a field that several of the product's
-// relations have is read from the one it was projected from.
-std::string product_select_list(const rel_expr& projection, const sql_dialect& d);
+// qualified by the relation, or by the alias given it, so that a field that
+// several of the product's relations have is read from the one it was
+// projected from.
+std::string product_select_list(const rel_expr& projection, const sql_dialect& d, std::string_view alias = {});
 
 // A projection's text in plain SQL, any of its forms, in two: its select
 // list, and the rest from the FROM after it (no name holds a blank).
