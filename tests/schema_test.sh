@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks against a database's tables (--schema): the reports of the mistake
-# statements of tests/schema/NAME.ra against examples/suppliers.sql
-# (NAME.err, and the sqlite script NAME.sqlite.out), the oracle script
-# unchanged by the tables, a clean run of the example, and the failures of
-# a SOURCE that cannot be read or run.
+# statements of tests/schema/NAME.ra against examples/suppliers.sql, or
+# against NAME.sql where there is one (NAME.err, and the sqlite script
+# NAME.sqlite.out with NAME.sqlite.err where its reports differ), the
+# oracle script unchanged by the tables, a clean run of the example, and
+# the failures of a SOURCE that cannot be read or run.
 set -uo pipefail
 relsql=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,10 +18,13 @@ cd "$dir"
 for case in "$here"/schema/*.ra; do
   ra=$(basename "$case") name=$(basename "$case" .ra)
   cp "$case" "$ra"
+  tables=${case%.ra}.sql sqlite_err=${case%.ra}.sqlite.err
+  [[ -f $tables ]] || tables=$suppliers
+  [[ -f $sqlite_err ]] || sqlite_err=${case%.ra}.err
   expect "$name: the reports against the tables" 0 "$("$relsql" "$ra" 2>/dev/null)" "$(<"${case%.ra}.err")" \
-    -- "$relsql" --schema="$suppliers" "$ra"
-  expect "$name: the sqlite script" 0 "$(<"${case%.ra}.sqlite.out")" "$(<"${case%.ra}.err")" \
-    -- "$relsql" --dialect=sqlite --schema="$suppliers" "$ra"
+    -- "$relsql" --schema="$tables" "$ra"
+  expect "$name: the sqlite script" 0 "$(<"${case%.ra}.sqlite.out")" "$(<"$sqlite_err")" \
+    -- "$relsql" --dialect=sqlite --schema="$tables" "$ra"
 done
 
 expect "the example runs clean against its tables" 0 "$("$relsql" "$here/../examples/suppliers.ra")" "" \
