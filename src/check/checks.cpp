@@ -508,7 +508,7 @@ class name_checks::checker {
   // it reports why, in place of the translation, knowing the tables.
   void division(const tree_node& n, result& dividend, const result& divisor, result& r) {
     const tree_node &left = nodes_[n.children[0]], &right = nodes_[n.children[1]];
-    const std::vector<std::string>&named = left.fields, &by = right.fields;
+    const std::vector<std::string> &named = left.fields, &by = right.fields;
     auto has = [](const std::vector<std::string>& names, std::string_view name) {
       return std::find(names.begin(), names.end(), name) != names.end();
     };

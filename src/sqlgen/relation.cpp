@@ -102,6 +102,8 @@ std::string join_columns(std::string_view from_list, const schema& tables, const
   return whole ? list : std::string();
 }
 
+constexpr std::string_view renamed_columns = "the join in brackets has fields of one name twice: relsql names the later ";
+
 // In plain SQL with tables, the select list of a join, or of a restriction
 // of one, written out (join_columns).
 void select_join_columns(rel_expr& join, sql_script& script) {
@@ -119,8 +121,8 @@ void select_join_columns(rel_expr& join, sql_script& script) {
   if (!renamed.empty()) {
     std::string names;
     for (const std::string& name : renamed) append(names, names.empty() ? "" : ", ", name);
-    script.findings.push_back({false, cat("the join in brackets has fields of one name twice: relsql names the later ",
-                                          names, ", as H2 and MariaDB refuse two columns of one name in a query in brackets")});
+    script.findings.push_back({false, cat(renamed_columns, names,
+                                          ", as H2 and MariaDB refuse two columns of one name in a query in brackets")});
   }
   std::string written = cat(select_all.substr(0, select_all.size() - 1), columns, text.substr(select_all.size()));
   join.from_part.begin += columns.size() - 1;
@@ -141,6 +143,12 @@ void brackets_of_rel(rel_expr& out, rel_expr& inner, sql_script& script) {
   out.text.enclose(opening, " )");
   out.from_part.begin += opening.size();
   out.from_part.end += opening.size();
+}
+
+// The warning is the last finding: the projection's step follows the
+// brackets'.
+void forget_renamed_columns(sql_script& script) {
+  if (!script.findings.empty() && script.findings.back().message.starts_with(renamed_columns)) script.findings.pop_back();
 }
 
 // bracketed : LBR setexpr RBR
