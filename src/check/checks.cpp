@@ -324,9 +324,7 @@ class name_checks::checker {
     };
     bool below = !qualifier.empty() && std::any_of(r.names_below.begin(), r.names_below.end(), qualifies);
     if (!qualifier.empty() && !in_scope() && names_below) {  // a derived table's field, which relsql qualifies
-      if (!below)
-        warning(w.offset, std::string(qualifier) + " is no relation or alias here: relsql reads " + std::string(w.text) +
-                              " as the field " + std::string(name) + " of the operand in brackets");
+      if (!below) qualifier_of_nothing(w, qualifier, name);
       qualifier = {};
     }
     if (!qualifier.empty() && !in_scope()) {
@@ -356,6 +354,13 @@ class name_checks::checker {
     }
     if (!match) unknown_field(w, name, qualifier, r, restricted);
     return match;
+  }
+
+  // Out of line, as is unknown_field: resolve, which compares names in
+  // a loop, stays small enough for the comparisons to be inlined.
+  [[gnu::noinline]] void qualifier_of_nothing(const word& w, std::string_view qualifier, std::string_view name) {
+    warning(w.offset, std::string(qualifier) + " is no relation or alias here: relsql reads " + std::string(w.text) +
+                          " as the field " + std::string(name) + " of the operand in brackets");
   }
 
   void unknown_field(const word& w, std::string_view name, std::string_view qualifier, const result& r,
@@ -469,10 +474,7 @@ class name_checks::checker {
         r.known = false;  // the fields after it are not known
       } else {
         field made = *f;
-        if (aliased) {
-          made = {words[k + 1].text, {}, f->holds};
-          if (!f->qualifier.empty()) r.names_below.push_back(f->qualifier);  // it may still qualify the alias
-        }
+        if (aliased) made = {words[k + 1].text, f->qualifier, f->holds};  // unname hides the qualifier
         r.fields.push_back(std::move(made));
       }
       k += aliased;
