@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks against a database's tables (--schema): the reports of the
 # statements of tests/schema/NAME.ra against the tables of NAME.sql, or of
-# examples/suppliers.sql where there is none (NAME.err, and the script of
-# each NAME.DIALECT.out), the oracle script unchanged by the tables, a clean
-# run of the example, and the failures of a SOURCE that cannot be read or
-# run.
+# examples/suppliers.sql where there is none (NAME.err), and the script of
+# each NAME.DIALECT.out with NAME.DIALECT.err where its reports differ, the
+# oracle script unchanged by the tables, a clean run of the example, and the
+# failures of a SOURCE that cannot be read or run.
 set -uo pipefail
 relsql=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -22,8 +22,9 @@ for case in "$here"/schema/*.ra; do
   expect "$name: the reports against the tables" 0 "$("$relsql" "$ra" 2>/dev/null)" "$(<"${case%.ra}.err")" \
     -- "$relsql" --schema="$tables" "$ra"
   for out in "${case%.ra}".*.out; do
-    dialect=${out%.out} dialect=${dialect##*.}
-    expect "$name: the $dialect script" 0 "$(<"$out")" "$(<"${case%.ra}.err")" \
+    dialect=${out%.out} dialect=${dialect##*.} err=${out%.out}.err
+    [[ -f $err ]] || err=${case%.ra}.err
+    expect "$name: the $dialect script" 0 "$(<"$out")" "$(<"$err")" \
       -- "$relsql" --dialect="$dialect" --schema="$tables" "$ra"
   done
 done

@@ -160,7 +160,7 @@ class name_checks::checker {
         break;
       case tree_node::projection:
         if (!operands_known || n.children.empty()) return;
-        projection(n, child(0), correlated(operand(0)), r);
+        projection(n, child(0), correlated(n, operand(0)), r);
         r.names_below.insert(r.names_below.end(), child(0).names_below.begin(), child(0).names_below.end());
         break;
       case tree_node::join:
@@ -261,10 +261,15 @@ class name_checks::checker {
     bool merges = operand.op == tree_node::join || operand.op == tree_node::restriction;
     return !merges || bracketed(n, operand);
   }
-  // Whether a projection's list over the operand may name the relations
-  // below it: its SQL then correlates the list with the derived table.
-  static bool correlated(const tree_node& operand) {
-    return operand.op != tree_node::join && operand.op != tree_node::restriction;
+  // Whether a projection's SQL correlates its list with its operand as a
+  // derived table (zt.F), whatever qualifies a field: it does for an operand
+  // in brackets but a join or a REST ( ... ) WHERE, whose query the list
+  // takes over as it stands.
+  bool correlated(const tree_node& projection, const tree_node& operand) const {
+    std::string_view before = text({projection.detail.end, operand.at.start});
+    if (before.find_first_of("([") == std::string_view::npos || operand.op == tree_node::join) return false;
+    std::string_view own = text(operand.at);
+    return operand.op != tree_node::restriction || own.size() < 4 || !same_name_but_case(own.substr(0, 4), "REST");
   }
 
   void relation(const tree_node& n, result& r) {
@@ -318,7 +323,10 @@ class name_checks::checker {
       return std::any_of(r.fields.begin(), r.fields.end(), [&](const field& f) { return qualifies(f.qualifier); });
     };
     bool below = !qualifier.empty() && std::any_of(r.names_below.begin(), r.names_below.end(), qualifies);
-    if (!qualifier.empty() && !in_scope() && below && names_below) qualifier = {};  // a derived table's field
+    if (!qualifier.empty() && !in_scope() && names_below) {  // a derived table's field, which relsql qualifies
+      if (!below) qualifier_of_nothing(w, qualifier, name);
+      qualifier = {};
+    }
     if (!qualifier.empty() && !in_scope()) {
       std::vector<std::string_view> names = qualifiers(r);
       std::string in_scope_list = names.empty() ? "" : "in scope: " + listed(names);
@@ -346,6 +354,13 @@ class name_checks::checker {
     }
     if (!match) unknown_field(w, name, qualifier, r, restricted);
     return match;
+  }
+
+  // Out of line, as is unknown_field: resolve, which compares names in
+  // a loop, stays small enough for the comparisons to be inlined.
+  [[gnu::noinline]] void qualifier_of_nothing(const word& w, std::string_view qualifier, std::string_view name) {
+    warning(w.offset, std::string(qualifier) + " is no relation or alias here: relsql reads " + std::string(w.text) +
+                          " as the field " + std::string(name) + " of the operand in brackets");
   }
 
   void unknown_field(const word& w, std::string_view name, std::string_view qualifier, const result& r,
@@ -391,23 +406,37 @@ class name_checks::checker {
     fields.assign(words.size(), nullptr);
     for (std::size_t k = 0; k < words.size(); ++k) {
       const word& w = words[k];
-      if (w.kind == word::name && !lexical::is_number(w.text)) {
+      if (w.kind != word::name) continue;
+      if (lexical::is_number(w.text)) {
+        number_named_as_field(w, r);
+      } else {
         compared_with_ = k > 0 && words[k - 1].text.find_first_of("=<>") == 0;
         fields[k] = resolve(w, r, restricted);
         compared_with_ = false;
       }
     }
     for (std::size_t k = 0; k + 1 < words.size(); ++k) {
-      if (!fields[k] || words[k + 1].kind != word::other) continue;  // a field an operator follows
+      if (words[k].kind == word::other || words[k + 1].kind != word::other) continue;  // a side an operator follows
       std::size_t o = k + 1;
       while (o < words.size() && words[o].kind == word::other) ++o;  // "<", ">", "="
       if (o == words.size()) continue;
-      if (fields[o])
+      if (fields[k] && fields[o])
         compare_fields(*fields[k], *fields[o], words[o]);
-      else
+      else if (fields[k])
         compare_types(*fields[k], words[o]);
+      else if (fields[o] && words[k].kind == word::name && lexical::is_number(words[k].text))  // on the left
+        compare_types(*fields[o], words[k]);
       k = o;
     }
+  }
+
+  // A number in a condition is a value, on either side: a field named by
+  // the same digits cannot be compared.
+  void number_named_as_field(const word& w, const result& r) {
+    if (std::none_of(r.fields.begin(), r.fields.end(), [&](const field& f) { return f.name == w.text; })) return;
+    std::string number(w.text);
+    warning(w.offset, number + " is read as the number " + number + ", not as the field " + number +
+                          ": a field named by digits cannot be compared");
   }
 
   void compare_fields(const field& left, const field& right, const word& at) {
@@ -450,7 +479,7 @@ class name_checks::checker {
         r.known = false;  // the fields after it are not known
       } else {
         field made = *f;
-        if (aliased) made = {words[k + 1].text, {}, f->holds};
+        if (aliased) made = {words[k + 1].text, f->qualifier, f->holds};  // unname hides the qualifier
         r.fields.push_back(std::move(made));
       }
       k += aliased;
@@ -480,25 +509,86 @@ class name_checks::checker {
     out.names_below.insert(out.names_below.end(), right.names_below.begin(), right.names_below.end());
   }
 
+  // relsql divides by the fields its operands' lists name, as written
+  // before any alias, whatever the tables have (the operands' nodes hold
+  // the lists): the check follows them. Where the lists make no division,
+  // it reports why, in place of the translation, knowing the tables.
   void division(const tree_node& n, result& dividend, const result& divisor, result& r) {
-    auto in_dividend = [&](const field& f) {
-      return std::any_of(dividend.fields.begin(), dividend.fields.end(),
-                         [&](const field& d) { return same_name_but_case(d.name, f.name); });
+    const tree_node &left = nodes_[n.children[0]], &right = nodes_[n.children[1]];
+    const std::vector<std::string> &named = left.fields, &by = right.fields;
+    auto has = [](const std::vector<std::string>& names, std::string_view name) {
+      return std::find(names.begin(), names.end(), name) != names.end();
     };
-    for (const field& f : divisor.fields)
-      if (!in_dividend(f)) {
-        std::vector<std::string_view> names;
-        for (const field& d : dividend.fields) names.push_back(d.name);
-        error(nodes_[n.children[1]].at.start,
-              "the divisor's field " + std::string(f.name) + " is no field of the dividend (" + listed(names) + ")");
-        return;
+    if (named.empty() || by.empty()) {
+      unlisted_division(n, dividend, divisor);
+      return;
+    }
+    std::size_t common = static_cast<std::size_t>(
+        std::count_if(named.begin(), named.end(), [&](const std::string& f) { return has(by, f); }));
+    std::string lists = "it divides (" + listed(named) + ") by (" + listed(by) + ")";
+    if (named.size() <= by.size()) {
+      error(n.at.start, "the dividend of DIVIDEBY has " + std::to_string(named.size()) +
+                            (named.size() == 1 ? " field" : " fields") + ", not more than the " +
+                            std::to_string(by.size()) + " of its divisor, so the division means nothing",
+            lists);
+      return;
+    }
+    if (common == 0 || common == named.size()) {
+      error(right.at.start, (common == 0 ? "no field of the dividend is in the divisor"
+                                         : "every field of the dividend is in the divisor"),
+            lists);
+      return;
+    }
+    if (renamed(dividend, named) || renamed(divisor, by))
+      warning(n.at.start, "DIVIDEBY compares its operands' fields by their names before the aliases: it divides (" +
+                              listed(named) + ") by (" + listed(by) + ")");
+    for (const std::string& f : by)
+      if (!has(named, f)) {
+        warning(right.at.start, "the divisor's field " + f + " is no field of the dividend (" + listed(named) +
+                                    "): the division pairs the divisor's rows with the dividend's by the other fields "
+                                    "and counts them with " + f);
+        break;
       }
     r.known = true;
     r.names_below.swap(dividend.names_below);
-    for (const field& d : dividend.fields)
-      if (std::none_of(divisor.fields.begin(), divisor.fields.end(),
-                       [&](const field& f) { return same_name_but_case(d.name, f.name); }))
-        r.fields.push_back(d);
+    for (std::size_t k = 0; k < named.size(); ++k)
+      if (!has(by, named[k])) r.fields.push_back({named[k], {}, type_of(dividend, named, k)});
+  }
+
+  // Whether an operand's result names its fields other than its list does.
+  static bool renamed(const result& operand, const std::vector<std::string>& list) {
+    if (operand.fields.size() != list.size()) return false;
+    for (std::size_t k = 0; k < list.size(); ++k)
+      if (!same_name_but_case(operand.fields[k].name, list[k])) return true;
+    return false;
+  }
+  // The type of field k of an operand's list, where its result tells.
+  static schema::type type_of(const result& operand, const std::vector<std::string>& list, std::size_t k) {
+    if (operand.fields.size() == list.size()) return operand.fields[k].holds;
+    for (const field& f : operand.fields)
+      if (same_name_but_case(f.name, list[k])) return f.holds;
+    return schema::type::other;
+  }
+
+  // A division whose dividend or divisor names no fields in a list: the
+  // tables know them, but relsql divides by lists.
+  void unlisted_division(const tree_node& n, const result& dividend, const result& divisor) {
+    const tree_node &left = nodes_[n.children[0]], &right = nodes_[n.children[1]];
+    auto as_projection = [&](const tree_node& operand, const result& r, const result* other) {
+      std::string source = on_one_line(text(operand.at));
+      if (!operand.fields.empty()) return source;
+      std::vector<std::string_view> names;
+      for (const field& f : r.fields)
+        if (!other || std::any_of(other->fields.begin(), other->fields.end(),
+                                  [&](const field& o) { return same_name_but_case(o.name, f.name); }))
+          names.push_back(f.name);
+      return "(" + listed(names) + "): " + source;
+    };
+    std::string_view which = left.fields.empty() && right.fields.empty() ? "neither operand of DIVIDEBY lists its"
+                             : left.fields.empty()                      ? "the dividend of DIVIDEBY lists no"
+                                                                        : "the divisor of DIVIDEBY lists no";
+    error(n.at.start, std::string(which) + " fields: relsql divides by the fields a projection names, not by a relation's columns",
+          "write " + as_projection(left, dividend, nullptr) + " DIVIDEBY " + as_projection(right, divisor, &dividend));
   }
 
   const schema& tables_;

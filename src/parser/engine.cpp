@@ -368,6 +368,8 @@ inline int Parser::reduce(int rule) {
   rel_expr* v = values_.data() + below;  // v[1] is $1
   if constexpr (with_tree)
     if (checks_ && tree_of_rule[rule] == tree_build::root) check_names();
+  if constexpr (with_tree)
+    if (checks_ && tree_of_rule[rule] == tree_build::division) keep_division_fields(below + 1);
   step_of_rule[rule](v, script_);
   std::size_t size = written_size(v[1]);
   if (size > max_text) return text_cap_reached;
@@ -495,15 +497,30 @@ tree_node& Parser::new_node(tree_node::kind op) {
     tree_node& n = made(node);
     n.at = e[0].at;
     n.fields.clear();
-    if (tree_ == &own_tree_) return;  // the checks read no node's fields
-    char open = script_.dialect.open_quote, close = script_.dialect.close_quote;
-    for (const std::string& name : values_[first].fields.names()) {
-      std::string_view field = fldonly(name);
-      if (open != 0 && field.size() >= 2 && field.front() == open && field.back() == close)
-        field = field.substr(1, field.size() - 2);
-      n.fields.emplace_back(field);
-    }
+    if (tree_ == &own_tree_) return;  // the checks read no node's fields but a division's operands'
+    keep_fields(n, values_[first].fields);
   }
+}
+
+// A node's fields, by their last part as the input wrote it.
+void Parser::keep_fields(tree_node& n, field_list& fields) const {
+  char open = script_.dialect.open_quote, close = script_.dialect.close_quote;
+  n.fields.clear();
+  for (const std::string& name : fields.names()) {
+    std::string_view field = fldonly(name);
+    if (open != 0 && field.size() >= 2 && field.front() == open && field.back() == close)
+      field = field.substr(1, field.size() - 2);
+    n.fields.emplace_back(field);
+  }
+}
+
+// The fields a division's step divides by are those the field lists of its
+// operands record, which the checks follow: kept in the operands' nodes
+// before the step takes the dividend's. The rule's entries start at first;
+// the operands are its first and third.
+void Parser::keep_division_fields(std::size_t first) {
+  for (std::size_t k : {first, first + 2})
+    if (int node = tree_entries_[k].node; node >= 0) keep_fields(tree_->nodes[static_cast<std::size_t>(node)], values_[k].fields);
 }
 
 // The parse loop keeps the current state in a local as well as on the

@@ -63,6 +63,8 @@ class Parser {
   int reduce(int rule);
   void build_tree(int rule, std::size_t first, std::size_t count);
   tree_node& new_node(tree_node::kind op);
+  void keep_fields(tree_node& n, field_list& fields) const;
+  void keep_division_fields(std::size_t first);
   void check_names();
   void empty_stack();
   int abandon(report::kind what, int lookahead);

@@ -230,10 +230,12 @@ void division_of(rel_expr& out, rel_expr& divisor, sql_script& script) {
   out.set_operator = {};
   const std::vector<std::string>& divisor_fields = divisor.fields.names();
   int n = static_cast<int>(out.fields.names().size()), m = static_cast<int>(divisor_fields.size());
+  // The checks against tables report the divisions that fail, knowing more.
   if (n <= m) {
-    script.findings.push_back({true, cat("the dividend of DIVIDEBY has ", std::to_string(n),
-                                         n == 1 ? " known field" : " known fields", ", not more than the ",
-                                         std::to_string(m), " of its divisor, so the division means nothing")});
+    if (!script.names_checked)
+      script.findings.push_back({true, cat("the dividend of DIVIDEBY has ", std::to_string(n),
+                                           n == 1 ? " known field" : " known fields", ", not more than the ",
+                                           std::to_string(m), " of its divisor, so the division means nothing")});
     out.text = message::too_few_dividend_fields(n, m);
     if (d.plain_sql && script.failure.empty()) script.failure = out.text.view();
     return;
@@ -257,7 +259,8 @@ void division_of(rel_expr& out, rel_expr& divisor, sql_script& script) {
                                : !has_common ? message::no_common_field
                                              : message::no_quotient_field;
     script.failure = failure;
-    script.findings.push_back({true, std::string(failure.substr(std::string_view("ERROR: ").size()))});
+    if (!script.names_checked)
+      script.findings.push_back({true, std::string(failure.substr(std::string_view("ERROR: ").size()))});
   }
   out.text = (d.plain_sql ? plain_division : counted_division)(out, dividend_fields, divisor, divisor_fields, common, d);
   if (d.plain_sql && !d.division_by_left_join) out.set_operator = "UNION";

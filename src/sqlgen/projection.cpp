@@ -206,6 +206,7 @@ void projection_of_restriction(rel_expr& out, rel_expr& restriction, sql_script&
 void projection_of_brackets(rel_expr& out, rel_expr& bracketed, sql_script& script) {
   const sql_dialect& d = script.dialect;
   if (bracketed.kind == join_or_restriction) {
+    forget_renamed_columns(script);
     select_from_tail(out, bracketed);
   } else if (std::string merged = d.plain_sql && bracketed.kind == projection
                                       ? merged_projection(out.text, inner_query(bracketed), alias_of(bracketed))

@@ -68,12 +68,15 @@ void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script) {
 
 namespace {
 
-// The columns of a join of named relations, each name once, from the first
-// relation that has it, qualified by the relation or its alias ("S.S#,
-// S.SNAME, ..., SP.P#, SP.QTY"); nothing when a FROM item is no named
-// relation of the tables. A join written with * gives a derived table both
-// S# columns, which H2 and MariaDB refuse.
-std::string join_columns(std::string_view from_list, const schema& tables, const sql_dialect& d) {
+// The columns of a join of named relations, every one, qualified by the
+// relation or its alias ("S.S#, S.SNAME, ..., SP.S# AS SP_S#, SP.P#,
+// SP.QTY"): a column whose name an earlier one has is named by its
+// qualifier and its name, since H2 and MariaDB refuse a derived table
+// with two columns of one name (as a join written with * gives). Nothing
+// when a FROM item is no named relation of the tables. renamed gets the
+// names given.
+std::string join_columns(std::string_view from_list, const schema& tables, const sql_dialect& d,
+                         std::vector<std::string>& renamed) {
   std::string list;
   std::vector<std::string_view> names;
   bool whole = for_each_item(from_list, [&](std::string_view item) {
@@ -85,20 +88,25 @@ std::string join_columns(std::string_view from_list, const schema& tables, const
     if (!table) return false;
     std::string_view qualifier = blank == std::string_view::npos ? item : item.substr(item.rfind(' ') + 1);
     for (const schema::column& c : table->columns) {
-      if (std::any_of(names.begin(), names.end(), [&](std::string_view n) { return same_name_but_case(n, c.name); }))
-        continue;
+      bool taken = std::any_of(names.begin(), names.end(), [&](std::string_view n) { return same_name_but_case(n, c.name); });
       names.push_back(c.name);
       append(list, list.empty() ? "" : ",", qualifier, ".");
       append_declared_name(list, c.name, c.quoted, d);
+      if (!taken) continue;
+      renamed.push_back(cat(as_written(qualifier, d), d.alias_mark, c.name));
+      list.append(" AS ");
+      append_sql_identifier(list, renamed.back(), d);
     }
     return true;
   });
   return whole ? list : std::string();
 }
 
+constexpr std::string_view renamed_columns = "the join in brackets has fields of one name twice: relsql names the later ";
+
 // In plain SQL with tables, the select list of a join, or of a restriction
 // of one, written out (join_columns).
-void select_join_columns(rel_expr& join, const sql_script& script) {
+void select_join_columns(rel_expr& join, sql_script& script) {
   constexpr std::string_view from = " from ";
   std::string_view text = join.text.view();
   if (!script.tables || !script.dialect.plain_sql || !text.starts_with(select_all) ||
@@ -107,8 +115,15 @@ void select_join_columns(rel_expr& join, const sql_script& script) {
   std::string_view rest = text.substr(select_all.size() + from.size());
   std::string_view from_list = rest.substr(0, rest.find(" WHERE "));
   if (from_list.find(',') == std::string_view::npos) return;  // a restriction of one relation has its columns once
-  std::string columns = join_columns(from_list, *script.tables, script.dialect);
+  std::vector<std::string> renamed;
+  std::string columns = join_columns(from_list, *script.tables, script.dialect, renamed);
   if (columns.empty()) return;
+  if (!renamed.empty()) {
+    std::string names;
+    for (const std::string& name : renamed) append(names, names.empty() ? "" : ", ", name);
+    script.findings.push_back({false, cat(renamed_columns, names,
+                                          ", as H2 and MariaDB refuse two columns of one name in a query in brackets")});
+  }
   std::string written = cat(select_all.substr(0, select_all.size() - 1), columns, text.substr(select_all.size()));
   join.from_part.begin += columns.size() - 1;
   join.from_part.end += columns.size() - 1;
@@ -128,6 +143,12 @@ void brackets_of_rel(rel_expr& out, rel_expr& inner, sql_script& script) {
   out.text.enclose(opening, " )");
   out.from_part.begin += opening.size();
   out.from_part.end += opening.size();
+}
+
+// The warning is the last finding: the projection's step follows the
+// brackets'.
+void forget_renamed_columns(sql_script& script) {
+  if (!script.findings.empty() && script.findings.back().message.starts_with(renamed_columns)) script.findings.pop_back();
 }
 
 // bracketed : LBR setexpr RBR

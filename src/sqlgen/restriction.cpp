@@ -2,6 +2,7 @@
 // expression, and the conditions themselves.
 #include <algorithm>
 
+#include "scanner/lexical.h"
 #include "sqlgen/steps.h"
 
 namespace relsql {
@@ -32,23 +33,41 @@ bool has_where(std::string_view query) {
   return false;
 }
 
-// Whether every field the conditions ("A=1 AND B<>C") name is an item
-// of the select list as it stands, neither qualified nor renamed: then the
-// conditions read the same columns in the projection's source.
-bool names_items(std::string_view conditions, std::string_view items) {
-  auto is_item = [items](std::string_view name) {
-    return !for_each_item(items, [name](std::string_view item) { return item != name; });
-  };
+// A comparison's two sides as written ("A", "1" of "A=1").
+struct sides {
+  std::string_view left, right;
+};
+sides sides_of(std::string_view comparison) {
+  std::size_t op = comparison.find_first_of("=<>");
+  return {comparison.substr(0, op), comparison.substr(comparison.find_first_not_of("=<>", op))};
+}
+
+// Whether a side of a comparison is a value, a quoted one or a number, on
+// either side: a field named by digits cannot be compared.
+bool is_value(std::string_view side) {
+  return side.starts_with('\'') || (side[0] >= '0' && side[0] <= '9') || side[0] == '.';
+}
+
+// Calls f with each comparison of the conditions ("A=1 AND B<>C") until it
+// returns false; whether none did.
+template <class F>
+bool for_each_comparison(std::string_view conditions, F f) {
   for (std::size_t start = 0; start <= conditions.size();) {
     std::size_t end = std::min(conditions.find(" AND ", start), conditions.size());
-    std::string_view comparison = conditions.substr(start, end - start);
-    std::size_t op = comparison.find_first_of("=<>");
-    std::string_view operand = comparison.substr(comparison.find_first_not_of("=<>", op));
-    bool value = operand.starts_with('\'') || (operand[0] >= '0' && operand[0] <= '9') || operand[0] == '.';
-    if (!is_item(comparison.substr(0, op)) || (!value && !is_item(operand))) return false;
+    if (!f(sides_of(conditions.substr(start, end - start)))) return false;
     start = end + std::string_view(" AND ").size();
   }
   return true;
+}
+
+// Whether every field the conditions name is an item of the select list
+// as it stands, neither qualified nor renamed: then the conditions read the
+// same columns in the projection's source.
+bool names_items(std::string_view conditions, std::string_view items) {
+  auto is_item = [items](std::string_view name) {
+    return is_value(name) || !for_each_item(items, [name](std::string_view item) { return item != name; });
+  };
+  return for_each_comparison(conditions, [&](sides s) { return is_item(s.left) && is_item(s.right); });
 }
 
 // In plain SQL, a restriction of a restriction or of a join adds its
@@ -121,21 +140,19 @@ void check_projection_fields(rel_expr& projection, const rel_expr& where_clause,
     return true;
   });
   std::string_view conditions = where_clause.text.view().substr(std::string_view("WHERE ").size());
-  for (std::size_t start = 0; start <= conditions.size();) {
-    std::size_t end = std::min(conditions.find(" AND ", start), conditions.size());
-    std::string_view field = conditions.substr(start, end - start);
-    field = field.substr(0, field.find_first_of("=<>"));
-    bool known = false;
-    for (std::string_view name : names) known = known || fldonly(name) == fldonly(field);
-    if (!known) {
-      std::string source = projection.opaque ? "..." : from_part_text(projection);
-      script.findings.push_back({false, cat(as_written(field, d), " is not a field of the projection (", list,
-                                            "); to restrict before projecting write (", list, "): REST(", source,
-                                            ") WHERE ...")});
-      return;
-    }
-    start = end + std::string_view(" AND ").size();
-  }
+  auto known = [&](std::string_view field) {
+    return is_value(field) ||
+           std::any_of(names.begin(), names.end(), [field](std::string_view name) { return fldonly(name) == fldonly(field); });
+  };
+  for_each_comparison(conditions, [&](sides s) {
+    std::string_view field = known(s.left) ? s.right : s.left;
+    if (known(field)) return true;
+    std::string source = projection.opaque ? "..." : from_part_text(projection);
+    script.findings.push_back({false, cat(as_written(field, d), " is not a field of the projection (", list,
+                                          "); to restrict before projecting write (", list, "): REST(", source,
+                                          ") WHERE ...")});
+    return false;
+  });
 }
 
 }  // namespace
@@ -176,10 +193,11 @@ void conjunction(rel_expr& out, rel_expr& comparison) {
 }
 
 // comparison : IDENT EQ|NE|GT|GE|LT|LE operand
-// The left side is a field, so a number there is a name.
+// A number is a value on the left as on the right; the identifier writer
+// left it as it is.
 void comparison_of(rel_expr& out, comparison_operator op, rel_expr& operand, sql_script& script) {
   static constexpr std::string_view operators[] = {"=", "<>", ">", ">=", "<", "<="};  // as comparison_operator
-  write_as_name(out.text, script.dialect, name_place::name);
+  if (!lexical::is_number(out.text.view())) write_as_name(out.text, script.dialect, name_place::name);
   out.text.append(operators[op], operand.text);
 }
 

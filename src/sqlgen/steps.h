@@ -33,6 +33,9 @@ void relation_aliased(rel_expr& out, rel_expr& alias, sql_script& script);
 void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script);
 void brackets_of_rel(rel_expr& out, rel_expr& inner, sql_script& script);
 void brackets_of_set(rel_expr& out, rel_expr& inner);
+// A projection takes a bracketed join's query tail for its own list: the
+// warning of the join's columns renamed (brackets_of_rel) is void.
+void forget_renamed_columns(sql_script& script);
 
 // restriction.cpp: REST, WHERE and conditions
 void query_of_restriction(rel_expr& out, sql_script& script);

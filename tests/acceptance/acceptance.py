@@ -21,7 +21,8 @@ the end of the input makes, which belongs to no case.
 With --with-schema, relsql also gets the setup's tables (--schema, the
 setup scripts in SQLite's form), and a case fails when a report on standard
 error names it that the run without them did not give: the statements are
-right, so the checks against the tables must find nothing.
+right, so the checks against the tables must find nothing, but the warning
+that the case's "warns:" field starts, which they must give.
 
 With --through-run, relsql runs the statements itself: one run of
 relsql --run=SETUP.sql --format=json, where SETUP.sql is the setup scripts in
@@ -72,7 +73,7 @@ class Case:
     def __init__(self, name, line):
         self.name = name
         self.line = line
-        self.fields = {"ra": "", "sql": "", "not": "", "rows": ""}
+        self.fields = {"ra": "", "sql": "", "not": "", "rows": "", "warns": ""}
         self.translated = None  # relsql's SQL, without the final ";"
         self.answer = None      # with --through-run: the rows relsql gave, as rows() gives them
         self.ran = {}           # what ran on the engine, when it differs from the case's text
@@ -106,7 +107,7 @@ def read_cases(path):
             continue
         field = line.split(":", 1)[0] if ":" in line else ""
         if field not in current.fields:
-            raise CaseFileError(where + "expected ra:, sql:, not: or rows:")
+            raise CaseFileError(where + "expected ra:, sql:, not:, rows: or warns:")
         append(current, field, line.split(":", 1)[1].strip())
     for c in cases:
         where = f"{path.name}:{c.line}: case {c.name}: "
@@ -234,10 +235,18 @@ def translate(relsql, dialect, cases, schema=None):
         parts = script_parts(p.stdout.decode(errors="replace"), dialect)
         if schema:
             without = set(reports_of(command)[1])
+            warned = set()
             for line in reports:
                 number = int(REPORT.fullmatch(line).group(1))
                 if line not in without and number % 2 == 0 and 1 <= number // 2 <= len(cases):
-                    cases[number // 2 - 1].problems.append(f"relsql reported against the tables: {line}")
+                    case = cases[number // 2 - 1]
+                    if case.fields["warns"] and f"warning: {case.fields['warns']}" in line:
+                        warned.add(case.name)
+                    else:
+                        case.problems.append(f"relsql reported against the tables: {line}")
+            for c in cases:
+                if c.fields["warns"] and c.name not in warned:
+                    c.problems.append(f"relsql gave no warning against the tables: {c.fields['warns']}")
     except (ScriptError, OSError, subprocess.TimeoutExpired) as e:
         return str(e)
 
