@@ -104,8 +104,9 @@ difference compare(const row_set& expected, const row_set& answer) {
   difference d;
   if (expected.columns.size() != answer.columns.size()) {
     d.differs = true;
-    d.message = "gives " + std::to_string(answer.columns.size()) + " columns (" + names_of(answer.columns) +
-                ") where " + std::to_string(expected.columns.size()) + " are expected (" +
+    std::size_t n = answer.columns.size(), wanted = expected.columns.size();
+    d.message = "gives " + std::to_string(n) + (n == 1 ? " column (" : " columns (") + names_of(answer.columns) +
+                ") where " + std::to_string(wanted) + (wanted == 1 ? " is" : " are") + " expected (" +
                 names_of(expected.columns) + ")";
     return d;
   }

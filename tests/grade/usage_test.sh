@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# --grade on the command line: the options that go with it, its usage
+# errors, a failing SOURCE or reference, its exit status, answer files read
+# each on its own, and the time limit.
+#   usage_test.sh RELSQL
+set -uo pipefail
+relsql=$(readlink -f "$1")
+here=$(dirname "$(readlink -f "$0")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 2
+cp "$here"/*.ra "$here"/../../examples/suppliers.sql .
+source "$here/../expect.sh"
+try=$'\n'"Try 'relsql --help' for more information."
+grade=(--grade=reference.ra --run=suppliers.sql)
+all_right=$'right.ra\n  exercise 1: correct\n  exercise 2: correct\n  exercise 3: correct\n  exercise 4: correct\n  exercise 5: correct\n  5 of 5 correct, 6 of 6 points'
+
+expect "every answer correct" 0 "$all_right" "" -- "$relsql" "${grade[@]}" right.ra
+expect "without --run" 2 "" "relsql: --grade needs a database to run on: --run=SOURCE$try" \
+  -- "$relsql" --grade=reference.ra right.ra
+expect "without ANSWERS" 2 "" "relsql: --grade needs the ANSWERS files to grade$try" -- "$relsql" "${grade[@]}"
+expect "with -c" 2 "" "relsql: --grade reads ANSWERS files, not -c$try" -- "$relsql" "${grade[@]}" -c "S;" right.ra
+expect "another dialect" 2 "" "relsql: --grade runs the statements on SQLite; it takes no other --dialect$try" \
+  -- "$relsql" "${grade[@]}" --dialect=oracle right.ra
+expect "the sqlite dialect" 0 "$all_right" "" -- "$relsql" "${grade[@]}" --dialect=sqlite right.ra
+expect "a format of --run" 2 "" "relsql: --grade shows its report as table, json or gradescope$try" \
+  -- "$relsql" "${grade[@]}" --format=csv right.ra
+expect "gradescope for two files" 2 "" "relsql: --format=gradescope grades one ANSWERS file$try" \
+  -- "$relsql" "${grade[@]}" --format=gradescope right.ra wrong.ra
+expect "gradescope without --grade" 2 "" "relsql: --format=gradescope goes with --grade$try" \
+  -- "$relsql" --format=gradescope right.ra
+expect "--random not a number" 2 "" "relsql: option '--random' needs a number, not 'x'$try" \
+  -- "$relsql" "${grade[@]}" --random=x right.ra
+expect "--seed negative" 2 "" "relsql: option '--seed' needs a number, not '-1'$try" \
+  -- "$relsql" "${grade[@]}" --seed=-1 right.ra
+expect "--timeout of no time" 2 "" "relsql: option '--timeout' needs a number of seconds, not '0'$try" \
+  -- "$relsql" "${grade[@]}" --timeout=0 right.ra
+expect "a SOURCE that is not there" 2 "" "relsql: none.sql: No such file or directory" \
+  -- "$relsql" --grade=reference.ra --run=none.sql right.ra
+expect "a reference that is not there" 2 "" "relsql: none.ra: No such file or directory" \
+  -- "$relsql" --grade=none.ra --run=suppliers.sql right.ra
+expect "a reference that fails" 2 "" "broken.ra:1:28: error: S has no field TOWN; fields: S#, SNAME, STATUS, CITY
+broken.ra:2:15: error: unexpected 'MINUS'; expected a name, REST or '(' (the rest of the statement, up to line 2, was skipped)" \
+  -- "$relsql" --grade=broken.ra --run=suppliers.sql right.ra
+expect "an answer file that is not there" 1 "none.ra
+  exercise 1: error: relsql: none.ra: No such file or directory
+  exercise 2: error: relsql: none.ra: No such file or directory
+  exercise 3: error: relsql: none.ra: No such file or directory
+  exercise 4: error: relsql: none.ra: No such file or directory
+  exercise 5: error: relsql: none.ra: No such file or directory
+  0 of 5 correct, 0 of 6 points" "" -- "$relsql" "${grade[@]}" none.ra
+# The unfinished statement at the end of one file does not reach into the next.
+expect "each file on its own" 1 "unfinished.ra
+  exercise 1: error: unfinished.ra:3:1: error: unexpected end of input; expected a name
+      unfinished.ra:2:1: note: the statement starts here
+  exercise 2: missing: no answer
+  exercise 3: missing: no answer
+  exercise 4: missing: no answer
+  exercise 5: missing: no answer
+  0 of 5 correct, 0 of 6 points
+$all_right
+1 of 2 files with every answer correct" "" -- "$relsql" "${grade[@]}" unfinished.ra right.ra
+expect "the time limit" 1 "slow.ra
+  exercise 1: correct
+  exercise 2: error: on suppliers.sql: stopped after the time limit of 0.2 s (--timeout)
+  exercise 3: missing: no answer
+  exercise 4: missing: no answer
+  exercise 5: missing: no answer
+  1 of 5 correct, 1 of 6 points" "" -- "$relsql" "${grade[@]}" --timeout=0.2 slow.ra
+# A second SOURCE is graded on too: a database on which exercise 1's answer
+# of wrong.ra is right, and one on which it is wrong.
+{ cat suppliers.sql; echo "DELETE FROM S WHERE CITY IN ('London', 'Paris');"; } >other.sql
+expect "every SOURCE" 1 "  exercise 1: wrong: on suppliers.sql: 2 rows missing, 2 rows in excess" "" \
+  -- bash -c "set -o pipefail; '$relsql' --grade=reference.ra --run=other.sql --run=suppliers.sql --random=0 wrong.ra | grep 'exercise 1'"
+
+echo "$passed passed, $failures failed"
+exit $((failures > 0))
