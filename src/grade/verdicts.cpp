@@ -42,7 +42,8 @@ std::string explanation(const verdict& v, std::string_view indent) {
   for (const row& r : v.missing_rows) text += std::string(indent) + "missing:   " + sql_tuple(r) + "\n";
   for (const row& r : v.extra_rows) text += std::string(indent) + "in excess: " + sql_tuple(r) + "\n";
   if (!v.counterexample.empty())
-    text += std::string(indent) + "a smallest database on which it differs:\n" +
+    text += std::string(indent) +
+            "counterexample, a database on which it differs and from which no single row can go:\n" +
             indented(v.counterexample, std::string(indent) + "  ");
   return text;
 }
