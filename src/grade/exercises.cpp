@@ -98,6 +98,9 @@ std::string key_of(std::string_view label) {
 
 // The lines of the statement's first error, without their final line feed.
 std::string first_error(const statement_value& s) {
+  if (!s.failed)  // no error, and yet no query
+    return std::string(s.at.file) + ":" + std::to_string(s.at.line) + ":" + std::to_string(s.at.column) +
+           ": error: it gives no query";
   for (const report& r : s.reports)
     if (r.level == report::severity::error) {
       std::string lines = Diagnostics::lines_of(r);
@@ -107,13 +110,14 @@ std::string first_error(const statement_value& s) {
   return "the statement failed";
 }
 
-// Reads every statement of the file that is a query or failed, in order.
+// Reads every statement of the file but the empty ones (";" alone, or
+// comments at the end), in order.
 template <class Each>
 bool each_statement(const std::string& path, const schema& tables, std::string& error, Each each) {
   std::string file_error;
   translator statements = translator::of_files({path}, answer_options(tables, file_error));
   for (statement_value s; statements.next(s);)
-    if (s.failed || !s.sql.empty()) each(s);
+    if (s.failed || !s.sql.empty() || (trimmed(s.ra) != ";" && !trimmed(s.ra).empty())) each(s);
   error = file_error;
   while (!error.empty() && error.back() == '\n') error.pop_back();
   return !statements.failed_files();
@@ -161,7 +165,7 @@ bool read_reference(const std::string& path, const schema& tables, std::vector<e
                     std::string& error) {
   std::string failures;
   bool read = each_statement(path, tables, error, [&](const statement_value& s) {
-    if (s.failed) failures += first_error(s) + "\n";
+    if (s.sql.empty()) failures += first_error(s) + "\n";
     exercises.push_back({label_of(s.comments), s.ra, s.sql});
   });
   if (!read) return false;
@@ -182,7 +186,7 @@ bool read_answers(const std::string& path, const schema& tables, const std::vect
     std::size_t k = labelled != exercises.end() ? static_cast<std::size_t>(labelled - exercises.begin()) : place;
     ++place;
     if (k >= answers.size() || answers[k]) return;
-    answer a{s.ra, s.failed ? "" : s.sql, s.failed ? first_error(s) : "", {}, s.at.line};
+    answer a{s.ra, s.sql, s.sql.empty() ? first_error(s) : "", {}};
     for (const tree_node& n : s.tree.nodes) a.operators.push_back(n.op);
     answers[k] = std::move(a);
   });

@@ -43,7 +43,6 @@ struct answer {
   std::string ra, sql;
   std::string error;
   std::vector<tree_node::kind> operators;  // the kinds of its tree's nodes
-  long line = 0;
 };
 
 // How a reference or an answer file is translated: for SQLite, its names

@@ -73,5 +73,25 @@ expect "the time limit" 1 "slow.ra
 expect "every SOURCE" 1 "  exercise 1: wrong: on suppliers.sql: 2 rows missing, 2 rows in excess" "" \
   -- bash -c "set -o pipefail; '$relsql' --grade=reference.ra --run=other.sql --run=suppliers.sql --random=0 wrong.ra | grep 'exercise 1'"
 
+# The random databases keep the NOT NULLs and the foreign keys of the first
+# SOURCE: the answers below are right only where they hold, and so are
+# wrong on the same tables without them.
+cat >shape.sql <<'END'
+CREATE TABLE S (s TEXT PRIMARY KEY, c TEXT NOT NULL);
+CREATE TABLE SP (s TEXT REFERENCES S, p TEXT, c TEXT, PRIMARY KEY (s, p));
+INSERT INTO S VALUES ('a', 'x'), ('b', 'y'), ('c', 'x');
+INSERT INTO SP VALUES ('a', 'p1', NULL), ('b', 'p2', 'x'), ('c', 'p1', 'z');
+END
+sed 's/ NOT NULL//; s/ REFERENCES S//' shape.sql >loose.sql
+printf '(c): S;\n(s): SP;\n' >shape_reference.ra
+printf '(c): REST(S) WHERE c = c;\n(SP.s): SP JOIN S WHERE SP.s = S.s;\n' >shape_answers.ra
+expect "random databases keep NOT NULL and foreign keys" 0 "shape_answers.ra
+  exercise 1: correct
+  exercise 2: correct
+  2 of 2 correct, 2 of 2 points" "" -- "$relsql" --grade=shape_reference.ra --run=shape.sql --random=50 shape_answers.ra
+expect "random databases without them" 1 "  exercise 1: wrong: on random database 1 of --seed=1: 1 row missing
+  exercise 2: wrong: on random database 2 of --seed=1: 2 rows missing" "" \
+  -- bash -c "set -o pipefail; '$relsql' --grade=shape_reference.ra --run=loose.sql --random=50 shape_answers.ra | grep 'exercise'"
+
 echo "$passed passed, $failures failed"
 exit $((failures > 0))
