@@ -47,7 +47,8 @@ class Grader {
     if (!databases_[0].db->tables(tables_, error)) return fail(request_.sources[0] + ": error: " + error, error);
     if (!read_reference(request_.reference, tables_, exercises_, error)) return false;
     value_pools pools;
-    if (!pools_of(*databases_[0].db, databases_[0].shape, pools, error)) return fail(error, error);
+    if (!pools_of(*databases_[0].db, databases_[0].shape, pools, error))
+      return fail(request_.sources[0] + ": error: " + error, error);
     for (int n = 1; n <= request_.random; ++n) {
       std::string name = "random database " + std::to_string(n) + " of --seed=" + std::to_string(request_.seed);
       if (!add_database(name, random_database(databases_[0].shape, pools, request_.seed, n, error), error)) return false;
@@ -100,13 +101,15 @@ class Grader {
     return true;
   }
 
-  // Runs one statement within the time limit.
+  // Runs one statement within the time limit; what relsql runs itself has
+  // none.
   bool run(Database& db, const std::string& sql, row_set& rows, std::string& error) {
     deadline_ = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(request_.timeout));
-    if (rows_of(db, sql, rows, error)) return true;
-    if (clock::now() >= deadline_) error = "stopped after the time limit of " + counted_seconds() + " (--timeout)";
-    else error = "sqlite: " + error;
-    return false;
+    bool ran = rows_of(db, sql, rows, error);
+    if (!ran) error = clock::now() >= deadline_ ? "stopped after the time limit of " + counted_seconds() + " (--timeout)"
+                                                : "sqlite: " + error;
+    deadline_ = clock::time_point::max();
+    return ran;
   }
 
   std::string counted_seconds() const {
@@ -164,10 +167,38 @@ class Grader {
     return deleted;
   }
 
+  // Deletes rows of the table while the answers still differ: halves,
+  // quarters and so on of a large table first, so that it shrinks in few
+  // runs, then each row that is left. Whether a row went.
+  bool delete_rows(Database& db, const table_definition& t, const std::string& expected, const std::string& answer) {
+    row_set rowids;
+    std::string error;
+    if (!rows_of(db, "SELECT rowid FROM " + sql_name(t.name), rowids, error)) return false;
+    std::vector<std::string> ids;
+    for (const row& r : rowids.rows) ids.push_back(r[0].substr(1));
+    bool deleted = false;
+    for (std::size_t size = ids.size() >= 16 ? ids.size() / 2 : 1;; size /= 2) {
+      for (std::size_t start = 0; start < ids.size();) {
+        std::size_t end = std::min(start + size, ids.size());
+        std::string list;
+        for (std::size_t k = start; k < end; ++k) list += (k > start ? "," : "") + ids[k];
+        if (delete_if_still_wrong(db, "DELETE FROM " + sql_name(t.name) + " WHERE rowid IN (" + list + ")", expected,
+                                  answer)) {
+          ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.begin() + static_cast<std::ptrdiff_t>(end));
+          deleted = true;
+        } else {
+          start = end;
+        }
+      }
+      if (size == 1) return deleted;
+    }
+  }
+
   // A copy of d made smaller while the answers still differ on it, until
-  // no single row can go: first whole tables, then row by row, the tables
-  // made last first (they refer to the others), until a round deletes
-  // nothing. The script that makes it, with the difference in comments.
+  // no single row can go: first whole tables, then in each table (the
+  // tables made last first: they refer to the others) blocks of rows, then
+  // single rows, until a round deletes nothing. The script that makes it,
+  // with the difference in comments.
   std::string counterexample(const graded_database& d, const std::string& expected, const std::string& answer) {
     std::string script, error;
     if (!script_of(*d.db, d.shape, script, error)) return "";
@@ -179,13 +210,7 @@ class Grader {
       delete_if_still_wrong(*copy, "DELETE FROM " + sql_name(t->name), expected, answer);
     for (bool deleted = true; deleted;) {
       deleted = false;
-      for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
-        row_set rowids;
-        if (!rows_of(*copy, "SELECT rowid FROM " + sql_name(t->name), rowids, error)) continue;
-        for (const row& id : rowids.rows)
-          deleted |= delete_if_still_wrong(*copy, "DELETE FROM " + sql_name(t->name) + " WHERE rowid = " + id[0].substr(1),
-                                           expected, answer);
-      }
+      for (auto t = tables.rbegin(); t != tables.rend(); ++t) deleted |= delete_rows(*copy, *t, expected, answer);
     }
     std::optional<difference> diff = difference_on(*copy, expected, answer);
     std::string smaller;
@@ -200,7 +225,8 @@ class Grader {
   std::vector<graded_database> databases_;
   schema tables_;
   std::vector<exercise> exercises_;
-  clock::time_point deadline_;  // of the statement running, read by the databases' progress handlers
+  // Of the statement running, read by the databases' progress handlers.
+  clock::time_point deadline_ = clock::time_point::max();
 };
 
 }  // namespace

@@ -61,6 +61,20 @@ value value_of(const cell& c) {
   }
 }
 
+bool value_less(const value& a, const value& b) {
+  auto rank = [](char tag) { return tag == 'n' ? 0 : tag == 'i' ? 1 : 2; };
+  if (a[0] != b[0]) return rank(a[0]) < rank(b[0]);
+  if (a[0] == 'i') {
+    double x = std::strtod(a.c_str() + 1, nullptr), y = std::strtod(b.c_str() + 1, nullptr);
+    if (x != y) return x < y;
+  }
+  return a < b;
+}
+
+bool row_less(const row& a, const row& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), value_less);
+}
+
 std::string sql_literal(const value& v) {
   if (v[0] == 'n') return "NULL";
   if (v[0] == 'i') return v.substr(1);
@@ -96,7 +110,7 @@ void row_collector::row(std::span<const cell> cells) {
 }
 
 void row_collector::finish() {
-  std::sort(into_.rows.begin(), into_.rows.end());
+  std::sort(into_.rows.begin(), into_.rows.end(), row_less);
   into_.rows.erase(std::unique(into_.rows.begin(), into_.rows.end()), into_.rows.end());
 }
 
@@ -118,11 +132,11 @@ difference compare(const row_set& expected, const row_set& answer) {
     for (std::size_t k = 0; k < a.size(); ++k) r[order[k]] = a[k];
     rows.push_back(std::move(r));
   }
-  std::sort(rows.begin(), rows.end());
+  std::sort(rows.begin(), rows.end(), row_less);
   std::set_difference(expected.rows.begin(), expected.rows.end(), rows.begin(), rows.end(),
-                      std::back_inserter(d.missing));
+                      std::back_inserter(d.missing), row_less);
   std::set_difference(rows.begin(), rows.end(), expected.rows.begin(), expected.rows.end(),
-                      std::back_inserter(d.extra));
+                      std::back_inserter(d.extra), row_less);
   d.differs = !d.missing.empty() || !d.extra.empty();
   return d;
 }

@@ -20,6 +20,10 @@ using value = std::string;
 using row = std::vector<value>;
 
 value value_of(const cell& c);
+// The order rows are kept and shown in: NULL, then numbers by value, then
+// strings by their bytes.
+bool value_less(const value& a, const value& b);
+bool row_less(const row& a, const row& b);
 // The value as an SQL literal: NULL, 12, 'it''s'.
 std::string sql_literal(const value& v);
 // A row as an SQL tuple: ('S1', 20).

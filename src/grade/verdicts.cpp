@@ -35,12 +35,24 @@ std::string indented(std::string_view text, std::string_view indent) {
   return lines;
 }
 
+// The first rows_to_show rows, a line each, and how many more there are:
+// the counterexample is what explains; JSON gives every row.
+constexpr std::size_t rows_to_show = 10;
+std::string rows_shown(const std::vector<row>& rows, std::string_view indent, std::string_view what) {
+  std::string text;
+  for (std::size_t k = 0; k < rows.size() && k < rows_to_show; ++k)
+    text += std::string(indent) + std::string(what) + sql_tuple(rows[k]) + "\n";
+  if (rows.size() > rows_to_show)
+    text += std::string(indent) + std::string(what) + "and " + std::to_string(rows.size() - rows_to_show) + " more\n";
+  return text;
+}
+
 // What a person reads of a verdict past its first line: its message's
 // further lines, the rows missing and in excess, and the counterexample.
 std::string explanation(const verdict& v, std::string_view indent) {
   std::string text;
-  for (const row& r : v.missing_rows) text += std::string(indent) + "missing:   " + sql_tuple(r) + "\n";
-  for (const row& r : v.extra_rows) text += std::string(indent) + "in excess: " + sql_tuple(r) + "\n";
+  text += rows_shown(v.missing_rows, indent, "missing:   ");
+  text += rows_shown(v.extra_rows, indent, "in excess: ");
   if (!v.counterexample.empty())
     text += std::string(indent) +
             "counterexample, a database on which it differs and from which no single row can go:\n" +

@@ -93,5 +93,31 @@ expect "random databases without them" 1 "  exercise 1: wrong: on random databas
   exercise 2: wrong: on random database 2 of --seed=1: 2 rows missing" "" \
   -- bash -c "set -o pipefail; '$relsql' --grade=shape_reference.ra --run=loose.sql --random=50 shape_answers.ra | grep 'exercise'"
 
+# A SOURCE of 5000 rows: what relsql runs itself to read and copy it has no
+# time limit, the table shows the first 10 rows that differ, and the
+# counterexample is one row.
+python3 -c "print('CREATE TABLE T (a INT PRIMARY KEY, b INT);')
+print('INSERT INTO T VALUES ' + ', '.join('(%d, %d)' % (i, i % 7) for i in range(5000)) + ';')" >big.sql
+printf '(a): T;\n' >big_reference.ra
+printf '(a): REST(T) WHERE b < 6;\n' >big_answers.ra
+expect "a large SOURCE" 1 "big_answers.ra
+  exercise 1: wrong: on big.sql: 714 rows missing
+      missing:   (6)
+      missing:   (13)
+      missing:   (20)
+      missing:   (27)
+      missing:   (34)
+      missing:   (41)
+      missing:   (48)
+      missing:   (55)
+      missing:   (62)
+      missing:   (69)
+      missing:   and 704 more
+      counterexample, a database on which it differs and from which no single row can go:
+        -- missing here:   (4997)
+        CREATE TABLE T (a INT PRIMARY KEY, b INT);
+        INSERT INTO T VALUES (4997, 6);
+  0 of 1 correct, 0 of 1 points" "" -- "$relsql" --grade=big_reference.ra --run=big.sql --random=0 big_answers.ra
+
 echo "$passed passed, $failures failed"
 exit $((failures > 0))
