@@ -53,12 +53,10 @@ std::string names_of(const std::vector<std::string>& columns) {
 }  // namespace
 
 value value_of(const cell& c) {
-  switch (c.kind) {
-    case cell::null: return "n";
-    case cell::integer:
-    case cell::real: return "i" + number_text(c);
-    default: return "s" + std::string(c.text);
-  }
+  if (c.kind == cell::null) return "n";
+  value v(1, c.kind == cell::string ? 's' : 'i');
+  v += c.kind == cell::string ? std::string(c.text) : number_text(c);
+  return v;
 }
 
 bool value_less(const value& a, const value& b) {
