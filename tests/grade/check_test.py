@@ -96,18 +96,20 @@ for line in report.splitlines():
         if keys_hold(smaller):
             check(name + " without " + lines[i].strip() + " tells them apart no more",
                   same_answers(smaller, reference[k], answers[k]))
-check("wrong.ra has counterexamples", seen >= 4, str(seen))
+check("wrong.ra has counterexamples", seen >= 5, str(seen))
 
-# Exercise 2 of wrong.ra is right on the suppliers data only.
+# Exercises 2 and 6 of wrong.ra are right on the suppliers data only.
 _, without_random = grade("--format=json", "--random=0", "wrong.ra")
-on_data = json.loads(without_random.splitlines()[1])
-check("without random databases exercise 2 passes", on_data["status"] == "correct", on_data["status"])
-on_random = json.loads(report.splitlines()[1])
-check("a random database catches exercise 2", on_random["status"] == "wrong" and
-      on_random["database"].startswith("random database"), str(on_random))
-check("the same command gives the same report", grade("--format=json", "wrong.ra")[1] == report)
 _, other_seed = grade("--format=json", "--seed=7", "wrong.ra")
-check("another seed still catches exercise 2", json.loads(other_seed.splitlines()[1])["status"] == "wrong")
+for k in (2, 6):
+    on_data = json.loads(without_random.splitlines()[k - 1])
+    check("without random databases exercise %d passes" % k, on_data["status"] == "correct", on_data["status"])
+    on_random = json.loads(report.splitlines()[k - 1])
+    check("a random database catches exercise %d" % k, on_random["status"] == "wrong" and
+          on_random["database"].startswith("random database"), str(on_random))
+    check("another seed still catches exercise %d" % k,
+          json.loads(other_seed.splitlines()[k - 1])["status"] == "wrong")
+check("the same command gives the same report", grade("--format=json", "wrong.ra")[1] == report)
 
 # Gradescope's results.json.
 status, text = grade("--format=gradescope", "labelled.ra")
@@ -125,12 +127,12 @@ for t in tests:
     check("gradescope: visibility", t["visibility"] in ("visible", "hidden", "after_due_date", "after_published"))
     check("gradescope: output is text", isinstance(t["output"], str) and t["output"])
 check("gradescope: score is the sum", results["score"] == sum(t["score"] for t in tests))
-check("gradescope: the label's (2 points)", [t["max_score"] for t in tests] == [1, 1, 2, 1, 1],
+check("gradescope: the label's (2 points)", [t["max_score"] for t in tests] == [1, 1, 2, 1, 1, 1],
       str([t["max_score"] for t in tests]))
-check("gradescope: passed where correct", [t["status"] for t in tests] == ["failed"] * 4 + ["passed"],
+check("gradescope: passed where correct", [t["status"] for t in tests] == ["failed"] * 4 + ["passed", "failed"],
       str([t["status"] for t in tests]))
 status, text = grade("--format=gradescope", "right.ra")
-check("gradescope: all right", status == 0 and json.loads(text)["score"] == 6, text)
+check("gradescope: all right", status == 0 and json.loads(text)["score"] == 7, text)
 
 for f in failures:
     print("FAIL " + f)

@@ -13,7 +13,7 @@ cp "$here"/*.ra "$here"/../../examples/suppliers.sql .
 source "$here/../expect.sh"
 try=$'\n'"Try 'relsql --help' for more information."
 grade=(--grade=reference.ra --run=suppliers.sql)
-all_right=$'right.ra\n  exercise 1: correct\n  exercise 2: correct\n  exercise 3: correct\n  exercise 4: correct\n  exercise 5: correct\n  5 of 5 correct, 6 of 6 points'
+all_right=$'right.ra\n  exercise 1: correct\n  exercise 2: correct\n  exercise 3: correct\n  exercise 4: correct\n  exercise 5: correct\n  exercise 6: correct\n  6 of 6 correct, 7 of 7 points'
 
 expect "every answer correct" 0 "$all_right" "" -- "$relsql" "${grade[@]}" right.ra
 expect "without --run" 2 "" "relsql: --grade needs a database to run on: --run=SOURCE$try" \
@@ -48,7 +48,8 @@ expect "an answer file that is not there" 1 "none.ra
   exercise 3: error: relsql: none.ra: No such file or directory
   exercise 4: error: relsql: none.ra: No such file or directory
   exercise 5: error: relsql: none.ra: No such file or directory
-  0 of 5 correct, 0 of 6 points" "" -- "$relsql" "${grade[@]}" none.ra
+  exercise 6: error: relsql: none.ra: No such file or directory
+  0 of 6 correct, 0 of 7 points" "" -- "$relsql" "${grade[@]}" none.ra
 # The unfinished statement at the end of one file does not reach into the next.
 expect "each file on its own" 1 "unfinished.ra
   exercise 1: error: unfinished.ra:3:1: error: unexpected end of input; expected a name
@@ -57,7 +58,8 @@ expect "each file on its own" 1 "unfinished.ra
   exercise 3: missing: no answer
   exercise 4: missing: no answer
   exercise 5: missing: no answer
-  0 of 5 correct, 0 of 6 points
+  exercise 6: missing: no answer
+  0 of 6 correct, 0 of 7 points
 $all_right
 1 of 2 files with every answer correct" "" -- "$relsql" "${grade[@]}" unfinished.ra right.ra
 expect "the time limit" 1 "slow.ra
@@ -66,7 +68,8 @@ expect "the time limit" 1 "slow.ra
   exercise 3: missing: no answer
   exercise 4: missing: no answer
   exercise 5: missing: no answer
-  1 of 5 correct, 1 of 6 points" "" -- "$relsql" "${grade[@]}" --timeout=0.2 slow.ra
+  exercise 6: missing: no answer
+  1 of 6 correct, 1 of 7 points" "" -- "$relsql" "${grade[@]}" --timeout=0.2 slow.ra
 # A second SOURCE is graded on too: a database on which exercise 1's answer
 # of wrong.ra is right, and one on which it is wrong.
 { cat suppliers.sql; echo "DELETE FROM S WHERE CITY IN ('London', 'Paris');"; } >other.sql
