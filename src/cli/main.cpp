@@ -324,6 +324,7 @@ int main(int argc, char** argv) {
   std::string_view color = "auto";
   std::optional<std::string> reference;  // of --grade
   relsql::grade::grade_request grading;
+  bool random_data_given = false;  // --random or --seed
   // GNU conventions: a value as the rest of the option or as the next word,
   // long options abbreviated as long as that is unambiguous, options and
   // FILEs in any order, and "--" before FILEs that look like options.
@@ -354,15 +355,17 @@ int main(int argc, char** argv) {
         break;
       case random_option:
         if (!number_option("random", value, grading.random, diagnostics)) return 2;
+        random_data_given = true;
         break;
       case seed_option:
         if (!number_option("seed", value, grading.seed, diagnostics)) return 2;
+        random_data_given = true;
         break;
       case timeout_option: {
         char* end = nullptr;
         std::string text(value);
         grading.timeout = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !(grading.timeout > 0))
+        if (text.empty() || *end != '\0' || !(grading.timeout > 0 && grading.timeout <= 1e6))
           return usage_error(diagnostics, std::string("option '--timeout' needs a number of seconds, not '").append(value).append("'"));
         break;
       }
@@ -415,6 +418,7 @@ int main(int argc, char** argv) {
     return grade(grading, dialect_given, how.dialect, format_name, command.has_value(), sql, diagnostics);
   }
   if (format_name == "gradescope") return usage_error(diagnostics, "--format=gradescope goes with --grade");
+  if (random_data_given) return usage_error(diagnostics, "--random and --seed go with --grade");
   if (command && !files.empty()) return usage_error(diagnostics, "-c takes the statements in place of FILEs");
   // The tables to check against, read before anything is translated.
   relsql::schema tables;

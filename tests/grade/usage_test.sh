@@ -29,6 +29,10 @@ expect "gradescope for two files" 2 "" "relsql: --format=gradescope grades one A
   -- "$relsql" "${grade[@]}" --format=gradescope right.ra wrong.ra
 expect "gradescope without --grade" 2 "" "relsql: --format=gradescope goes with --grade$try" \
   -- "$relsql" --format=gradescope right.ra
+expect "--seed without --grade" 2 "" "relsql: --random and --seed go with --grade$try" \
+  -- "$relsql" --run=suppliers.sql --seed=2 right.ra
+expect "--timeout of no end" 2 "" "relsql: option '--timeout' needs a number of seconds, not 'inf'$try" \
+  -- "$relsql" "${grade[@]}" --timeout=inf right.ra
 expect "--random not a number" 2 "" "relsql: option '--random' needs a number, not 'x'$try" \
   -- "$relsql" "${grade[@]}" --random=x right.ra
 expect "--seed negative" 2 "" "relsql: option '--seed' needs a number, not '-1'$try" \
