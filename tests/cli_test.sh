@@ -44,7 +44,7 @@ expect "--dialect=oracle is the default" 0 "$concatenated" "" -- "$relsql" --dia
 expect "an abbreviated option" 0 "$concatenated" "" -- "$relsql" --dia oracle a.ra b.ra
 expect "an option after the FILEs" 0 "$concatenated" "" -- "$relsql" a.ra b.ra --d=oracle
 expect "an ambiguous abbreviation" 2 "" \
-  $'relsql: option \'--s\' is ambiguous; possibilities: \'--schema\' \'--strict\'\nTry \'relsql --help\' for more information.' \
+  $'relsql: option \'--s\' is ambiguous; possibilities: \'--schema\' \'--strict\' \'--seed\'\nTry \'relsql --help\' for more information.' \
   -- "$relsql" --s a.ra
 expect "-h" 0 "$("$relsql" --help)" "" -- "$relsql" -h
 expect "an invalid short option" 2 "" $'relsql: invalid option -- \'x\'\nTry \'relsql --help\' for more information.' \

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grade/grade.h"
 #include "parser/translate.h"
 #include "report/report.h"
 #include "run/line_editor.h"
@@ -64,6 +65,19 @@ long option may be shortened while it stays unambiguous):
                   types warnings, and so are comparisons of text with
                   numbers. The oracle script stays the same; in the other
                   dialects a statement with an error becomes its comment
+  --grade=REFERENCE ANSWERS...
+                  grade each ANSWERS file against the statements of the file
+                  REFERENCE: answer k answers reference statement k, or the
+                  one whose label it has (/* 3: ... */, /* Q3 */); each is
+                  run on every --run=SOURCE (one at least) and on random
+                  databases with the first SOURCE's tables, and compared as
+                  a set of rows; a wrong one is shown with a small database
+                  on which it differs. --format=table (the default), json or
+                  gradescope (a Gradescope results.json, for one ANSWERS file)
+  --random=N      with --grade: N random databases (default 20, 0 for none)
+  --seed=S        with --grade: the random databases' seed (default 1)
+  --timeout=SECONDS
+                  with --grade: the time a statement may run (default 10)
   -c, --command=STATEMENTS
                   translate (with --run, run) these statements in place of
                   standard input or FILEs, as sh -c and psql -c do; several
@@ -112,6 +126,8 @@ Exit status:
      with --run: a statement failed
   2  usage error, read error or write error; with --run: SOURCE failed
   130  with --run, not at a terminal: Ctrl-C
+  With --grade: 0 every answer is correct, 1 one is not, 2 usage error or a
+  SOURCE or the REFERENCE failed
 )";
 
 int usage_error(relsql::Output& diagnostics, std::string_view what, std::string_view detail = {}) {
@@ -126,7 +142,7 @@ int usage_error(relsql::Output& diagnostics, std::string_view what, std::string_
 // character.
 enum option_code {
   dialect_option = 256, run_option, schema_option, format_option, strict_option, version_option, error_limit_option,
-  color_option,
+  color_option, grade_option, random_option, seed_option, timeout_option,
 };
 constexpr ::option long_options[] = {
     {"dialect", required_argument, nullptr, dialect_option}, {"run", required_argument, nullptr, run_option},
@@ -134,7 +150,9 @@ constexpr ::option long_options[] = {
     {"quiet", no_argument, nullptr, 'q'},                    {"strict", no_argument, nullptr, strict_option},
     {"help", no_argument, nullptr, 'h'},                     {"version", no_argument, nullptr, version_option},
     {"error-limit", required_argument, nullptr, error_limit_option}, {"command", required_argument, nullptr, 'c'},
-    {"color", required_argument, nullptr, color_option},
+    {"color", required_argument, nullptr, color_option},     {"grade", required_argument, nullptr, grade_option},
+    {"random", required_argument, nullptr, random_option},   {"seed", required_argument, nullptr, seed_option},
+    {"timeout", required_argument, nullptr, timeout_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -170,6 +188,10 @@ int missing_value(int option, relsql::Output& diagnostics) {
     case error_limit_option: return usage_error(diagnostics, "option '--error-limit' needs a number");
     case color_option: return usage_error(diagnostics, "option '--color' needs auto, always or never");
     case 'c': return usage_error(diagnostics, "option '-c' needs the STATEMENTS");
+    case grade_option: return usage_error(diagnostics, "option '--grade' needs a REFERENCE");
+    case random_option: return usage_error(diagnostics, "option '--random' needs a number");
+    case seed_option: return usage_error(diagnostics, "option '--seed' needs a number");
+    case timeout_option: return usage_error(diagnostics, "option '--timeout' needs a number of seconds");
     default: return usage_error(diagnostics, "option '--format' needs a FORMAT: sql table csv json");
   }
 }
@@ -272,6 +294,32 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
   return relsql::run(statements, out, diagnostics, *db, request);
 }
 
+// A whole number in value, or a usage error naming the option.
+template <class Number>
+bool number_option(std::string_view option, std::string_view value, Number& n, relsql::Output& diagnostics) {
+  auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (!value.empty() && problem == std::errc() && end == value.data() + value.size() && n >= 0) return true;
+  usage_error(diagnostics, std::string("option '--").append(option).append("' needs a number, not '").append(value).append("'"));
+  return false;
+}
+
+// --grade: the options that go with it, then the grading.
+int grade(relsql::grade::grade_request& request, bool dialect_given, const relsql::sql_dialect* dialect,
+          std::string_view format_name, bool command, relsql::Output& out, relsql::Output& diagnostics) {
+  if (request.sources.empty()) return usage_error(diagnostics, "--grade needs a database to run on: --run=SOURCE");
+  if (request.answers.empty()) return usage_error(diagnostics, "--grade needs the ANSWERS files to grade");
+  if (command) return usage_error(diagnostics, "--grade reads ANSWERS files, not -c");
+  if (dialect_given && dialect != relsql::find_dialect("sqlite"))
+    return usage_error(diagnostics, "--grade runs the statements on SQLite; it takes no other --dialect");
+  if (format_name == "json") request.format = relsql::grade::grade_format::json;
+  else if (format_name == "gradescope") request.format = relsql::grade::grade_format::gradescope;
+  else if (!format_name.empty() && format_name != "table")
+    return usage_error(diagnostics, "--grade shows its report as table, json or gradescope");
+  if (request.format == relsql::grade::grade_format::gradescope && request.answers.size() != 1)
+    return usage_error(diagnostics, "--format=gradescope grades one ANSWERS file");
+  return relsql::grade::grade(request, out, diagnostics);
+}
+
 int main(int argc, char** argv) {
   relsql::Output sql(STDOUT_FILENO);
   relsql::Output diagnostics(STDERR_FILENO);
@@ -285,6 +333,9 @@ int main(int argc, char** argv) {
   std::string_view format_name;
   std::optional<std::string> command;  // the statements of -c
   std::string_view color = "auto";
+  std::optional<std::string> reference;  // of --grade
+  relsql::grade::grade_request grading;
+  bool random_data_given = false;  // --random or --seed
   // GNU conventions: a value as the rest of the option or as the next word,
   // long options abbreviated as long as that is unambiguous, options and
   // FILEs in any order, and "--" before FILEs that look like options.
@@ -309,10 +360,31 @@ int main(int argc, char** argv) {
         if (value.empty()) return usage_error(diagnostics, "option '--run' needs a SOURCE");
         if (auto status = option_as_source("--run", value, diagnostics)) return *status;
         source = value;
+        grading.sources.emplace_back(value);
         break;
+      case grade_option:
+        if (value.empty()) return usage_error(diagnostics, "option '--grade' needs a REFERENCE");
+        reference = value;
+        break;
+      case random_option:
+        if (!number_option("random", value, grading.random, diagnostics)) return 2;
+        random_data_given = true;
+        break;
+      case seed_option:
+        if (!number_option("seed", value, grading.seed, diagnostics)) return 2;
+        random_data_given = true;
+        break;
+      case timeout_option: {
+        char* end = nullptr;
+        std::string text(value);
+        grading.timeout = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(grading.timeout > 0 && grading.timeout <= 1e6))
+          return usage_error(diagnostics, std::string("option '--timeout' needs a number of seconds, not '").append(value).append("'"));
+        break;
+      }
       case format_option: {
         auto found = relsql::find_format(value);
-        if (!found && value != "sql")
+        if (!found && value != "sql" && value != "gradescope")
           return usage_error(diagnostics,
                              std::string("unknown format '").append(value).append("'; the formats are: sql table csv json"));
         format_name = value;
@@ -353,6 +425,13 @@ int main(int argc, char** argv) {
   // Colour at a terminal, unless NO_COLOR is set and not empty.
   const char* no_color = std::getenv("NO_COLOR");
   how.colour = color == "always" || (color == "auto" && isatty(STDERR_FILENO) == 1 && !(no_color && *no_color));
+  if (reference) {
+    grading.reference = *reference;
+    grading.answers = files;
+    return grade(grading, dialect_given, how.dialect, format_name, command.has_value(), sql, diagnostics);
+  }
+  if (format_name == "gradescope") return usage_error(diagnostics, "--format=gradescope goes with --grade");
+  if (random_data_given) return usage_error(diagnostics, "--random and --seed go with --grade");
   if (command && !files.empty()) return usage_error(diagnostics, "-c takes the statements in place of FILEs");
   // The tables to check against, read before anything is translated.
   relsql::schema tables;

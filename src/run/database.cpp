@@ -148,6 +148,24 @@ std::unique_ptr<Database> Database::open(const std::string& source, std::string&
   return database;
 }
 
+std::unique_ptr<Database> Database::of_script(const std::string& script, std::string& error) {
+  if (!api && !(api = load_sqlite(error))) return nullptr;
+  sqlite3* db = nullptr;
+  int rc = api->sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
+  std::unique_ptr<Database> database(db ? new Database(db) : nullptr);
+  if (rc != SQLITE_OK) {
+    error = db ? api->sqlite3_errmsg(db) : api->sqlite3_errstr(rc);
+    return nullptr;
+  }
+  make_defensive(db);
+  long line = 0;
+  if (!run_script(db, script, line, error)) {
+    error = "line " + std::to_string(line) + ": " + error;
+    return nullptr;
+  }
+  return database;
+}
+
 Database::~Database() { api->sqlite3_close(db_); }
 
 void Database::interrupt() { api->sqlite3_interrupt(db_); }
@@ -156,6 +174,15 @@ void Database::stop_when(const volatile int& flag) {
   api->sqlite3_progress_handler(
       db_, 1000, [](void* f) -> int { return *static_cast<const volatile int*>(f); },
       const_cast<int*>(&flag));
+}
+
+void Database::stop_at(const std::chrono::steady_clock::time_point& deadline) {
+  api->sqlite3_progress_handler(
+      db_, 1000,
+      [](void* d) -> int {
+        return std::chrono::steady_clock::now() >= *static_cast<const std::chrono::steady_clock::time_point*>(d);
+      },
+      const_cast<std::chrono::steady_clock::time_point*>(&deadline));
 }
 
 bool Database::query(std::string_view sql, result_sink& sink, std::string& error) {

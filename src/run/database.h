@@ -1,6 +1,7 @@
 // The embedded SQLite database that --run executes the statements on.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
@@ -39,6 +40,10 @@ class Database {
   // On failure returns nothing and sets error to a line for standard error:
   // "SOURCE:LINE: error: MESSAGE" for a script.
   static std::unique_ptr<Database> open(const std::string& source, std::string& error);
+  // A fresh, writable in-memory database made by an SQL script (for
+  // --grade's random databases and their copies); on failure nothing, with
+  // the line and message of the statement that failed in error.
+  static std::unique_ptr<Database> of_script(const std::string& script, std::string& error);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -55,6 +60,9 @@ class Database {
   // Makes every query stop as soon as flag is set, even one that starts
   // after it was set (which interrupt() cannot reach).
   void stop_when(const volatile int& flag);
+  // Makes every query stop once the clock passes deadline, read as each
+  // query runs (in place of stop_when: SQLite keeps one such handler).
+  void stop_at(const std::chrono::steady_clock::time_point& deadline);
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
