@@ -44,10 +44,12 @@ table zt; a join in brackets as its source keeps the join's names.
 
 Left out, with the reason where the shape would be written:
   * a divisor that renames a field the dividend has under its own name
-    ((S#, P#): SP DIVIDEBY (P# X): P): the guide says the division reads a
-    projection of a relation by its fields' own names, the aliases
-    ignored, while --schema reads the aliases; the two give other rows, so
-    only divisions that mean the same both ways are written;
+    ((S#, P#): SP DIVIDEBY (P# X): P), and an alias of a quotient field
+    ((S# N, P#): SP DIVIDEBY (P#): P, whose column N or S#): the guide says
+    the division reads a projection of a relation by its fields' own
+    names, the aliases ignored, while --schema reads the aliases; so only
+    aliases that mean the same both ways are written (one alias of a
+    common field on both sides);
   * a division whose dividend has no more fields than its divisor: the
     guide says it is refused;
   * comparisons of text with numbers, which the engines answer differently
@@ -117,12 +119,13 @@ class Expr:
     "brackets" or "set" (a set operation, product or division, whose
     operator is prec). single: the name a bracketed restriction of one
     relation keeps. twice: a derived table in its SQL has two columns of
-    one name. inner: of brackets, the kind of what they hold."""
+    one name. inner and held: of brackets, the kind of what they hold and
+    what they hold."""
 
     def __init__(self, text, kind, cols, rows, prec=None, single=None, twice=False):
         self.text, self.kind, self.cols, self.rows = text, kind, cols, frozenset(rows)
         self.prec, self.single, self.twice = prec, single, twice
-        self.inner = None
+        self.inner = self.held = None
 
     def names(self):
         return [c.name for c in self.cols]
@@ -331,14 +334,17 @@ class Generator:
         twice = e.twice or (e.has_names_twice() and not (source and e.kind == "join"))
         if alias:
             quals = {alias}
+        elif source and e.kind == "join":
+            quals = None  # the join's own names
         elif e.single:
             quals = {e.single}
         else:
             quals = set()
-        cols = [c.renamed(quals=quals, extra={alias} if alias else set()) for c in e.cols]
+        cols = [c.renamed(quals=c.quals if quals is None else quals, extra={alias} if alias else set())
+                for c in e.cols]
         b = Expr(self.brackets(e.text) + (" " + alias if alias else ""), "brackets", cols, e.rows,
                  single=None if alias else e.single, twice=twice)
-        b.inner = e.kind
+        b.inner, b.held = e.kind, e
         return b
 
     def bracketed(self, depth):
@@ -418,7 +424,7 @@ class Generator:
         derived = src.kind == "brackets" and src.inner != "join"
         listed = self.items(src.cols, anything=derived)
         if listed is None:
-            return src
+            return self.bracketed_of(src.held) if src.kind == "brackets" else src
         texts, picked, out = listed
         rows = {tuple(row[i] for i in picked) for row in src.rows}
         return Expr("(" + (", " if self.spaced else ",").join(texts) + "): " + src.text, "proj",
@@ -619,12 +625,11 @@ class Generator:
             r.shuffle(dividend_fields)
             divisor_fields = common + extra
             # Aliases that mean the same whether the division reads them or
-            # not: a quotient field's own, or one alias for a common field on
-            # both sides.
+            # not: one alias for a common field on both sides. An alias of a
+            # quotient field is left out: the guide has the division read a
+            # projection of a relation by its fields' own names, so whether
+            # the quotient's column is named by the alias is not settled.
             da, va = {}, {}
-            for f in quotient:
-                if r.random() < 0.1:
-                    da[f] = r.choice(COLUMN_ALIASES)
             for f in common:
                 if r.random() < 0.1:
                     da[f] = va[f] = f.rstrip("#") + "NO"

@@ -98,6 +98,10 @@ def outcome(db, sql, reference):
     def shown(rows):
         return ", ".join("(" + ", ".join(r) + ")" for r in sorted(rows)[:4]) + (" ..." if len(rows) > 4 else "")
     parts = []
+    got_width = {len(row) for row in got_set}
+    width = {len(row) for row in reference}
+    if got_width and width and got_width != width:
+        parts.append(f"{min(got_width)} columns, not {min(width)}")
     if len(got) != len(got_set):
         parts.append(f"{len(got) - len(got_set)} rows twice")
     if got_set - reference:
@@ -163,7 +167,7 @@ def main():
     parser.add_argument("--dialect", required=True, choices=acceptance.DIALECTS)
     parser.add_argument("--engine", required=True, choices=engines.ENGINES)
     parser.add_argument("--node-modules", type=Path)
-    parser.add_argument("--count", type=int, default=300)
+    parser.add_argument("--count", type=int, default=1000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--show", type=int, default=25, help="failures shown of each direction")
     parser.add_argument("--setup", action="append", required=True, type=Path)
