@@ -57,7 +57,7 @@ Left out, with the reason where the shape would be written:
 
 Where a derived table would have two columns of one name, which H2 and
 MariaDB refuse and which relsql can only avoid when it knows the tables,
-the statement is marked (names_twice), for the test to tell apart.
+the statement is marked (Expr.twice), for the test to tell apart.
 """
 
 import argparse

@@ -130,7 +130,7 @@ class Tally:
         return f"{self.name}: {shown or 'nothing'}, {self.failed} failed{more}"
 
 
-def check(db, statement, expr, plain, checked, tallies):
+def check(db, statement, expr, plain, checked, tallies, refuses_names_twice):
     """Both directions of one statement; plain and checked are relsql's
     objects without and with the tables."""
     without, with_tables = tallies
@@ -138,7 +138,7 @@ def check(db, statement, expr, plain, checked, tallies):
     plain_errors = errors_of(plain)
     plain_sql = plain["sql"] if plain else None
     plain_wrong = "; ".join(plain_errors) if plain_errors else outcome(db, plain_sql, reference)
-    if expr.twice and db.name_key in REFUSE_NAMES_TWICE:
+    if expr.twice and refuses_names_twice:
         without.count("not checked (a name twice in a derived table)")
     elif plain_wrong:
         without.fail(statement, plain_sql, plain_wrong)
@@ -187,7 +187,6 @@ def main():
         checked = translate(args.relsql, args.dialect, text, lines, schema)
 
     db = engines.make(args.engine, args.node_modules)
-    db.name_key = args.engine
     tallies = (Tally("without --schema", args.show), Tally("with --schema", args.show))
     try:
         with db:
@@ -196,7 +195,7 @@ def main():
                 for statement in engines.statements(script):
                     db.execute(db.form(statement))
             for (statement, expr), p, c in zip(made, plain, checked):
-                check(db, statement, expr, p, c, tallies)
+                check(db, statement, expr, p, c, tallies, args.engine in REFUSE_NAMES_TWICE)
     except engines.StartError as e:
         print(f"{db.name or args.engine} could not be started: {e}")
         print(f"0 passed, {2 * len(made)} failed")
