@@ -467,9 +467,8 @@ class Generator:
             return self.relation()
         text, test = cond
         joined = (self.sep() + self.kw("JOIN") + " ").join(o.text for o in ops)
-        e = Expr(joined + self.where(text), "join", cols, [row for row in rows if test(row)],
-                 twice=any(o.twice for o in ops))
-        return e
+        return Expr(joined + self.where(text), "join", cols, [row for row in rows if test(row)],
+                    twice=any(o.twice for o in ops))
 
     def link(self, ops, cols):
         """A comparison of a field of the last operand with a field of the
@@ -579,7 +578,7 @@ class Generator:
             e = Expr(text, "set", cols, {a + b for a in e.rows for b in s.rows}, prec=TIMES, twice=twice)
         return e
 
-    def division_side(self, name, fields, aliases, depth):
+    def division_side(self, name, fields, aliases):
         """A projection of the fields of relation name, renamed by aliases
         ({field: alias}): of the relation, of a restriction of it, or in
         brackets."""
@@ -635,8 +634,8 @@ class Generator:
                     da[f] = va[f] = f.rstrip("#") + "NO"
             if set(da.values()) & (set(afields) | set(bfields)) or len(set(da.values())) < len(da):
                 continue
-            dividend = self.division_side(a, dividend_fields, da, depth)
-            divisor = self.division_side(b, divisor_fields, va, depth)
+            dividend = self.division_side(a, dividend_fields, da)
+            divisor = self.division_side(b, divisor_fields, va)
             return self.divide(dividend, divisor)
         return self.relation()
 
