@@ -86,13 +86,25 @@ void append_place(std::string& out, char letter, std::size_t k, const sql_dialec
   out.append(name.data(), static_cast<std::size_t>(end - name.data()));
 }
 
+// The query of an operand that is a projection, in brackets or not, or
+// nothing.
+std::string_view projection_query(const rel_expr& operand) {
+  if (operand.kind == projection) return operand.text.view();
+  if (operand.kind != bracketed_projection) return {};
+  std::string_view query = operand.text.view();
+  while (query.starts_with('(')) query = inner_query(query);
+  return query;
+}
+
 // An operand's rows, after select ("Select distinct " or "Select "), with
 // its fields named by place: the dividend's f1_, ..., the divisor's d1_,
-// .... A projection gives its select list and its FROM clause as they
-// are, each item (less its alias) named by place: its fields then come
-// straight from their source. Through a derived table, a column named TRUE
-// or FALSE would not keep its name on SQLite, and the field would read as
-// the value. Any other operand's fields are selected from it by name.
+// .... A projection, in brackets or not, gives its select list and its FROM
+// clause as they are, each item (less its alias) named by place: its
+// fields then come straight from their source, by the names the division
+// matches, where a derived table of it would have the aliases' names.
+// Through a derived table, a column named TRUE or FALSE would not keep its
+// name on SQLite, and the field would read as the value. Any other
+// operand's fields are selected from it by name.
 void append_placed_rows(std::string& out, std::string_view select, const rel_expr& operand,
                         const std::vector<std::string>& fields, char letter, const sql_dialect& d) {
   out.append(select);
@@ -101,8 +113,8 @@ void append_placed_rows(std::string& out, std::string_view select, const rel_exp
     append(out, k == 0 ? "" : ",", expression, " AS ");
     append_place(out, letter, k++, d);
   };
-  if (operand.kind == projection) {
-    projection_parts parts = parts_of(operand.text.view());
+  if (std::string_view query = projection_query(operand); !query.empty()) {
+    projection_parts parts = parts_of(query);
     for_each_item(parts.items, [&](std::string_view item) {
       place(item_of(item).expression);
       return true;
@@ -117,8 +129,8 @@ void append_placed_rows(std::string& out, std::string_view select, const rel_exp
 // An operand's distinct rows as they are.
 void append_distinct_rows(std::string& out, const rel_expr& operand, const std::vector<std::string>& fields,
                           const sql_dialect& d) {
-  if (operand.kind == projection) {
-    out.append(operand.text.view());
+  if (std::string_view query = projection_query(operand); !query.empty()) {
+    out.append(query);
     return;
   }
   out.append("Select distinct ");

@@ -50,14 +50,6 @@ std::string correlated_select_list(std::string_view items, std::string_view corr
   }
 }
 
-// The query of a bracketed projection: its text without the brackets and
-// the alias.
-std::string_view inner_query(const rel_expr& bracketed) {
-  std::string_view text = bracketed.text.view();
-  std::size_t close = text.rfind(')');
-  return text.substr(2, close - 3);  // "( " and " )"
-}
-
 // A projection of a projection in plain SQL, as one query: each outer
 // item, unqualified or qualified by the inner projection's alias, is the
 // inner item whose column it names, under the outer alias if it has one.
@@ -207,7 +199,7 @@ void projection_of_brackets(rel_expr& out, rel_expr& bracketed, sql_script& scri
   if (bracketed.kind == join_or_restriction) {
     select_from_tail(out, bracketed);
   } else if (std::string merged = d.plain_sql && bracketed.kind == projection
-                                      ? merged_projection(out.text, inner_query(bracketed), alias_of(bracketed))
+                                      ? merged_projection(out.text, inner_query(bracketed.text), alias_of(bracketed))
                                       : std::string();
              !merged.empty()) {
     out.text = std::move(merged);

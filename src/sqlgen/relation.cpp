@@ -18,12 +18,12 @@ void rel_of_reference(rel_expr& out) {
 // rel : bracketed
 // Whatever the brackets hold, even a bare name, counts as a query from here
 // on; but in plain SQL a bare name loses its brackets (brackets_of_rel) and stays
-// a name.
+// a name. A projection stays one for a division, which reads its select list.
 void rel_of_brackets(rel_expr& out, sql_script& script) {
   if (script.dialect.plain_sql && out.kind == reference) return;
   out.is_query = true;
   out.opaque = true;
-  out.kind = other;
+  out.kind = out.kind == projection || out.kind == bracketed_projection ? bracketed_projection : other;
 }
 
 void write_as_table_name(sql_text& name, const schema* tables, const sql_dialect& d) {
