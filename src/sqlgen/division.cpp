@@ -154,7 +154,9 @@ void append_placed_field(std::string& out, std::string_view table, char letter, 
 // when the divisor has no rows (see division_by_left_join). A quotient field
 // compared with itself keeps a NULL in it from meeting any divisor row, as
 // "=" between the dividend's rows would. One pass over each operand, where
-// a count per row reads the dividend again for every row.
+// a count per row reads the dividend again for every row. With no common
+// field every dividend row meets every divisor row: the quotient is the
+// dividend's rows (without NULLs where the divisor has rows, as above).
 std::string plain_division(const rel_expr& dividend, const std::vector<std::string>& dividend_fields,
                            const rel_expr& divisor, const std::vector<std::string>& divisor_fields,
                            const divisor_names& common, const sql_dialect& d) {
@@ -179,6 +181,14 @@ std::string plain_division(const rel_expr& dividend, const std::vector<std::stri
   }
   std::string text;
   text.reserve(3 * (dividend.text.size() + divisor.text.size() + on.size()) + 240);
+  if (counted.empty()) {
+    append(text, "Select distinct ", quotient, " from (");
+    append_placed_rows(text, "Select distinct ", dividend, dividend_fields, 'f', d);
+    append(text, ") R1y", d.alias_mark, " where ", on, " OR not exists (");
+    append_distinct_rows(text, divisor, divisor_fields, d);
+    text += ')';
+    return text;
+  }
   append(text, "Select ", quotient, " from (");
   append_placed_rows(text, "Select distinct ", dividend, dividend_fields, 'f', d);
   append(text, ") R1y", d.alias_mark, d.division_by_left_join ? " left join (" : " join (");
@@ -263,16 +273,14 @@ void division_of(rel_expr& out, rel_expr& divisor, sql_script& script) {
       out.fields.push_back(field);
   }
   bool has_quotient = !out.fields.names().empty();
-  if (d.plain_sql && script.failure.empty() && (m == 0 || !has_quotient || !has_common)) {
+  if (d.plain_sql && script.failure.empty() && (m == 0 || !has_quotient)) {
     // what would leave the SQL incomplete
-    std::string_view failure = m == 0 ? message::divisor_without_fields
-                               : !has_common ? message::no_common_field
-                                             : message::no_quotient_field;
+    std::string_view failure = m == 0 ? message::divisor_without_fields : message::no_quotient_field;
     script.failure = failure;
     script.findings.push_back({true, std::string(failure.substr(std::string_view("ERROR: ").size()))});
   }
   out.text = (d.plain_sql ? plain_division : counted_division)(out, dividend_fields, divisor, divisor_fields, common, d);
-  if (d.plain_sql && !d.division_by_left_join) out.set_operator = "UNION";
+  if (d.plain_sql && !d.division_by_left_join && has_common) out.set_operator = "UNION";
 }
 
 }  // namespace relsql
