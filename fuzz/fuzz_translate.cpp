@@ -227,7 +227,7 @@ std::size_t failure_comment(std::string_view rest) {
                   body == message::queries_nested_too_deep(depth, dialect->nested_queries) &&
                   depth > dialect->nested_queries;
   bool known = body == message::lone_field_list || body == message::divisor_without_fields ||
-               body == message::no_common_field || body == message::no_quotient_field;
+               body == message::no_quotient_field;
   return failed_division || too_deep || known ? end + 4 : 0;
 }
 

@@ -29,7 +29,6 @@ inline std::string too_few_dividend_fields(int n, int m) {
 // The other divisions whose SQL would be incomplete; in the plain-SQL
 // dialects they are reported in place of the statement.
 inline constexpr std::string_view divisor_without_fields = "ERROR: the divisor has no known fields";
-inline constexpr std::string_view no_common_field = "ERROR: no field of the dividend is in the divisor";
 inline constexpr std::string_view no_quotient_field = "ERROR: every field of the dividend is in the divisor";
 
 // In place of a statement whose queries nest deeper than the dialect's

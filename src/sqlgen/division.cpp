@@ -86,13 +86,25 @@ void append_place(std::string& out, char letter, std::size_t k, const sql_dialec
   out.append(name.data(), static_cast<std::size_t>(end - name.data()));
 }
 
+// The query of an operand that is a projection, in brackets or not, or
+// nothing.
+std::string_view projection_query(const rel_expr& operand) {
+  if (operand.kind == projection) return operand.text.view();
+  if (operand.kind != bracketed_projection) return {};
+  std::string_view query = operand.text.view();
+  while (query.starts_with('(')) query = inner_query(query);
+  return query;
+}
+
 // An operand's rows, after select ("Select distinct " or "Select "), with
 // its fields named by place: the dividend's f1_, ..., the divisor's d1_,
-// .... A projection gives its select list and its FROM clause as they
-// are, each item (less its alias) named by place: its fields then come
-// straight from their source. Through a derived table, a column named TRUE
-// or FALSE would not keep its name on SQLite, and the field would read as
-// the value. Any other operand's fields are selected from it by name.
+// .... A projection, in brackets or not, gives its select list and its FROM
+// clause as they are, each item (less its alias) named by place: its
+// fields then come straight from their source, by the names the division
+// matches, where a derived table of it would have the aliases' names.
+// Through a derived table, a column named TRUE or FALSE would not keep its
+// name on SQLite, and the field would read as the value. Any other
+// operand's fields are selected from it by name.
 void append_placed_rows(std::string& out, std::string_view select, const rel_expr& operand,
                         const std::vector<std::string>& fields, char letter, const sql_dialect& d) {
   out.append(select);
@@ -101,8 +113,8 @@ void append_placed_rows(std::string& out, std::string_view select, const rel_exp
     append(out, k == 0 ? "" : ",", expression, " AS ");
     append_place(out, letter, k++, d);
   };
-  if (operand.kind == projection) {
-    projection_parts parts = parts_of(operand.text.view());
+  if (std::string_view query = projection_query(operand); !query.empty()) {
+    projection_parts parts = parts_of(query);
     for_each_item(parts.items, [&](std::string_view item) {
       place(item_of(item).expression);
       return true;
@@ -117,8 +129,8 @@ void append_placed_rows(std::string& out, std::string_view select, const rel_exp
 // An operand's distinct rows as they are.
 void append_distinct_rows(std::string& out, const rel_expr& operand, const std::vector<std::string>& fields,
                           const sql_dialect& d) {
-  if (operand.kind == projection) {
-    out.append(operand.text.view());
+  if (std::string_view query = projection_query(operand); !query.empty()) {
+    out.append(query);
     return;
   }
   out.append("Select distinct ");
@@ -142,7 +154,9 @@ void append_placed_field(std::string& out, std::string_view table, char letter, 
 // when the divisor has no rows (see division_by_left_join). A quotient field
 // compared with itself keeps a NULL in it from meeting any divisor row, as
 // "=" between the dividend's rows would. One pass over each operand, where
-// a count per row reads the dividend again for every row.
+// a count per row reads the dividend again for every row. With no common
+// field every dividend row meets every divisor row: the quotient is the
+// dividend's rows (without NULLs where the divisor has rows, as above).
 std::string plain_division(const rel_expr& dividend, const std::vector<std::string>& dividend_fields,
                            const rel_expr& divisor, const std::vector<std::string>& divisor_fields,
                            const divisor_names& common, const sql_dialect& d) {
@@ -167,6 +181,14 @@ std::string plain_division(const rel_expr& dividend, const std::vector<std::stri
   }
   std::string text;
   text.reserve(3 * (dividend.text.size() + divisor.text.size() + on.size()) + 240);
+  if (counted.empty()) {
+    append(text, "Select distinct ", quotient, " from (");
+    append_placed_rows(text, "Select distinct ", dividend, dividend_fields, 'f', d);
+    append(text, ") R1y", d.alias_mark, " where ", on, " OR not exists (");
+    append_distinct_rows(text, divisor, divisor_fields, d);
+    text += ')';
+    return text;
+  }
   append(text, "Select ", quotient, " from (");
   append_placed_rows(text, "Select distinct ", dividend, dividend_fields, 'f', d);
   append(text, ") R1y", d.alias_mark, d.division_by_left_join ? " left join (" : " join (");
@@ -253,17 +275,15 @@ void division_of(rel_expr& out, rel_expr& divisor, sql_script& script) {
       out.fields.push_back(field);
   }
   bool has_quotient = !out.fields.names().empty();
-  if (d.plain_sql && script.failure.empty() && (m == 0 || !has_quotient || !has_common)) {
+  if (d.plain_sql && script.failure.empty() && (m == 0 || !has_quotient)) {
     // what would leave the SQL incomplete
-    std::string_view failure = m == 0 ? message::divisor_without_fields
-                               : !has_common ? message::no_common_field
-                                             : message::no_quotient_field;
+    std::string_view failure = m == 0 ? message::divisor_without_fields : message::no_quotient_field;
     script.failure = failure;
     if (!script.names_checked)
       script.findings.push_back({true, std::string(failure.substr(std::string_view("ERROR: ").size()))});
   }
   out.text = (d.plain_sql ? plain_division : counted_division)(out, dividend_fields, divisor, divisor_fields, common, d);
-  if (d.plain_sql && !d.division_by_left_join) out.set_operator = "UNION";
+  if (d.plain_sql && !d.division_by_left_join && has_common) out.set_operator = "UNION";
 }
 
 }  // namespace relsql

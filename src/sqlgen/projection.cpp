@@ -2,6 +2,7 @@
 // restriction, a bracketed expression or a join.
 #include <optional>
 
+#include "check/schema.h"
 #include "report/messages.h"
 #include "sqlgen/steps.h"
 
@@ -50,14 +51,6 @@ std::string correlated_select_list(std::string_view items, std::string_view corr
   }
 }
 
-// The query of a bracketed projection: its text without the brackets and
-// the alias.
-std::string_view inner_query(const rel_expr& bracketed) {
-  std::string_view text = bracketed.text.view();
-  std::size_t close = text.rfind(')');
-  return text.substr(2, close - 3);  // "( " and " )"
-}
-
 // A projection of a projection in plain SQL, as one query: each outer
 // item, unqualified or qualified by the inner projection's alias, is the
 // inner item whose column it names, under the outer alias if it has one.
@@ -90,6 +83,46 @@ std::string merged_projection(std::string_view items, std::string_view inner, st
   if (!whole) return {};
   merged.append(source.rest);
   return merged;
+}
+
+// Whether name is the name of an item of a query tail's FROM list ("
+// from S X,SP WHERE ..." names X and SP): the alias an item ends with, or
+// its relation. Letter case aside, as the engines compare names without
+// quotes.
+bool names_from_item(std::string_view tail, std::string_view name) {
+  constexpr std::string_view from = "from ", where = " WHERE ";
+  std::string_view list = tail.substr(tail.find(from) + from.size());
+  int depth = 0;
+  for (std::size_t start = 0, k = 0; k <= list.size(); ++k) {
+    bool end = k == list.size() || (depth == 0 && list.substr(k).starts_with(where));
+    if (!end && list[k] == '(') ++depth;
+    if (!end && list[k] == ')') --depth;
+    if (!end && (depth != 0 || list[k] != ',')) continue;
+    std::string_view item = list.substr(start, k - start);
+    item = item.substr(0, item.find_last_not_of(' ') + 1);
+    if (same_name_but_case(item.substr(item.find_last_of(' ') + 1), name)) return true;
+    if (end) return false;
+    start = k + 1;
+  }
+  return false;
+}
+
+// In plain SQL, the field list over a bracketed restriction or join that
+// lends its query tail: a qualifier that names none of the tail's FROM
+// items is dropped. Over brackets a qualifier is the derived table's, which
+// the one query has no name for; the field is its source's all the same.
+void qualify_by_from_items(rel_expr& list, const rel_expr& tail, const sql_dialect& d) {
+  std::string_view from = tail.text.view().substr(tail.from_part.begin, tail.from_part.end - tail.from_part.begin);
+  std::string items;
+  bool dropped = false;
+  for_each_item(list.text.view(), [&](std::string_view item) {
+    std::size_t dot = qualifier_end(item, d);
+    bool drop = dot != std::string_view::npos && !names_from_item(from, item.substr(0, dot));
+    append(items, items.empty() ? "" : ",", drop ? item.substr(dot + 1) : item);
+    dropped = dropped || drop;
+    return true;
+  });
+  if (dropped) list.text = std::move(items);
 }
 
 // The field list's select before the query tail of a restriction or join.
@@ -207,9 +240,10 @@ void projection_of_brackets(rel_expr& out, rel_expr& bracketed, sql_script& scri
   const sql_dialect& d = script.dialect;
   if (bracketed.kind == join_or_restriction) {
     forget_renamed_columns(script);
+    if (d.plain_sql) qualify_by_from_items(out, bracketed, d);
     select_from_tail(out, bracketed);
   } else if (std::string merged = d.plain_sql && bracketed.kind == projection
-                                      ? merged_projection(out.text, inner_query(bracketed), alias_of(bracketed))
+                                      ? merged_projection(out.text, inner_query(bracketed.text), alias_of(bracketed))
                                       : std::string();
              !merged.empty()) {
     out.text = std::move(merged);

@@ -34,6 +34,11 @@ const std::vector<std::string>& field_list::names() {
   return names_;
 }
 
+std::string_view inner_query(std::string_view bracketed) {
+  std::size_t close = bracketed.rfind(')');
+  return bracketed.substr(2, close - 3);  // "( " and " )"
+}
+
 std::string_view alias_of(const rel_expr& v) {
   std::string_view text = v.text.view();
   std::size_t end = text.find_last_not_of(' ');

@@ -60,6 +60,7 @@ enum expr_kind : unsigned char {
   reference,            // a relation reference
   join_or_restriction,  // its FROM item is the tail of its query
   projection,           // a projection as a rel
+  bracketed_projection, // a projection in brackets, as a rel, with an alias or not
   other,
 };
 
@@ -152,6 +153,9 @@ inline bool merged(const rel_expr& restriction) { return restriction.text.view()
 // Of a rel: whether its text is an expression in brackets, which may be
 // followed by an alias.
 inline bool in_brackets(const rel_expr& rel) { return rel.text.view().starts_with('('); }
+
+// The query in the brackets of "( query ) alias" or "( query )".
+std::string_view inner_query(std::string_view bracketed);
 
 // The alias at the end of a bracketed expression or a relation reference
 // (" S x "), or nothing.

@@ -18,12 +18,12 @@ void rel_of_reference(rel_expr& out) {
 // rel : bracketed
 // Whatever the brackets hold, even a bare name, counts as a query from here
 // on; but in plain SQL a bare name loses its brackets (brackets_of_rel) and stays
-// a name.
+// a name. A projection stays one for a division, which reads its select list.
 void rel_of_brackets(rel_expr& out, sql_script& script) {
   if (script.dialect.plain_sql && out.kind == reference) return;
   out.is_query = true;
   out.opaque = true;
-  out.kind = other;
+  out.kind = out.kind == projection || out.kind == bracketed_projection ? bracketed_projection : other;
 }
 
 void write_as_table_name(sql_text& name, const schema* tables, const sql_dialect& d) {
@@ -60,10 +60,20 @@ void relation_aliased(rel_expr& out, rel_expr& alias, sql_script& script) {
 }
 
 // bracketed : bracketed IDENT
-// The alias joins the text only; from_part stays without it.
+// The alias joins the text only; from_part stays without it. In plain SQL
+// it takes the place of an alias written inside the brackets, which
+// brackets_of_rel left with a blank after it: "(S X) Y" is S named Y.
+// Two aliases after one bracket are both written, as the default script
+// writes them.
 void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script) {
   write_relation_alias(alias.text, script);
-  out.text.append(" ", alias.text);
+  std::string_view inner_alias = script.dialect.plain_sql && out.text.view().ends_with(' ') ? alias_of(out) : "";
+  if (inner_alias.empty()) {
+    out.text.append(" ", alias.text);
+    return;
+  }
+  out.text.keep(0, static_cast<std::size_t>(inner_alias.data() - out.text.view().data()));
+  out.text.append(alias.text);
 }
 
 namespace {
@@ -134,10 +144,17 @@ void select_join_columns(rel_expr& join, sql_script& script) {
 
 // bracketed : LBR rel RBR
 // from_part stays the inner expression's. With tables, a bracketed join
-// selects its columns by name.
+// selects its columns by name. In plain SQL brackets around a relation, or
+// around brackets with an alias, leave them as they are: (S) is S, and
+// (((B): R) X) is ((B): R) X, where brackets around a derived table would
+// be a join in brackets, which only SQLite takes alone. The text ends with
+// a blank, after which an alias replaces the one inside (brackets_aliased).
 void brackets_of_rel(rel_expr& out, rel_expr& inner, sql_script& script) {
   take(out, inner);
-  if (script.dialect.plain_sql && out.kind == reference) return;  // (S) is S
+  if (script.dialect.plain_sql && (out.kind == reference || (in_brackets(out) && !alias_of(out).empty()))) {
+    if (!out.text.view().ends_with(' ')) out.text.append(" ");
+    return;
+  }
   if (out.kind == join_or_restriction) select_join_columns(out, script);
   constexpr std::string_view opening = "( ";
   out.text.enclose(opening, " )");

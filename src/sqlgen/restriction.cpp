@@ -158,14 +158,20 @@ void check_projection_fields(rel_expr& projection, const rel_expr& where_clause,
 }  // namespace
 
 // rel : rel where_clause
-// The same query as REST ( rel ) WHERE ... gives.
+// The same query as REST ( rel ) WHERE ... gives. In plain SQL it is a
+// restriction from here on, as that one is (query_of_restriction): a
+// restriction of it merges into it, and its relation's name still
+// qualifies the fields there.
 void restriction_after(rel_expr& out, rel_expr& where_clause, sql_script& script) {
   if (out.kind == projection && !out.fields.empty() && !script.names_checked)
     check_projection_fields(out, where_clause, script);
   if (merge_restriction(out, where_clause, script.dialect)) return;
-  std::string_view select = restriction_select(out.is_query, script.dialect);
   restrict(out, where_clause, script.dialect);
-  select_all_from(out.text, select);
+  if (script.dialect.plain_sql) {
+    query_of_restriction(out, script);
+    return;
+  }
+  select_all_from(out.text, restriction_select(out.is_query, script.dialect));
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
   out.is_query = true;
   out.opaque = true;
