@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -12,12 +13,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "parser/translate.h"
 #include "report/report.h"
 #include "run/line_editor.h"
 #include "run/run.h"
+#include "run/server.h"
 #include "sqlgen/dialect.h"
 
 namespace {
@@ -125,7 +128,7 @@ int usage_error(relsql::Output& diagnostics, std::string_view what, std::string_
 // character.
 enum option_code {
   dialect_option = 256, run_option, schema_option, format_option, strict_option, version_option, error_limit_option,
-  color_option,
+  color_option, timeout_option,
 };
 constexpr ::option long_options[] = {
     {"dialect", required_argument, nullptr, dialect_option}, {"run", required_argument, nullptr, run_option},
@@ -133,7 +136,7 @@ constexpr ::option long_options[] = {
     {"quiet", no_argument, nullptr, 'q'},                    {"strict", no_argument, nullptr, strict_option},
     {"help", no_argument, nullptr, 'h'},                     {"version", no_argument, nullptr, version_option},
     {"error-limit", required_argument, nullptr, error_limit_option}, {"command", required_argument, nullptr, 'c'},
-    {"color", required_argument, nullptr, color_option},
+    {"color", required_argument, nullptr, color_option},     {"timeout", required_argument, nullptr, timeout_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -158,6 +161,7 @@ int missing_value(int option, relsql::Output& diagnostics) {
     case schema_option: return usage_error(diagnostics, "option '--schema' needs a SOURCE");
     case error_limit_option: return usage_error(diagnostics, "option '--error-limit' needs a number");
     case color_option: return usage_error(diagnostics, "option '--color' needs auto, always or never");
+    case timeout_option: return usage_error(diagnostics, "option '--timeout' needs a number of SECONDS");
     case 'c': return usage_error(diagnostics, "option '-c' needs the STATEMENTS");
     default: return usage_error(diagnostics, "option '--format' needs a FORMAT: sql table csv json");
   }
@@ -191,72 +195,157 @@ std::function<void(std::string_view)> file_error_to(relsql::Output& diagnostics)
 // The database of SOURCE, and its tables in tables; nothing after writing
 // why to diagnostics.
 std::unique_ptr<relsql::Database> open_database(const std::string& source, relsql::schema& tables,
-                                                relsql::Output& diagnostics) {
+                                                relsql::Output& diagnostics, const relsql::server_settings& server) {
   std::string error;
-  std::unique_ptr<relsql::Database> db = relsql::Database::open(source, error);
+  std::unique_ptr<relsql::Database> db = relsql::Database::open(source, error, server);
   if (db && !db->tables(tables, error)) {
-    error = source + ": error: " + error + "\n";
+    error = relsql::masked(source) + ": error: " + error + "\n";
     db.reset();
   }
   if (!db) diagnostics.write(error);
   return db;
 }
 
+// What --run needs besides its SOURCE: the dialect given (none: the
+// SOURCE's own), the tables of --schema, the server's settings.
+struct run_setup {
+  const relsql::sql_dialect* dialect = nullptr;
+  const relsql::schema* tables = nullptr;
+  relsql::server_settings server;
+};
+
+// The dialect the statements are written in for SOURCE.
+std::string_view dialect_for(const std::string& source, const run_setup& setup) {
+  return setup.dialect ? setup.dialect->name : relsql::dialect_of(relsql::kind_of_source(source));
+}
+
+// The dot commands of lines read from files: each runs in its place among
+// the statements.
+void run_dot_commands_of_lines(relsql::translation_options& options, relsql::dot_commands& commands,
+                               relsql::lexical::statement_progress& progress) {
+  options.each_line = [&commands, &progress](std::string& line) {
+    std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (progress.complete() && first != std::string::npos && line[first] == '.') {
+      bool go_on = commands.run(line).go_on;
+      line.assign(1, '\n');  // in place of the command, so that lines keep their numbers
+      return go_on;
+    }
+    progress.read(line);
+    return true;
+  };
+}
+
+// The statements of -c and its dot commands, each where it stands: the
+// statements between two commands are run as one text, after as many line
+// feeds as lines came before them, so that they keep their line numbers.
+int run_command(const std::string& command, relsql::translation_options& options, relsql::Database& db,
+                relsql::Output& out, relsql::Output& diagnostics, const relsql::run_request& request) {
+  relsql::shell_settings settings{.mode = request.format};
+  relsql::dot_commands commands(db, out, diagnostics, settings, false);
+  relsql::run_request command_request = request;
+  command_request.shell = &settings;
+  relsql::lexical::statement_progress progress;
+  std::string statements;
+  std::size_t lines = 0;
+  int status = 0;
+  auto run_statements = [&] {
+    if (statements.find_first_not_of(" \t\r\n") != std::string::npos) {
+      relsql::translator t = relsql::translator::of_text(statements, options, std::string(command_name));
+      status = std::max(status, relsql::run(t, out, diagnostics, db, command_request));
+    }
+    statements.assign(lines, '\n');
+  };
+  for (std::size_t start = 0; start < command.size();) {
+    std::size_t end = std::min(command.find('\n', start), command.size());
+    std::string line = command.substr(start, end - start) + "\n";
+    start = end + 1;
+    ++lines;
+    std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (progress.complete() && first != std::string::npos && line[first] == '.') {
+      run_statements();
+      if (!commands.run(line).go_on) return status;
+      continue;
+    }
+    progress.read(line);
+    statements += line;
+  }
+  run_statements();
+  return status;
+}
+
+// The shell: statements and dot commands typed at the prompt, which names
+// the server's database. .connect ends the statements of one database and
+// starts those of the next; a database that cannot be opened leaves the
+// shell on the one before.
+int run_shell(std::string source, std::unique_ptr<relsql::Database> db, relsql::schema own_tables,
+              relsql::translation_options& options, const run_setup& setup, relsql::Output& out,
+              relsql::Output& diagnostics, const relsql::run_request& request) {
+  try {
+    relsql::shell_settings settings{.mode = request.format};
+    relsql::dot_commands* commands = nullptr;  // those of the database of the moment
+    relsql::translator* reading = nullptr;    // the statements, once they are made
+    relsql::LineEditor editor([&commands](std::string_view line) { return commands->run(line); },
+                              [&reading] { reading->drop_statement(); }, relsql::dot_commands::history_form);
+    int status = 0;
+    for (;;) {
+      {
+        relsql::dot_commands these(*db, out, diagnostics, settings);
+        commands = &these;
+        editor.name_prompt(db->server_database());
+        std::string dialect(dialect_for(source, setup));
+        options.dialect = dialect;
+        options.tables = setup.tables ? setup.tables : &own_tables;
+        auto statements =
+            relsql::translator::of_lines([&editor](std::string& line) { return editor.read_line(line); }, options);
+        reading = &statements;
+        relsql::run_request shell_request = request;
+        shell_request.shell = &settings;
+        status = std::max(status, relsql::run(statements, out, diagnostics, *db, shell_request));
+      }
+      if (settings.connect_to.empty()) return status;
+      std::string next = std::exchange(settings.connect_to, {});
+      relsql::schema next_tables;
+      if (auto next_db = open_database(next, next_tables, diagnostics, setup.server)) {
+        db = std::move(next_db);
+        own_tables = std::move(next_tables);
+        source = next;
+      }
+      diagnostics.flush();
+    }
+  } catch (const relsql::fatal_error& e) {
+    diagnostics.write(e.what());
+    diagnostics.write("\n");
+    return 2;
+  }
+}
+
 int run(const std::string& source, std::vector<std::string>& files, const std::optional<std::string>& command,
-        const relsql::schema* tables, relsql::Output& out, relsql::Output& diagnostics,
+        const run_setup& setup, relsql::Output& out, relsql::Output& diagnostics,
         const relsql::run_request& request) {
   relsql::schema own_tables;
-  std::unique_ptr<relsql::Database> db = open_database(source, own_tables, diagnostics);
+  std::unique_ptr<relsql::Database> db = open_database(source, own_tables, diagnostics, setup.server);
   if (!db) return 2;
-  relsql::translation_options options{.dialect = "sqlite",
+  std::string dialect(dialect_for(source, setup));
+  relsql::translation_options options{.dialect = dialect,
                                       .file_error = file_error_to(diagnostics),
-                                      .tables = tables ? tables : &own_tables,
+                                      .tables = setup.tables ? setup.tables : &own_tables,
                                       .show_source = true,
                                       .colour = request.colour,
                                       .error_limit = request.error_limit};
-  if (command) {
-    relsql::translator statements = relsql::translator::of_text(*command, options, std::string(command_name));
-    return relsql::run(statements, out, diagnostics, *db, request);
-  }
+  if (command) return run_command(*command, options, *db, out, diagnostics, request);
   bool standard_input = files.empty() || (files.size() == 1 && files[0] == "-");
   if (!standard_input) {  // the files' dot commands run in their place among the statements
     relsql::shell_settings settings{.mode = request.format};
     relsql::dot_commands commands(*db, out, diagnostics, settings, false);
     relsql::lexical::statement_progress progress;
-    options.each_line = [&](std::string& line) {
-      std::size_t first = line.find_first_not_of(" \t\r\n");
-      if (progress.complete() && first != std::string::npos && line[first] == '.') {
-        bool go_on = commands.run(line).go_on;
-        line.assign(1, '\n');  // in place of the command, so that lines keep their numbers
-        return go_on;
-      }
-      progress.read(line);
-      return true;
-    };
+    run_dot_commands_of_lines(options, commands, progress);
     relsql::translator statements = relsql::translator::of_files(std::move(files), options);
     relsql::run_request file_request = request;
     file_request.shell = &settings;
     return relsql::run(statements, out, diagnostics, *db, file_request);
   }
-  if (isatty(STDIN_FILENO) == 1) {  // a user types: the shell, with its dot commands
-    try {
-      relsql::shell_settings settings{.mode = request.format};
-      relsql::dot_commands commands(*db, out, diagnostics, settings);
-      relsql::translator* reading = nullptr;  // the statements, once they are made
-      relsql::LineEditor editor([&commands](std::string_view line) { return commands.run(line); },
-                                [&reading] { reading->drop_statement(); });
-      auto statements =
-          relsql::translator::of_lines([&editor](std::string& line) { return editor.read_line(line); }, options);
-      reading = &statements;
-      relsql::run_request shell_request = request;
-      shell_request.shell = &settings;
-      return relsql::run(statements, out, diagnostics, *db, shell_request);
-    } catch (const relsql::fatal_error& e) {
-      diagnostics.write(e.what());
-      diagnostics.write("\n");
-      return 2;
-    }
-  }
+  if (isatty(STDIN_FILENO) == 1)  // a user types: the shell, with its dot commands
+    return run_shell(source, std::move(db), std::move(own_tables), options, setup, out, diagnostics, request);
   relsql::translator statements = relsql::translator::of_descriptor(STDIN_FILENO, options);
   return relsql::run(statements, out, diagnostics, *db, request);
 }
@@ -274,6 +363,7 @@ int main(int argc, char** argv) {
   std::string_view format_name;
   std::optional<std::string> command;  // the statements of -c
   std::string_view color = "auto";
+  run_setup setup;  // of --run
   // GNU conventions: a value as the rest of the option or as the next word,
   // long options abbreviated as long as that is unambiguous, options and
   // FILEs in any order, and "--" before FILEs that look like options.
@@ -312,6 +402,13 @@ int main(int argc, char** argv) {
           return usage_error(diagnostics, std::string("option '--error-limit' needs a number, not '").append(value).append("'"));
         break;
       }
+      case timeout_option: {
+        auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), setup.server.timeout_seconds);
+        if (value.empty() || problem != std::errc() || end != value.data() + value.size() ||
+            !(setup.server.timeout_seconds >= 0))
+          return usage_error(diagnostics, std::string("option '--timeout' needs a number of SECONDS, not '").append(value).append("'"));
+        break;
+      }
       case color_option:
         if (value != "auto" && value != "always" && value != "never")
           return usage_error(diagnostics, std::string("option '--color' takes auto, always or never, not '").append(value).append("'"));
@@ -344,16 +441,29 @@ int main(int argc, char** argv) {
   // The tables to check against, read before anything is translated.
   relsql::schema tables;
   std::unique_ptr<relsql::Database> schema_db;
+  setup.server.ask_password = isatty(STDIN_FILENO) == 1;
   if (schema_source) {
-    schema_db = open_database(std::string(*schema_source), tables, diagnostics);
+    schema_db = open_database(std::string(*schema_source), tables, diagnostics, setup.server);
     if (!schema_db) return 2;
     how.tables = &tables;
+    // A server's tables are checked in its dialect, unless --dialect or
+    // --run says another.
+    if (relsql::server_kind kind = relsql::kind_of_source(*schema_source);
+        kind != relsql::server_kind::none && !dialect_given && !source)
+      how.dialect = relsql::find_dialect(relsql::dialect_of(kind));
   }
   if (source) {
-    if (dialect_given && how.dialect != relsql::find_dialect("sqlite"))
+    // SQLite runs its own dialect only; a server takes any dialect but
+    // oracle's script, its own by default.
+    bool server = relsql::kind_of_source(*source) != relsql::server_kind::none;
+    if (!server && dialect_given && how.dialect != relsql::find_dialect("sqlite"))
       return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
+    if (server && dialect_given && how.dialect == &relsql::default_dialect())
+      return usage_error(diagnostics, "--run=URL writes plain SQL; the oracle script is for a client");
     if (format_name == "sql") return usage_error(diagnostics, "--run shows its results as table, csv or json");
-    return run(std::string(*source), files, command, how.tables, sql, diagnostics,
+    setup.dialect = dialect_given ? how.dialect : nullptr;
+    setup.tables = how.tables;
+    return run(std::string(*source), files, command, setup, sql, diagnostics,
                {.format = format.value_or(relsql::result_format::table),
                 .quiet = how.quiet,
                 .colour = how.colour,

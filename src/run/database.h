@@ -1,4 +1,5 @@
-// The embedded SQLite database that --run executes the statements on.
+// The database that --run executes the statements on: the embedded SQLite,
+// or a server named by URL (run/server.h).
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "relsql/relsql.h"
+#include "run/server.h"
 
 struct sqlite3;
 
@@ -38,7 +40,10 @@ class Database {
   // defensive mode, with extension loading off and the schema untrusted.
   // On failure returns nothing and sets error to a line for standard error:
   // "SOURCE:LINE: error: MESSAGE" for a script.
-  static std::unique_ptr<Database> open(const std::string& source, std::string& error);
+  // A SOURCE that names a server (kind_of_source) is connected to, with
+  // settings.
+  static std::unique_ptr<Database> open(const std::string& source, std::string& error,
+                                        const server_settings& settings = {});
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -55,10 +60,16 @@ class Database {
   // Makes every query stop as soon as flag is set, even one that starts
   // after it was set (which interrupt() cannot reach).
   void stop_when(const volatile int& flag);
+  // What names the engine before its messages: sqlite, postgresql, mariadb.
+  std::string_view engine() const;
+  // The server's database, for the shell's prompt; empty for SQLite.
+  std::string server_database() const;
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
+  explicit Database(std::unique_ptr<Server> server) : db_(nullptr), server_(std::move(server)) {}
   sqlite3* db_;
+  std::unique_ptr<Server> server_;  // in place of db_
 };
 
 }  // namespace relsql
