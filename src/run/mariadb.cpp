@@ -144,6 +144,9 @@ std::string hint_for(unsigned number, std::string_view message, const address& a
   if (number == 1045 && has(message, "using password: NO"))
     return "the server wants a password: give it in the URL (mariadb://USER:PASSWORD@HOST/DATABASE) or as password= "
            "in ~/.my.cnf's [client] group (at a terminal relsql asks for it)";
+  if (number == 1045 && !a.ssl)  // MariaDB says no more to a server that takes SSL only
+    return "the user or the password is wrong: check the URL's USER:PASSWORD@, or ~/.my.cnf's [client] group; or "
+           "the server takes connections only over SSL: add ?ssl=true to the URL";
   if (number == 1045)
     return "the user or the password is wrong: check the URL's USER:PASSWORD@, or ~/.my.cnf's [client] group";
   if (number == 1044)
