@@ -58,10 +58,23 @@ long option may be shortened while it stays unambiguous):
                   terminal, statements are read with line editing and history
                   (~/.relsql_history) and run as each ";" is entered;
                   .help lists the shell's commands (.tables, .schema, .mode,
-                  .nullvalue, .timer, .read, .quit)
-  --schema=SOURCE check each statement against the tables of SOURCE (a script
-                  or a database file, as for --run; --run's SOURCE is checked
-                  against too): a relation, field or qualifier they lack is
+                  .nullvalue, .timer, .read, .connect, .quit)
+                  SOURCE may also be a server's URL, and the statements are
+                  then translated for it (unless --dialect says otherwise):
+                    postgresql://USER:PASSWORD@HOST:PORT/DATABASE?PARAMS
+                      (or postgres://, or "host=H dbname=D ..."), with
+                      libpq's PG* variables and ~/.pgpass
+                    mariadb://USER:PASSWORD@HOST:PORT/DATABASE (or mysql://),
+                      with ~/.my.cnf's [client] group, MYSQL_HOST and
+                      MYSQL_TCP_PORT
+                  each statement in a read-only transaction, its rows
+                  streamed; a terminal asks for a password the URL lacks
+  --timeout=SECONDS
+                  with --run on a server: how long a statement may run
+                  (default 10, 0 for no limit)
+  --schema=SOURCE check each statement against the tables of SOURCE (a script,
+                  a database file or a server's URL, as for --run; --run's
+                  SOURCE is checked against too): a relation, field or qualifier they lack is
                   an error at its name, with the names that would fit;
                   set operands of other field counts are errors, of other
                   types warnings, and so are comparisons of text with

@@ -209,11 +209,15 @@ class Mariadb final : public Server {
 
   // The session's settings: the statement time limit (MariaDB's, or
   // MySQL's for its SELECTs), and the database, which must be named.
+  // Without a limit (--timeout=0) nothing is set, for an engine that has
+  // neither variable.
   bool prepare(std::string& error) {
-    long long seconds = static_cast<long long>(settings_.timeout_seconds);
-    if (!command("SET SESSION max_statement_time = " + std::to_string(settings_.timeout_seconds), error) &&
-        !command("SET SESSION max_execution_time = " + std::to_string(seconds * 1000), error))
+    double seconds = settings_.timeout_seconds;
+    if (seconds > 0 && !command("SET SESSION max_statement_time = " + seconds_text(seconds), error) &&
+        !command("SET SESSION max_execution_time = " + std::to_string(static_cast<long long>(seconds * 1000)), error)) {
+      error += "; --timeout=0 runs the statements without a time limit";
       return false;
+    }
     std::vector<std::string> row;
     if (!single_row("SELECT DATABASE(), @@lower_case_table_names", row, error)) return false;
     if (row[0].empty()) {
@@ -263,8 +267,7 @@ class Mariadb final : public Server {
     unsigned number = my->mysql_errno(conn_);
     error = my->mysql_error(conn_);
     if (number == 1969 || has(error, "max_statement_time") || has(error, "maximum statement execution time"))
-      error += "; --timeout=SECONDS allows more than " +
-               std::to_string(static_cast<long long>(settings_.timeout_seconds)) + " s";
+      error += "; --timeout=SECONDS allows more than " + seconds_text(settings_.timeout_seconds) + " s";
     if (connection_lost(number)) lost_ = true;
     return false;
   }

@@ -213,7 +213,7 @@ class Postgresql final : public Server {
     if (text.empty()) text = one_line(pq->PQerrorMessage(conn_));
     if (const char* hint = pq->PQresultErrorField(r, PG_DIAG_MESSAGE_HINT)) text.append(" (").append(hint).append(")");
     if (has(text, "statement timeout"))
-      text += "; --timeout=SECONDS allows more than " + std::to_string(static_cast<long long>(settings_.timeout_seconds)) + " s";
+      text += "; --timeout=SECONDS allows more than " + seconds_text(settings_.timeout_seconds) + " s";
     return text;
   }
 

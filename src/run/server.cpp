@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 
 #include "check/schema.h"
 #include "scanner/lexical.h"
@@ -141,6 +142,12 @@ std::string ask_password(const std::string& prompt) {
   (void)written;  // a prompt that cannot be shown still reads the answer
   ::close(tty);
   return password;
+}
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 void add_column(schema& s, std::string_view table, bool table_quoted, std::string_view column, bool column_quoted,
