@@ -297,7 +297,11 @@ def stops_on_server(server, kind):
         time.sleep(0.1)
     started = bool(running_queries(server, kind))
     p.send_signal(signal.SIGINT)
-    out, err = p.communicate(timeout=30)
+    try:
+        out, err = p.communicate(timeout=30)
+    except subprocess.TimeoutExpired:  # the query was not stopped
+        p.kill()
+        out, err = p.communicate()
     deadline = time.monotonic() + 5
     while running_queries(server, kind) and time.monotonic() < deadline:
         time.sleep(0.1)

@@ -137,8 +137,6 @@ MYSQL* open(const address& a, unsigned& number, std::string& message) {
   return nullptr;
 }
 
-bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // What to do about a connection the connector could not make.
 std::string hint_for(unsigned number, std::string_view message, const address& a) {
   if (number == 1045 && has(message, "using password: NO"))

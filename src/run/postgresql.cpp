@@ -36,8 +36,6 @@ std::string one_line(std::string_view message) {
   return out;
 }
 
-bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // What to do about a connection libpq could not make.
 std::string_view hint_for(std::string_view message) {
   if (has(message, "password authentication failed"))

@@ -66,6 +66,10 @@ std::unique_ptr<Server> connect_mariadb(const std::string& source, const server_
 // The password typed at the terminal, without echo, after the prompt;
 // nothing when there is no terminal or nothing was typed.
 std::string ask_password(const std::string& prompt);
+// Whether a server's message holds that part, which tells what went wrong.
+inline bool has(std::string_view message, std::string_view part) {
+  return message.find(part) != std::string_view::npos;
+}
 // A number of seconds as a person writes it: 10, 0.5.
 std::string seconds_text(double seconds);
 // Adds a column of a table read from a server's catalog; tables come in
