@@ -168,6 +168,8 @@ def credentials_postgresql(pg):
     connects("postgresql: libpq's KEYWORD=VALUE form", relsql(f"--run={conninfo}", "-c", "S;"))
     connects("postgresql: sslmode=require reaches the database taken only over SSL",
              relsql(f"--run={pg.url(database='sslonly', params='?sslmode=require')}", "-c", ".tables"), "")
+    connects("postgresql: PGSSLMODE=require reaches the database taken only over SSL",
+             relsql(f"--run={pg.url(database='sslonly')}", "-c", ".tables", env={"PGSSLMODE": "require"}), "")
     connects("postgresql: the socket folder as host=",
              relsql(f"--run=postgresql://reader:{PASSWORD}@/shop?host={pg.socket_dir}&port={pg.port}", "-c", "S;"))
 
@@ -211,6 +213,9 @@ def connection_errors_postgresql(pg):
             "no encryption", "add sslmode=require")
     failure("postgresql: no password without a terminal", relsql(f"--run={pg.url(password=None)}", "-c", "S;"),
             "no password supplied", "note: the server wants a password")
+    failure("postgresql: a password in the URL's parameters is masked",
+            relsql(f"--run=postgresql://reader@127.0.0.1:{pg.port}/nowhere?password={PASSWORD}&sslmode=prefer", "-c", "S;"),
+            "?password=***&sslmode=prefer: error:", "does not exist")
     failure("postgresql: a password in the KEYWORD=VALUE form is masked",
             relsql(f"--run=host=127.0.0.1 port={pg.port} dbname=nowhere user=reader password={PASSWORD}", "-c", "S;"),
             "password=***", "does not exist")
