@@ -270,7 +270,7 @@ int run_command(const std::string& command, relsql::translation_options& options
   };
   for (std::size_t start = 0; start < command.size();) {
     std::size_t end = std::min(command.find('\n', start), command.size());
-    std::string line = command.substr(start, end - start) + "\n";
+    std::string line = command.substr(start, end + 1 - start);  // with its line feed, if it has one
     start = end + 1;
     ++lines;
     std::size_t first = line.find_first_not_of(" \t\r\n");
