@@ -74,8 +74,9 @@ long option may be shortened while it stays unambiguous):
                   (default 10, 0 for no limit)
   --schema=SOURCE check each statement against the tables of SOURCE (a script,
                   a database file or a server's URL, as for --run; --run's
-                  SOURCE is checked against too): a relation, field or qualifier they lack is
-                  an error at its name, with the names that would fit;
+                  SOURCE is checked against too): a relation, field or
+                  qualifier they lack is an error at its name, with the
+                  names that would fit;
                   set operands of other field counts are errors, of other
                   types warnings, and so are comparisons of text with
                   numbers. The oracle script stays the same; in the other
