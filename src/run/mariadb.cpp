@@ -292,14 +292,13 @@ class Mariadb final : public Server {
     unsigned n = my->mysql_num_fields(result);
     MYSQL_FIELD* fields = my->mysql_fetch_fields(result);
     std::vector<std::string> names;
-    std::vector<cell> cells(n);
+    std::vector<cell::kind_t> kinds;
     for (unsigned k = 0; k < n; ++k) {
       names.emplace_back(fields[k].name, fields[k].name_length);
-      cells[k].kind = kind_of_type(fields[k].type);
+      kinds.push_back(kind_of_type(fields[k].type));
     }
     sink.columns(names);
-    std::vector<cell::kind_t> kinds;
-    for (const cell& c : cells) kinds.push_back(c.kind);
+    std::vector<cell> cells(n);
     while (MYSQL_ROW row = my->mysql_fetch_row(result)) {
       unsigned long* lengths = my->mysql_fetch_lengths(result);
       for (unsigned k = 0; k < n; ++k)

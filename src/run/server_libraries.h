@@ -16,13 +16,12 @@ namespace relsql {
   X(PQconnectdbParams) X(PQstatus) X(PQerrorMessage) X(PQfinish) X(PQconnectionNeedsPassword) X(PQreset)   \
   X(PQgetCancel) X(PQfreeCancel) X(PQcancel) X(PQexec) X(PQresultStatus) X(PQresultErrorMessage)           \
   X(PQresultErrorField) X(PQclear) X(PQsendQueryParams) X(PQsetSingleRowMode) X(PQgetResult) X(PQnfields)  \
-  X(PQntuples) X(PQfname) X(PQftype) X(PQgetvalue) X(PQgetlength) X(PQgetisnull) X(PQdb) X(PQuser)         \
-  X(PQhost) X(PQport)
+  X(PQntuples) X(PQfname) X(PQftype) X(PQgetvalue) X(PQgetlength) X(PQgetisnull) X(PQdb) X(PQuser)
 
 #define RELSQL_MARIADB_FUNCTIONS(X)                                                                        \
   X(mysql_init) X(mysql_options) X(mysql_real_connect) X(mysql_close) X(mysql_error) X(mysql_errno)         \
   X(mysql_real_query) X(mysql_use_result) X(mysql_store_result) X(mysql_fetch_row) X(mysql_fetch_lengths)  \
-  X(mysql_num_fields) X(mysql_fetch_fields) X(mysql_free_result) X(mysql_thread_id) X(mysql_get_host_info)
+  X(mysql_num_fields) X(mysql_fetch_fields) X(mysql_free_result) X(mysql_thread_id)
 
 struct pq_library {
 #define RELSQL_POINTER(f) decltype(&::f) f;
