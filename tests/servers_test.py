@@ -219,6 +219,9 @@ def connection_errors_postgresql(pg):
     failure("postgresql: a password in the KEYWORD=VALUE form is masked",
             relsql(f"--run=host=127.0.0.1 port={pg.port} dbname=nowhere user=reader password={PASSWORD}", "-c", "S;"),
             "password=***", "does not exist")
+    failure("postgresql: a quoted password in the KEYWORD=VALUE form is masked",
+            relsql(f"--run=host=127.0.0.1 port={port} password = '{PASSWORD} \\' x' dbname=shop", "-c", "S;"),
+            "password = *** dbname=shop: error:", "Connection refused")
 
 
 def connection_errors_mariadb(my):

@@ -83,12 +83,11 @@ std::string masked_conninfo(std::string_view text) {
       end = std::min(text.find_first_of(" \t", end), text.size());
     }
     std::string_view before = text.substr(k, equals - k);
-    std::size_t key_end = before.find_last_not_of(" \t");
-    std::size_t key_start = before.find_last_of(" \t", key_end);
-    std::string_view key = before.substr(key_start == std::string_view::npos ? 0 : key_start + 1,
-                                         key_end == std::string_view::npos ? 0 : key_end + 1);
+    std::size_t key_end = before.find_last_not_of(" \t") + 1;  // 0 for no key
+    std::size_t key_start = key_end ? before.find_last_of(" \t", key_end - 1) + 1 : 0;  // 0 as well after npos
+    std::string_view key = before.substr(key_start, key_end - key_start);
     out.append(text.substr(k, value - k));
-    out.append(key.ends_with("password") ? "***" : text.substr(value, end - value));
+    out.append(key == "password" ? "***" : text.substr(value, end - value));
     k = end;
   }
   out.append(text.substr(k));
