@@ -125,9 +125,12 @@ struct schema {
     bool quoted = false;
   };
   std::vector<table> tables;  // in the order of their names
+  // Whether a table's name is found only in its own case, as MariaDB on
+  // Linux finds it.
+  bool table_names_by_case = false;
 
   // The table of that name, compared without case as the engines compare
-  // unquoted names; nullptr when there is none.
+  // unquoted names (or by case, as above); nullptr when there is none.
   const table* find(std::string_view name) const;
 };
 

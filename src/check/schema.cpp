@@ -8,7 +8,7 @@ namespace relsql {
 
 const schema::table* schema::find(std::string_view name) const {
   for (const table& t : tables)
-    if (same_name_but_case(t.name, name)) return &t;
+    if (table_names_by_case ? t.name == name : same_name_but_case(t.name, name)) return &t;
   return nullptr;
 }
 

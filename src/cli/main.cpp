@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "grade/grade.h"
@@ -19,6 +22,7 @@
 #include "report/report.h"
 #include "run/line_editor.h"
 #include "run/run.h"
+#include "run/server.h"
 #include "sqlgen/dialect.h"
 
 namespace {
@@ -56,11 +60,25 @@ long option may be shortened while it stays unambiguous):
                   terminal, statements are read with line editing and history
                   (~/.relsql_history) and run as each ";" is entered;
                   .help lists the shell's commands (.tables, .schema, .mode,
-                  .nullvalue, .timer, .read, .quit)
-  --schema=SOURCE check each statement against the tables of SOURCE (a script
-                  or a database file, as for --run; --run's SOURCE is checked
-                  against too): a relation, field or qualifier they lack is
-                  an error at its name, with the names that would fit;
+                  .nullvalue, .timer, .read, .connect, .quit)
+                  SOURCE may also be a server's URL, and the statements are
+                  then translated for it (unless --dialect says otherwise):
+                    postgresql://USER:PASSWORD@HOST:PORT/DATABASE?PARAMS
+                      (or postgres://, or "host=H dbname=D ..."), with
+                      libpq's PG* variables and ~/.pgpass
+                    mariadb://USER:PASSWORD@HOST:PORT/DATABASE (or mysql://),
+                      with ~/.my.cnf's [client] group, MYSQL_HOST and
+                      MYSQL_TCP_PORT
+                  each statement in a read-only transaction, its rows
+                  streamed; a terminal asks for a password the URL lacks
+  --timeout=SECONDS
+                  with --run on a server, and with --grade: how long a
+                  statement may run (default 10, 0 for no limit)
+  --schema=SOURCE check each statement against the tables of SOURCE (a script,
+                  a database file or a server's URL, as for --run; --run's
+                  SOURCE is checked against too): a relation, field or
+                  qualifier they lack is an error at its name, with the
+                  names that would fit;
                   set operands of other field counts are errors, of other
                   types warnings, and so are comparisons of text with
                   numbers. The oracle script stays the same; in the other
@@ -76,8 +94,6 @@ long option may be shortened while it stays unambiguous):
                   gradescope (a Gradescope results.json, for one ANSWERS file)
   --random=N      with --grade: N random databases (default 20, 0 for none)
   --seed=S        with --grade: the random databases' seed (default 1)
-  --timeout=SECONDS
-                  with --grade: the time a statement may run (default 10)
   -c, --command=STATEMENTS
                   translate (with --run, run) these statements in place of
                   standard input or FILEs, as sh -c and psql -c do; several
@@ -187,11 +203,11 @@ int missing_value(int option, relsql::Output& diagnostics) {
     case schema_option: return usage_error(diagnostics, "option '--schema' needs a SOURCE");
     case error_limit_option: return usage_error(diagnostics, "option '--error-limit' needs a number");
     case color_option: return usage_error(diagnostics, "option '--color' needs auto, always or never");
+    case timeout_option: return usage_error(diagnostics, "option '--timeout' needs a number of SECONDS");
     case 'c': return usage_error(diagnostics, "option '-c' needs the STATEMENTS");
     case grade_option: return usage_error(diagnostics, "option '--grade' needs a REFERENCE");
     case random_option: return usage_error(diagnostics, "option '--random' needs a number");
     case seed_option: return usage_error(diagnostics, "option '--seed' needs a number");
-    case timeout_option: return usage_error(diagnostics, "option '--timeout' needs a number of seconds");
     default: return usage_error(diagnostics, "option '--format' needs a FORMAT: sql table csv json");
   }
 }
@@ -224,72 +240,157 @@ std::function<void(std::string_view)> file_error_to(relsql::Output& diagnostics)
 // The database of SOURCE, and its tables in tables; nothing after writing
 // why to diagnostics.
 std::unique_ptr<relsql::Database> open_database(const std::string& source, relsql::schema& tables,
-                                                relsql::Output& diagnostics) {
+                                                relsql::Output& diagnostics, const relsql::server_settings& server) {
   std::string error;
-  std::unique_ptr<relsql::Database> db = relsql::Database::open(source, error);
+  std::unique_ptr<relsql::Database> db = relsql::Database::open(source, error, server);
   if (db && !db->tables(tables, error)) {
-    error = source + ": error: " + error + "\n";
+    error = relsql::masked(source) + ": error: " + error + "\n";
     db.reset();
   }
   if (!db) diagnostics.write(error);
   return db;
 }
 
+// What --run needs besides its SOURCE: the dialect given (none: the
+// SOURCE's own), the tables of --schema, the server's settings.
+struct run_setup {
+  const relsql::sql_dialect* dialect = nullptr;
+  const relsql::schema* tables = nullptr;
+  relsql::server_settings server;
+};
+
+// The dialect the statements are written in for SOURCE.
+std::string_view dialect_for(const std::string& source, const run_setup& setup) {
+  return setup.dialect ? setup.dialect->name : relsql::dialect_of(relsql::kind_of_source(source));
+}
+
+// The dot commands of lines read from files: each runs in its place among
+// the statements.
+void run_dot_commands_of_lines(relsql::translation_options& options, relsql::dot_commands& commands,
+                               relsql::lexical::statement_progress& progress) {
+  options.each_line = [&commands, &progress](std::string& line) {
+    std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (progress.complete() && first != std::string::npos && line[first] == '.') {
+      bool go_on = commands.run(line).go_on;
+      line.assign(1, '\n');  // in place of the command, so that lines keep their numbers
+      return go_on;
+    }
+    progress.read(line);
+    return true;
+  };
+}
+
+// The statements of -c and its dot commands, each where it stands: the
+// statements between two commands are run as one text, after as many line
+// feeds as lines came before them, so that they keep their line numbers.
+int run_command(const std::string& command, relsql::translation_options& options, relsql::Database& db,
+                relsql::Output& out, relsql::Output& diagnostics, const relsql::run_request& request) {
+  relsql::shell_settings settings{.mode = request.format};
+  relsql::dot_commands commands(db, out, diagnostics, settings, false);
+  relsql::run_request command_request = request;
+  command_request.shell = &settings;
+  relsql::lexical::statement_progress progress{.line_comments = true};
+  std::string statements;
+  std::size_t lines = 0;
+  int status = 0;
+  auto run_statements = [&] {
+    if (statements.find_first_not_of(" \t\r\n") != std::string::npos) {
+      relsql::translator t = relsql::translator::of_text(statements, options, std::string(command_name));
+      status = std::max(status, relsql::run(t, out, diagnostics, db, command_request));
+    }
+    statements.assign(lines, '\n');
+  };
+  for (std::size_t start = 0; start < command.size();) {
+    std::size_t end = std::min(command.find('\n', start), command.size());
+    std::string line = command.substr(start, end + 1 - start);  // with its line feed, if it has one
+    start = end + 1;
+    ++lines;
+    std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (progress.complete() && first != std::string::npos && line[first] == '.') {
+      run_statements();
+      if (!commands.run(line).go_on) return status;
+      continue;
+    }
+    progress.read(line);
+    statements += line;
+  }
+  run_statements();
+  return status;
+}
+
+// The shell: statements and dot commands typed at the prompt, which names
+// the server's database. .connect ends the statements of one database and
+// starts those of the next; a database that cannot be opened leaves the
+// shell on the one before.
+int run_shell(std::string source, std::unique_ptr<relsql::Database> db, relsql::schema own_tables,
+              relsql::translation_options& options, const run_setup& setup, relsql::Output& out,
+              relsql::Output& diagnostics, const relsql::run_request& request) {
+  try {
+    relsql::shell_settings settings{.mode = request.format};
+    relsql::dot_commands* commands = nullptr;  // those of the database of the moment
+    relsql::translator* reading = nullptr;    // the statements, once they are made
+    relsql::LineEditor editor([&commands](std::string_view line) { return commands->run(line); },
+                              [&reading] { reading->drop_statement(); }, relsql::dot_commands::history_form);
+    int status = 0;
+    for (;;) {
+      {
+        relsql::dot_commands these(*db, out, diagnostics, settings);
+        commands = &these;
+        editor.name_prompt(db->server_database());
+        std::string dialect(dialect_for(source, setup));
+        options.dialect = dialect;
+        options.tables = setup.tables ? setup.tables : &own_tables;
+        auto statements =
+            relsql::translator::of_lines([&editor](std::string& line) { return editor.read_line(line); }, options);
+        reading = &statements;
+        relsql::run_request shell_request = request;
+        shell_request.shell = &settings;
+        status = std::max(status, relsql::run(statements, out, diagnostics, *db, shell_request));
+      }
+      if (settings.connect_to.empty()) return status;
+      std::string next = std::exchange(settings.connect_to, {});
+      relsql::schema next_tables;
+      if (auto next_db = open_database(next, next_tables, diagnostics, setup.server)) {
+        db = std::move(next_db);
+        own_tables = std::move(next_tables);
+        source = next;
+      }
+      diagnostics.flush();
+    }
+  } catch (const relsql::fatal_error& e) {
+    diagnostics.write(e.what());
+    diagnostics.write("\n");
+    return 2;
+  }
+}
+
 int run(const std::string& source, std::vector<std::string>& files, const std::optional<std::string>& command,
-        const relsql::schema* tables, relsql::Output& out, relsql::Output& diagnostics,
+        const run_setup& setup, relsql::Output& out, relsql::Output& diagnostics,
         const relsql::run_request& request) {
   relsql::schema own_tables;
-  std::unique_ptr<relsql::Database> db = open_database(source, own_tables, diagnostics);
+  std::unique_ptr<relsql::Database> db = open_database(source, own_tables, diagnostics, setup.server);
   if (!db) return 2;
-  relsql::translation_options options{.dialect = "sqlite",
+  std::string dialect(dialect_for(source, setup));
+  relsql::translation_options options{.dialect = dialect,
                                       .file_error = file_error_to(diagnostics),
-                                      .tables = tables ? tables : &own_tables,
+                                      .tables = setup.tables ? setup.tables : &own_tables,
                                       .show_source = true,
                                       .colour = request.colour,
                                       .error_limit = request.error_limit};
-  if (command) {
-    relsql::translator statements = relsql::translator::of_text(*command, options, std::string(command_name));
-    return relsql::run(statements, out, diagnostics, *db, request);
-  }
+  if (command) return run_command(*command, options, *db, out, diagnostics, request);
   bool standard_input = files.empty() || (files.size() == 1 && files[0] == "-");
   if (!standard_input) {  // the files' dot commands run in their place among the statements
     relsql::shell_settings settings{.mode = request.format};
     relsql::dot_commands commands(*db, out, diagnostics, settings, false);
     relsql::lexical::statement_progress progress{.line_comments = true};
-    options.each_line = [&](std::string& line) {
-      std::size_t first = line.find_first_not_of(" \t\r\n");
-      if (progress.complete() && first != std::string::npos && line[first] == '.') {
-        bool go_on = commands.run(line).go_on;
-        line.assign(1, '\n');  // in place of the command, so that lines keep their numbers
-        return go_on;
-      }
-      progress.read(line);
-      return true;
-    };
+    run_dot_commands_of_lines(options, commands, progress);
     relsql::translator statements = relsql::translator::of_files(std::move(files), options);
     relsql::run_request file_request = request;
     file_request.shell = &settings;
     return relsql::run(statements, out, diagnostics, *db, file_request);
   }
-  if (isatty(STDIN_FILENO) == 1) {  // a user types: the shell, with its dot commands
-    try {
-      relsql::shell_settings settings{.mode = request.format};
-      relsql::dot_commands commands(*db, out, diagnostics, settings);
-      relsql::translator* reading = nullptr;  // the statements, once they are made
-      relsql::LineEditor editor([&commands](std::string_view line) { return commands.run(line); },
-                                [&reading] { reading->drop_statement(); });
-      auto statements =
-          relsql::translator::of_lines([&editor](std::string& line) { return editor.read_line(line); }, options);
-      reading = &statements;
-      relsql::run_request shell_request = request;
-      shell_request.shell = &settings;
-      return relsql::run(statements, out, diagnostics, *db, shell_request);
-    } catch (const relsql::fatal_error& e) {
-      diagnostics.write(e.what());
-      diagnostics.write("\n");
-      return 2;
-    }
-  }
+  if (isatty(STDIN_FILENO) == 1)  // a user types: the shell, with its dot commands
+    return run_shell(source, std::move(db), std::move(own_tables), options, setup, out, diagnostics, request);
   relsql::translator statements = relsql::translator::of_descriptor(STDIN_FILENO, options);
   return relsql::run(statements, out, diagnostics, *db, request);
 }
@@ -336,6 +437,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> reference;  // of --grade
   relsql::grade::grade_request grading;
   bool random_data_given = false;  // --random or --seed
+  run_setup setup;  // of --run
   // GNU conventions: a value as the rest of the option or as the next word,
   // long options abbreviated as long as that is unambiguous, options and
   // FILEs in any order, and "--" before FILEs that look like options.
@@ -374,14 +476,6 @@ int main(int argc, char** argv) {
         if (!number_option("seed", value, grading.seed, diagnostics)) return 2;
         random_data_given = true;
         break;
-      case timeout_option: {
-        char* end = nullptr;
-        std::string text(value);
-        grading.timeout = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !(grading.timeout > 0 && grading.timeout <= 1e6))
-          return usage_error(diagnostics, std::string("option '--timeout' needs a number of seconds, not '").append(value).append("'"));
-        break;
-      }
       case format_option: {
         auto found = relsql::find_format(value);
         if (!found && value != "sql" && value != "gradescope")
@@ -395,6 +489,14 @@ int main(int argc, char** argv) {
         auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), how.error_limit);
         if (value.empty() || problem != std::errc() || end != value.data() + value.size() || how.error_limit < 0)
           return usage_error(diagnostics, std::string("option '--error-limit' needs a number, not '").append(value).append("'"));
+        break;
+      }
+      case timeout_option: {
+        auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), setup.server.timeout_seconds);
+        if (value.empty() || problem != std::errc() || end != value.data() + value.size() ||
+            !(setup.server.timeout_seconds >= 0 && std::isfinite(setup.server.timeout_seconds)))
+          return usage_error(diagnostics, std::string("option '--timeout' needs a number of SECONDS, not '").append(value).append("'"));
+        grading.timeout = setup.server.timeout_seconds;
         break;
       }
       case color_option:
@@ -436,16 +538,29 @@ int main(int argc, char** argv) {
   // The tables to check against, read before anything is translated.
   relsql::schema tables;
   std::unique_ptr<relsql::Database> schema_db;
+  setup.server.ask_password = isatty(STDIN_FILENO) == 1;
   if (schema_source) {
-    schema_db = open_database(std::string(*schema_source), tables, diagnostics);
+    schema_db = open_database(std::string(*schema_source), tables, diagnostics, setup.server);
     if (!schema_db) return 2;
     how.tables = &tables;
+    // A server's tables are checked in its dialect, unless --dialect or
+    // --run says another.
+    if (relsql::server_kind kind = relsql::kind_of_source(*schema_source);
+        kind != relsql::server_kind::none && !dialect_given && !source)
+      how.dialect = relsql::find_dialect(relsql::dialect_of(kind));
   }
   if (source) {
-    if (dialect_given && how.dialect != relsql::find_dialect("sqlite"))
+    // SQLite runs its own dialect only; a server takes any dialect but
+    // oracle's script, its own by default.
+    bool server = relsql::kind_of_source(*source) != relsql::server_kind::none;
+    if (!server && dialect_given && how.dialect != relsql::find_dialect("sqlite"))
       return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
+    if (server && dialect_given && how.dialect == &relsql::default_dialect())
+      return usage_error(diagnostics, "--run=URL writes plain SQL; the oracle script is for a client");
     if (format_name == "sql") return usage_error(diagnostics, "--run shows its results as table, csv or json");
-    return run(std::string(*source), files, command, how.tables, sql, diagnostics,
+    setup.dialect = dialect_given ? how.dialect : nullptr;
+    setup.tables = how.tables;
+    return run(std::string(*source), files, command, setup, sql, diagnostics,
                {.format = format.value_or(relsql::result_format::table),
                 .quiet = how.quiet,
                 .colour = how.colour,

@@ -104,10 +104,12 @@ class Grader {
     return true;
   }
 
-  // Runs one statement within the time limit; what relsql runs itself has
-  // none.
+  // Runs one statement within the time limit (none when it is 0); what
+  // relsql runs itself has none.
   bool run(Database& db, const std::string& sql, row_set& rows, std::string& error) {
-    deadline_ = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(request_.timeout));
+    deadline_ = request_.timeout > 0 ? clock::now() + std::chrono::duration_cast<clock::duration>(
+                                                          std::chrono::duration<double>(request_.timeout))
+                                     : clock::time_point::max();
     bool ran = rows_of(db, sql, rows, error);
     if (!ran) error = clock::now() >= deadline_ ? "stopped after the time limit of " + counted_seconds() + " (--timeout)"
                                                 : "sqlite: " + error;

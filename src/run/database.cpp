@@ -116,7 +116,12 @@ std::string unusable_file(const std::string& source) {
 
 }  // namespace
 
-std::unique_ptr<Database> Database::open(const std::string& source, std::string& error) {
+std::unique_ptr<Database> Database::open(const std::string& source, std::string& error,
+                                         const server_settings& settings) {
+  if (kind_of_source(source) != server_kind::none) {
+    std::unique_ptr<Server> server = connect_server(source, settings, error);
+    return server ? std::unique_ptr<Database>(new Database(std::move(server))) : nullptr;
+  }
   if (!api && !(api = load_sqlite(error))) return nullptr;
   if (error = unusable_file(source); !error.empty()) return nullptr;
   bool script = is_script(source);
@@ -166,11 +171,23 @@ std::unique_ptr<Database> Database::of_script(const std::string& script, std::st
   return database;
 }
 
-Database::~Database() { api->sqlite3_close(db_); }
+Database::~Database() {
+  if (db_) api->sqlite3_close(db_);
+}
 
-void Database::interrupt() { api->sqlite3_interrupt(db_); }
+void Database::interrupt() {
+  if (server_)
+    server_->interrupt();
+  else
+    api->sqlite3_interrupt(db_);
+}
+
+std::string_view Database::engine() const { return server_ ? server_->engine() : "sqlite"; }
+
+std::string Database::server_database() const { return server_ ? server_->database() : std::string(); }
 
 void Database::stop_when(const volatile int& flag) {
+  if (server_) return;  // a server's query is stopped by interrupt() alone
   api->sqlite3_progress_handler(
       db_, 1000, [](void* f) -> int { return *static_cast<const volatile int*>(f); },
       const_cast<int*>(&flag));
@@ -186,6 +203,7 @@ void Database::stop_at(const std::chrono::steady_clock::time_point& deadline) {
 }
 
 bool Database::query(std::string_view sql, result_sink& sink, std::string& error) {
+  if (server_) return server_->query(sql, sink, error);
   sqlite3_stmt* statement = nullptr;
   if (api->sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
     error = api->sqlite3_errmsg(db_);
@@ -233,6 +251,7 @@ class table_columns : public result_sink {
 }  // namespace
 
 bool Database::tables(schema& s, std::string& error) {
+  if (server_) return server_->tables(s, error);
   table_columns sink(s);
   return query(tables_query, sink, error);
 }

@@ -1,4 +1,5 @@
-// The embedded SQLite database that --run executes the statements on.
+// The database that --run executes the statements on: the embedded SQLite,
+// or a server named by URL (run/server.h).
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "relsql/relsql.h"
+#include "run/server.h"
 
 struct sqlite3;
 
@@ -39,7 +41,10 @@ class Database {
   // defensive mode, with extension loading off and the schema untrusted.
   // On failure returns nothing and sets error to a line for standard error:
   // "SOURCE:LINE: error: MESSAGE" for a script.
-  static std::unique_ptr<Database> open(const std::string& source, std::string& error);
+  // A SOURCE that names a server (kind_of_source) is connected to, with
+  // settings.
+  static std::unique_ptr<Database> open(const std::string& source, std::string& error,
+                                        const server_settings& settings = {});
   // A fresh, writable in-memory database made by an SQL script (for
   // --grade's random databases and their copies); on failure nothing, with
   // the line and message of the statement that failed in error.
@@ -63,10 +68,16 @@ class Database {
   // Makes every query stop once the clock passes deadline, read as each
   // query runs (in place of stop_when: SQLite keeps one such handler).
   void stop_at(const std::chrono::steady_clock::time_point& deadline);
+  // What names the engine before its messages: sqlite, postgresql, mariadb.
+  std::string_view engine() const;
+  // The server's database, for the shell's prompt; empty for SQLite.
+  std::string server_database() const;
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
+  explicit Database(std::unique_ptr<Server> server) : db_(nullptr), server_(std::move(server)) {}
   sqlite3* db_;
+  std::unique_ptr<Server> server_;  // in place of db_
 };
 
 }  // namespace relsql

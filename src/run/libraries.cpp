@@ -4,23 +4,17 @@
 
 namespace relsql {
 
-namespace {
-
 void* open_library(const char* name, std::string& error) {
   void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (!handle) error = std::string("relsql: cannot load ") + name + ": " + dlerror() + "\n";
   return handle;
 }
 
-// Fills the table's pointer from the library's symbol of the same name.
-template <class Function>
-bool bind(void* handle, Function& f, const char* name, std::string& error) {
-  f = reinterpret_cast<Function>(dlsym(handle, name));
-  if (!f) error = std::string("relsql: the library has no ") + name + "\n";
-  return f != nullptr;
+void* find_symbol(void* handle, const char* name, std::string& error) {
+  void* symbol = dlsym(handle, name);
+  if (!symbol) error = std::string("relsql: the library has no ") + name + "\n";
+  return symbol;
 }
-
-}  // namespace
 
 #define RELSQL_BIND(f) &&bind(handle, library.f, #f, error)
 

@@ -33,4 +33,16 @@ struct edit_library {
 const sqlite_library* load_sqlite(std::string& error);
 const edit_library* load_edit(std::string& error);
 
+// What the loaders of the libraries are made of (here and in
+// server_libraries.cpp): the library of that name opened, and a table's
+// pointer filled from the library's symbol of the same name; nothing, or
+// false, with error saying why.
+void* open_library(const char* name, std::string& error);
+void* find_symbol(void* handle, const char* name, std::string& error);
+template <class Function>
+bool bind(void* handle, Function& f, const char* name, std::string& error) {
+  f = reinterpret_cast<Function>(find_symbol(handle, name, error));
+  return f != nullptr;
+}
+
 }  // namespace relsql

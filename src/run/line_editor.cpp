@@ -20,9 +20,10 @@ const edit_library& loaded_edit() {
 
 }  // namespace
 
-LineEditor::LineEditor(std::function<command_outcome(std::string_view)> command, std::function<void()> drop)
+LineEditor::LineEditor(std::function<command_outcome(std::string_view)> command, std::function<void()> drop,
+                       std::function<std::string(std::string_view)> history_form)
     : edit_(&loaded_edit()), el_(edit_->el_init("relsql", stdin, stderr, stderr)), history_(edit_->history_init()),
-      command_(std::move(command)), drop_(std::move(drop)) {
+      command_(std::move(command)), drop_(std::move(drop)), history_form_(std::move(history_form)) {
   HistEvent event;
   edit_->history(history_, &event, H_SETSIZE, 1000);
   edit_->history(history_, &event, H_SETUNIQUE, 1);
@@ -49,11 +50,16 @@ LineEditor::~LineEditor() {
 }
 
 char* LineEditor::prompt(editline* el) {
-  static char first[] = "relsql> ", more[] = "   ...> ";
   void* data = nullptr;
   loaded_edit().el_get(el, EL_CLIENTDATA, &data);
   auto* self = static_cast<LineEditor*>(data);
-  return self->progress_.complete() ? first : more;
+  return (self->progress_.complete() ? self->first_prompt_ : self->more_prompt_).data();
+}
+
+void LineEditor::name_prompt(std::string_view name) {
+  std::string shown = name.empty() ? std::string("relsql") : std::string(name);
+  first_prompt_ = shown + "> ";
+  more_prompt_ = std::string(shown.size() > 3 ? shown.size() - 3 : 0, ' ') + "...> ";
 }
 
 bool LineEditor::read_line(std::string& line) {
@@ -68,7 +74,10 @@ bool LineEditor::read_line(std::string& line) {
     }
     std::size_t first = line.find_first_not_of(" \t\r\n");
     if (command_ && progress_.complete() && first != std::string::npos && line[first] == '.') {
-      if (!from_queue) remember(line.substr(0, line.size() - 1));
+      if (!from_queue) {
+        std::string entry = line.substr(0, line.size() - 1);
+        remember(history_form_ ? history_form_(entry) : entry);
+      }
       command_outcome outcome = command_(line);
       if (!outcome.go_on) return false;
       queued_.insert(0, outcome.input);

@@ -29,8 +29,10 @@ class LineEditor {
     bool go_on = true;
     std::string input = {};
   };
+  // history_form gives a command's line as the history keeps it.
   explicit LineEditor(std::function<command_outcome(std::string_view)> command = {},
-                      std::function<void()> drop = {});
+                      std::function<void()> drop = {},
+                      std::function<std::string(std::string_view)> history_form = {});
   ~LineEditor();
   LineEditor(const LineEditor&) = delete;
   LineEditor& operator=(const LineEditor&) = delete;
@@ -39,6 +41,9 @@ class LineEditor {
   // "relsql> ", or "   ...> " while a statement continues. Each statement
   // goes into the history whole, its lines as typed.
   bool read_line(std::string& line);
+  // The prompt from here on: "NAME> " and "...> " under its end, or
+  // relsql's for an empty NAME.
+  void name_prompt(std::string_view name);
 
  private:
   static char* prompt(editline* el);
@@ -52,6 +57,8 @@ class LineEditor {
   std::function<command_outcome(std::string_view)> command_;
   std::string queued_;  // what a command handed back, read before the terminal
   std::function<void()> drop_;
+  std::function<std::string(std::string_view)> history_form_;
+  std::string first_prompt_ = "relsql> ", more_prompt_ = "   ...> ";
   lexical::statement_progress progress_{.line_comments = true};  // of the lines read, as the scanner reads them
   std::string statement_;                  // its lines read so far, for the history
 };

@@ -85,7 +85,7 @@ class Runner {
       running.store(nullptr);
       if (shell_ && shell_->timer) timing_ = "Run time: " + std::to_string(took.count()) + " s\n";
       if (!ran) {
-        report engine{.what = report::kind::engine, .at = s.at, .message = "sqlite: " + error};
+        report engine{.what = report::kind::engine, .at = s.at, .message = std::string(db_.engine()) + ": " + error};
         statements_.report_error(s.at, engine.message);
         error = error_of(s.reports, &engine);
       }

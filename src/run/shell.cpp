@@ -19,6 +19,7 @@ constexpr std::string_view help =
     ".nullvalue TEXT    what a table shows for a NULL (empty at first)\n"
     ".timer on|off      show the time each statement takes\n"
     ".read FILE         read the statements and commands of FILE here\n"
+    ".connect SOURCE    go on with the database of SOURCE: a file, or a server's URL\n"
     ".quit              end relsql\n";
 
 // The line's words: the command, and the rest with the blanks around it
@@ -60,6 +61,13 @@ LineEditor::command_outcome dot_commands::run(std::string_view line) {
     error(".read works at the prompt only");
   } else if (command == ".read") {
     result.input = read(rest);
+  } else if (command == ".connect" && !at_prompt_) {
+    error(".connect works at the prompt only");
+  } else if (command == ".connect" && rest.empty()) {
+    error(".connect needs a SOURCE: a database file, an SQL script or a server's URL");
+  } else if (command == ".connect") {
+    settings_.connect_to = rest;
+    result.go_on = false;
   } else if (command == ".timer") {
     if (rest == "on" || rest == "off")
       settings_.timer = rest == "on";
@@ -70,6 +78,12 @@ LineEditor::command_outcome dot_commands::run(std::string_view line) {
   }
   out_.flush();
   return result;
+}
+
+std::string dot_commands::history_form(std::string_view line) {
+  auto [command, rest] = split(line);
+  if (command != ".connect") return std::string(line);
+  return std::string(command) + " " + masked(rest);
 }
 
 // The text of a file, its last line ended; nothing after reporting why it

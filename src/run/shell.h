@@ -1,7 +1,7 @@
 // The shell of --run at a terminal: the dot commands typed at the prompt in
 // place of a statement (.help, .tables, .schema, .mode, .nullvalue,
-// .timer, .quit) and the settings they change, which --run reads before
-// each statement.
+// .timer, .connect, .quit) and the settings they change, which --run reads
+// before each statement.
 #pragma once
 
 #include <string>
@@ -18,6 +18,7 @@ struct shell_settings {
   result_format mode = result_format::table;
   std::string null_text = {};  // what a table shows for a NULL
   bool timer = false;          // show the time each statement took
+  std::string connect_to = {}; // the SOURCE of .connect, which ends the input of the database before
 };
 
 class dot_commands {
@@ -29,6 +30,8 @@ class dot_commands {
   // Runs the command of a line that starts with ".": the input goes on but
   // after .quit, with the lines of .read FILE first.
   LineEditor::command_outcome run(std::string_view line);
+  // A command line as the history keeps it: without a password.
+  static std::string history_form(std::string_view line);
 
  private:
   void tables();

@@ -31,14 +31,14 @@ expect "gradescope without --grade" 2 "" "relsql: --format=gradescope goes with 
   -- "$relsql" --format=gradescope right.ra
 expect "--seed without --grade" 2 "" "relsql: --random and --seed go with --grade$try" \
   -- "$relsql" --run=suppliers.sql --seed=2 right.ra
-expect "--timeout of no end" 2 "" "relsql: option '--timeout' needs a number of seconds, not 'inf'$try" \
+expect "--timeout of no end" 2 "" "relsql: option '--timeout' needs a number of SECONDS, not 'inf'$try" \
   -- "$relsql" "${grade[@]}" --timeout=inf right.ra
 expect "--random not a number" 2 "" "relsql: option '--random' needs a number, not 'x'$try" \
   -- "$relsql" "${grade[@]}" --random=x right.ra
 expect "--seed negative" 2 "" "relsql: option '--seed' needs a number, not '-1'$try" \
   -- "$relsql" "${grade[@]}" --seed=-1 right.ra
-expect "--timeout of no time" 2 "" "relsql: option '--timeout' needs a number of seconds, not '0'$try" \
-  -- "$relsql" "${grade[@]}" --timeout=0 right.ra
+expect "--timeout of less than no time" 2 "" "relsql: option '--timeout' needs a number of SECONDS, not '-1'$try" \
+  -- "$relsql" "${grade[@]}" --timeout=-1 right.ra
 expect "a SOURCE that is not there" 2 "" "relsql: none.sql: No such file or directory" \
   -- "$relsql" --grade=reference.ra --run=none.sql right.ra
 expect "a reference that is not there" 2 "" "relsql: none.ra: No such file or directory" \
