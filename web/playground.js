@@ -72,13 +72,20 @@ function useDataset(next) {
 }
 
 // A problem of a statement's value, or of the database at a statement.
+// A button, so that the keyboard reaches it; Enter is taken on its way
+// down, lest its key press go on to the editor that select() focuses.
 function problemItem(p) {
-  const item = element("li", { class: p.severity },
+  const button = element("button", { type: "button" },
     element("span", { class: "place" }, `${p.line}:${p.column}`), " ",
     element("span", { class: "severity" }, `${p.severity}:`), " ", p.message,
     ...p.hints.map((h) => element("span", { class: "hint" }, h)));
-  item.addEventListener("click", () => editor.select(p.line, p.column));
-  return item;
+  button.addEventListener("click", () => editor.select(p.line, p.column));
+  button.addEventListener("keydown", (event) => {
+    if (event.key !== "Enter") return;
+    event.preventDefault();
+    editor.select(p.line, p.column);
+  });
+  return element("li", { class: p.severity }, button);
 }
 
 function showProblems(problems) {
@@ -120,7 +127,7 @@ function statementCard(shown, ran) {
   const body = element("div", { class: "body" });
   if (result?.error) body.append(element("p", { class: "engine-error" }, `SQLite: ${result.error}`));
   else if (result) body.append(element("div", {}, ...resultTable(result)));
-  if (shown.tree) body.append(trees.draw(shown.tree, editor.select));
+  if (shown.tree) body.append(element("div", { class: "tree-box" }, trees.draw(shown.tree, editor.select)));
   card.append(body);
   return { card, error: result?.error };
 }
