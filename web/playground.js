@@ -131,9 +131,14 @@ function translation(dialect) {
   return relsql.translate(editor.text(), dialect, dataset.rows);
 }
 
+// A statement's problems: relsql's, and what the dialect's engine would
+// refuse (refusals.js).
+const problemsOf = (statement, dialect) => [...statement.diagnostics, ...refusals.of(statement, dialect, dataset.rows)];
+
 // Translating as the user types: the problems only.
 function check() {
-  showProblems(translation(page.dialect.value).statements.flatMap((s) => s.diagnostics));
+  const dialect = page.dialect.value;
+  showProblems(translation(dialect).statements.flatMap((s) => problemsOf(s, dialect)).sort(inOrder));
 }
 
 function copyButton(text) {
@@ -152,20 +157,21 @@ function resultTable(result) {
 
 // A statement's card: its text, SQL, result or error, and operator tree;
 // ran is its translation for SQLite, which runs.
-function statementCard(shown, ran) {
+function statementCard(shown, ran, problems) {
   const card = element("article", { class: "statement", "data-line": shown.line },
     element("h3", {}, `line ${shown.line}`), element("pre", { class: "ra" }, shown.ra));
   if (shown.sql !== null) card.append(element("div", { class: "sql" }, element("pre", {}, `${shown.sql};`), copyButton(`${shown.sql};`)));
   const result = ran.sql === null ? null : data.run(dataset.db, ran.sql);
   const body = element("div", { class: "body" });
-  const problems = shown.diagnostics.map((d) => element("p", { class: `diagnostic ${d.severity}` }, `${d.line}:${d.column} ${d.severity}: ${d.message}`));
-  body.append(...problems);
+  body.append(...problems.map((d) => element("p", { class: `diagnostic ${d.severity}` }, `${d.line}:${d.column} ${d.severity}: ${d.message}`)));
   if (result?.error) body.append(element("p", { class: "engine-error" }, `SQLite: ${result.error}`));
   else if (result) body.append(element("div", {}, ...resultTable(result)));
   if (shown.tree) body.append(element("div", { class: "tree-box" }, trees.draw(shown.tree, editor.select)));
   card.append(body);
   return { card, error: result?.error };
 }
+
+const inOrder = (a, b) => a.line - b.line || a.column - b.column;
 
 // The check typing sets off, 200 ms after the last key; a run, which
 // lists its own problems and SQLite's errors, takes its place.
@@ -177,17 +183,19 @@ function run() {
   const dialect = page.dialect.value;
   const shown = translation(dialect);
   const ran = dialect === "sqlite" ? shown : translation("sqlite");
-  const problems = shown.statements.flatMap((s) => s.diagnostics);
+  const problems = [];
   const cards = [];
   shown.statements.forEach((s, k) => {
-    const { card, error } = statementCard(s, ran.statements[k]);
+    const own = problemsOf(s, dialect);
+    problems.push(...own);
+    const { card, error } = statementCard(s, ran.statements[k], own);
     cards.push(card);
     if (error) problems.push({ severity: "error", line: s.line, column: s.column, message: `SQLite: ${error}`, hints: [] });
   });
   const script = element("details", { class: "script" }, element("summary", {}, "Script"), element("pre", {}, shown.sql), copyButton(shown.sql));
   page.results.replaceChildren(script, ...cards);
   markStale(false);
-  showProblems(problems.sort((a, b) => a.line - b.line || a.column - b.column));
+  showProblems(problems.sort(inOrder));
 }
 
 // The results of the last Run, once the text has changed since.
