@@ -18,6 +18,8 @@ const page = {
   builtin: document.getElementById("builtin"),
   open: document.getElementById("open"),
   notes: document.getElementById("notes"),
+  help: document.getElementById("help"),
+  helpButton: document.getElementById("help-button"),
   link: document.getElementById("link"),
   linkDocument: document.getElementById("link-document"),
   own: document.getElementById("own"),
@@ -304,6 +306,10 @@ function listen() {
   page.run.addEventListener("click", run);
   page.dialect.addEventListener("change", run);
   page.share.addEventListener("click", shareLink);
+  page.helpButton.addEventListener("click", () => {
+    page.help.hidden = !page.help.hidden;
+    page.helpButton.setAttribute("aria-expanded", String(!page.help.hidden));
+  });
   page.open.addEventListener("change", openFiles);
   page.builtin.addEventListener("click", () => {
     useDataset(data.builtin());
