@@ -35,6 +35,14 @@ function element(name, attributes = {}, ...children) {
   return e;
 }
 
+// Replaces a parent's children with many nodes: spread as arguments, a
+// few hundred thousand would overflow the stack.
+function replaceChildren(parent, nodes) {
+  const fragment = document.createDocumentFragment();
+  for (const node of nodes) fragment.append(node);
+  parent.replaceChildren(fragment);
+}
+
 function say(text) {
   page.message.textContent = text;
 }
@@ -46,16 +54,18 @@ function save() {
     .catch((e) => say(`The statements could not be kept in this browser: ${e?.message ?? e}`));
 }
 
-// A dataset that cannot be kept is said so, in its notes: the page would
-// otherwise open without it.
+// A dataset that cannot be kept is said so, in its notes, and the
+// built-in one is kept in its place, not the one before, which the
+// statements may not be about.
 async function saveDataset(next) {
   const kept = next.builtin ? null : { name: next.name, bytes: next.bytes ?? null, script: next.script };
   delete next.bytes;
   try {
     await store.saveData(documentKey, kept);
   } catch (e) {
+    await store.saveData(documentKey, null).catch(() => {});
     if (dataset !== next) return;
-    dataset.notes.push(`The dataset could not be kept in this browser (${e?.message ?? e}): the page opens without it next time`);
+    dataset.notes.push(`The dataset could not be kept in this browser (${e?.message ?? e}): the page opens with the built-in one next time`);
     showNotes();
     say(`${page.message.textContent} The dataset could not be kept in this browser.`);
   }
@@ -125,7 +135,7 @@ function problemItem(p) {
 }
 
 function showProblems(problems) {
-  page.problems.replaceChildren(...problems.map(problemItem));
+  replaceChildren(page.problems, problems.map(problemItem));
   editor.setProblems(problems);
 }
 
@@ -195,7 +205,7 @@ function run() {
     if (error) problems.push({ severity: "error", line: s.line, column: s.column, message: `SQLite: ${error}`, hints: [] });
   });
   const script = element("details", { class: "script" }, element("summary", {}, "Script"), element("pre", {}, shown.sql), copyButton(shown.sql));
-  page.results.replaceChildren(script, ...cards);
+  replaceChildren(page.results, [script, ...cards]);
   markStale(false);
   showProblems(problems.sort(inOrder));
 }
