@@ -160,27 +160,51 @@ function copyButton(text) {
   return button;
 }
 
+// A result's first rows: a table of a million would take the page down.
+const rowsShown = 1000;
+
 function resultTable(result) {
   const head = element("tr", {}, ...result.columns.map((c) => element("th", {}, c)));
-  const rows = result.rows.map((r) => element("tr", {}, ...r.map((v, k) => element("td", result.numeric[k] ? { class: "number" } : {}, v))));
-  const count = result.rows.length === 1 ? "(1 row)" : `(${result.rows.length} rows)`;
+  const rows = result.rows.slice(0, rowsShown).map((r) => element("tr", {}, ...r.map((v, k) => element("td", result.numeric[k] ? { class: "number" } : {}, v))));
+  const n = result.rows.length;
+  const count = n === 1 ? "(1 row)" : n > rowsShown ? `(${n} rows, the first ${rowsShown} shown)` : `(${n} rows)`;
   return [element("table", {}, element("thead", {}, head), element("tbody", {}, ...rows)), element("p", { class: "count" }, count)];
 }
 
-// A statement's card: its text, SQL, result or error, and operator tree;
-// ran is its translation for SQLite, which runs.
-function statementCard(shown, ran, problems) {
+// A statement's card: its text, SQL, problems, result or error (of its
+// translation for SQLite, which runs), and operator tree.
+function statementCard({ shown, result, problems }) {
   const card = element("article", { class: "statement", "data-line": shown.line },
     element("h3", {}, `line ${shown.line}`), element("pre", { class: "ra" }, shown.ra));
   if (shown.sql !== null) card.append(element("div", { class: "sql" }, element("pre", {}, `${shown.sql};`), copyButton(`${shown.sql};`)));
-  const result = ran.sql === null ? null : data.run(dataset.db, ran.sql);
   const body = element("div", { class: "body" });
   body.append(...problems.map((d) => element("p", { class: `diagnostic ${d.severity}` }, `${d.line}:${d.column} ${d.severity}: ${d.message}`)));
   if (result?.error) body.append(element("p", { class: "engine-error" }, `SQLite: ${result.error}`));
   else if (result) body.append(element("div", {}, ...resultTable(result)));
   if (shown.tree) body.append(element("div", { class: "tree-box" }, trees.draw(shown.tree, editor.select)));
   card.append(body);
-  return { card, error: result?.error };
+  return card;
+}
+
+// The cards are drawn a batch at a time, the next when the end of the
+// last comes near the view: a Run of 10,000 statements draws a hundred.
+const cardsAtOnce = 100;
+let moreCards = null;
+
+function showCards(script, entries) {
+  moreCards?.disconnect();
+  const end = element("p", { class: "more" });
+  replaceChildren(page.results, [script, ...entries.slice(0, cardsAtOnce).map(statementCard), end]);
+  let next = cardsAtOnce;
+  moreCards = new IntersectionObserver(([seen]) => {
+    if (!seen.isIntersecting) return;
+    const fragment = document.createDocumentFragment();
+    for (const entry of entries.slice(next, next + cardsAtOnce)) fragment.append(statementCard(entry));
+    end.before(fragment);
+    next += cardsAtOnce;
+    if (next >= entries.length) moreCards.disconnect();
+  }, { rootMargin: "1000px" });
+  if (next < entries.length) moreCards.observe(end);
 }
 
 const inOrder = (a, b) => a.line - b.line || a.column - b.column;
@@ -196,16 +220,17 @@ function run() {
   const shown = translation(dialect);
   const ran = dialect === "sqlite" ? shown : translation("sqlite");
   const problems = [];
-  const cards = [];
-  shown.statements.forEach((s, k) => {
+  // Each statement runs now, for SQLite's errors to be listed; its card
+  // is drawn when it comes near the view.
+  const entries = shown.statements.map((s, k) => {
     const own = problemsOf(s, dialect);
-    problems.push(...own);
-    const { card, error } = statementCard(s, ran.statements[k], own);
-    cards.push(card);
-    if (error) problems.push({ severity: "error", line: s.line, column: s.column, message: `SQLite: ${error}`, hints: [] });
+    for (const p of own) problems.push(p);
+    const result = ran.statements[k].sql === null ? null : data.run(dataset.db, ran.statements[k].sql);
+    if (result?.error) problems.push({ severity: "error", line: s.line, column: s.column, message: `SQLite: ${result.error}`, hints: [] });
+    return { shown: s, result, problems: own };
   });
   const script = element("details", { class: "script" }, element("summary", {}, "Script"), element("pre", {}, shown.sql), copyButton(shown.sql));
-  replaceChildren(page.results, [script, ...cards]);
+  showCards(script, entries);
   markStale(false);
   showProblems(problems.sort(inOrder));
 }

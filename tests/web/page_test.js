@@ -380,6 +380,27 @@ const checks = {
     assert.ok(await page.$eval(".gutter", (g) => g.textContent.includes("10001")), "the last line's number is shown");
   },
 
+  async "a Run of many statements draws their cards as the page comes to them, and a long result its first rows"({ open, url }) {
+    const page = await open(url);
+    const text = Array.from({ length: 250 }, (_, k) => `(S#): REST(S) WHERE STATUS > ${k % 30};`).join("\n") + "\nS TIMES P TIMES J TIMES SP;\n";
+    await page.$eval(surface.statements, (t, value) => {
+      t.value = value;
+      t.dispatchEvent(new Event("input"));
+    }, text);
+    await page.click(surface.run);
+    for (let k = 0; k < 10 && (await page.$$(".results article.statement")).length < 251; ++k) {
+      await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      await new Promise((done) => setTimeout(done, 100));
+    }
+    const shown = await cards(page);
+    assert.deepEqual(shown.map((c) => c.line), Array.from({ length: 251 }, (_, k) => k + 1));
+    const [expected] = jsonLines(native([`--run=${suppliersFile}`, "--format=json", "-q"], "(S#): REST(S) WHERE STATUS > 20;\n"));
+    assert.deepEqual(sortedRows(shown[200].rows), sortedRows(expected.rows), "the rows of a card drawn late");
+    const [product] = jsonLines(native([`--run=${suppliersFile}`, "--format=json", "-q"], "S TIMES P TIMES J TIMES SP;\n"));
+    assert.equal(shown[250].count, `(${product.rows.length} rows, the first 1000 shown)`);
+    assert.equal(shown[250].rows.length, 1000);
+  },
+
   async "a CSV loads in a worker in one go, with progress, and its rows are there"({ open, url }) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), "relsql-page-"));
     const file = path.join(folder, "MEASURE.csv");
