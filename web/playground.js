@@ -177,8 +177,8 @@ function statementCard({ shown, result, problems }) {
   const card = element("article", { class: "statement", "data-line": shown.line },
     element("h3", {}, `line ${shown.line}`), element("pre", { class: "ra" }, shown.ra));
   if (shown.sql !== null) card.append(element("div", { class: "sql" }, element("pre", {}, `${shown.sql};`), copyButton(`${shown.sql};`)));
+  card.append(...problems.map((d) => element("p", { class: `diagnostic ${d.severity}` }, `${d.line}:${d.column} ${d.severity}: ${d.message}`)));
   const body = element("div", { class: "body" });
-  body.append(...problems.map((d) => element("p", { class: `diagnostic ${d.severity}` }, `${d.line}:${d.column} ${d.severity}: ${d.message}`)));
   if (result?.error) body.append(element("p", { class: "engine-error" }, `SQLite: ${result.error}`));
   else if (result) body.append(element("div", {}, ...resultTable(result)));
   if (shown.tree) body.append(element("div", { class: "tree-box" }, trees.draw(shown.tree, editor.select)));
