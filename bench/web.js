@@ -72,10 +72,11 @@ async function keyMs(browser, url, lines, keys) {
     await new Promise((done) => setTimeout(done, 60));
   }
   const times = await page.evaluate(() => window.keyTimes);
-  // The check after the pause: relsql's translation of the whole text.
-  const check = await page.evaluate(() => {
+  // The check after the pause: relsql's translation of the whole text in
+  // a worker, and the problems drawn.
+  const check = await page.evaluate(async () => {
     const started = performance.now();
-    check();
+    await check();
     return performance.now() - started;
   });
   await page.close();
@@ -152,8 +153,8 @@ async function main() {
     line("a key at 2,000 lines, after a Run (median of 15)", `${long.key.toFixed(1)} ms`, "50 ms", long.key <= 50);
     line("a key at 2,000 lines against 3 lines", `${(long.key / short.key).toFixed(2)}x`, "10x", long.key <= 10 * short.key);
     line("a key at 10,000 lines, after a Run (median of 15)", `${longest.key.toFixed(1)} ms`, "50 ms", longest.key <= 50);
-    line("the check after a pause, at 2,000 lines", `${long.check.toFixed(0)} ms`);
-    line("the check after a pause, at 10,000 lines", `${longest.check.toFixed(0)} ms`);
+    line("the check after a pause, at 2,000 lines (a worker's)", `${long.check.toFixed(0)} ms`);
+    line("the check after a pause, at 10,000 lines (a worker's)", `${longest.check.toFixed(0)} ms`);
     line(`a 20 MB CSV of ${csv.rows} rows loaded`, `${(load.ms / 1000).toFixed(1)} s`, "10 s", load.ms <= 10000);
     line("the longest the page did not answer meanwhile", `${load.longest.toFixed(0)} ms`, "200 ms", load.longest <= 200);
   } finally {

@@ -147,10 +147,14 @@ function translation(dialect) {
 // refuse (refusals.js).
 const problemsOf = (statement, dialect) => [...statement.diagnostics, ...refusals.of(statement, dialect, dataset.rows)];
 
-// Translating as the user types: the problems only.
-function check() {
-  const dialect = page.dialect.value;
-  showProblems(translation(dialect).statements.flatMap((s) => problemsOf(s, dialect)).sort(inOrder));
+// Translating as the user types: the problems only, in a worker
+// (checker.js); a check whose text, dialect or dataset changed before it
+// came is dropped.
+async function check() {
+  const dialect = page.dialect.value, text = editor.text(), checked = dataset;
+  const statements = await checker.statements(text, dialect, checked.rows);
+  if (!statements || text !== editor.text() || dialect !== page.dialect.value || checked !== dataset) return;
+  showProblems(statements.flatMap((s) => problemsOf(s, dialect)).sort(inOrder));
 }
 
 function copyButton(text) {
@@ -215,6 +219,7 @@ let pendingCheck = 0;
 
 function run() {
   clearTimeout(pendingCheck);
+  checker.cancel();
   save();
   const dialect = page.dialect.value;
   const shown = translation(dialect);

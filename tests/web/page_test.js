@@ -460,9 +460,11 @@ const checks = {
     assert.match(await broken.evaluate((a) => a.textContent), /error: unexpected ';'; expected a name or '\('/);
     const stale = () => page.$eval(surface.results, (r) => r.getAttribute("aria-description") ?? "");
     assert.equal(await stale(), "");
-    await page.keyboard.type("(SNAME): S;\n");
+    await page.keyboard.type("(SNAME): S;\nS UNION;\n");
     assert.match(await stale(), /changed since/);
     assert.ok(await page.$eval(surface.results, (r) => r.classList.contains("stale")));
+    // The check that a pause in typing sets off lists the new problem.
+    await page.waitForFunction(() => [...document.querySelectorAll("#problems li")].some((li) => li.textContent.startsWith("4:8 error:")));
     await runWithCtrlEnter(page);
     assert.equal(await stale(), "");
   },
