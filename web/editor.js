@@ -6,7 +6,10 @@
 // Only the lines in view (and a few about them) are drawn, in a layer
 // moved with the textarea's scroll, so that a key costs the same at 3
 // lines as at 10,000: the text's line starts are found again on each
-// change (one pass of indexOf), its tokens only for the lines drawn.
+// change (one pass of indexOf), its tokens only for the lines drawn. The
+// textarea keeps the browser's own editing, selection, undo and
+// accessibility; an editor component from npm (CodeMirror's is made of ES
+// modules) would need a bundler to load from a page opened from disk.
 "use strict";
 
 const editor = (() => {

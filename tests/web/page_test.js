@@ -7,8 +7,8 @@
 //
 // RELSQL, the native binary, gives the expected rows, SQL and trees.
 // NODE_PATH must hold puppeteer-core and sql.js; CHROMIUM names the browser
-// (default /usr/bin/chromium). Prints a line per check; exits 1 when one
-// failed.
+// (default /usr/bin/chromium); RELSQL_CHECK, when set, runs only the checks
+// whose names hold it. Prints a line per check; exits 1 when one failed.
 "use strict";
 
 const assert = require("node:assert/strict");
