@@ -83,6 +83,25 @@ async function keyMs(browser, url, lines, keys) {
   return { key: median(times), check };
 }
 
+// A Run of the whole corpus, from the click to the frame that shows it.
+async function runMs(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForSelector("body[data-ready]");
+  await page.$eval("#statements", (t, value) => {
+    t.value = value;
+    t.dispatchEvent(new Event("input"));
+  }, corpus);
+  const ms = await page.evaluate(async () => {
+    const started = performance.now();
+    document.getElementById("run").click();
+    await new Promise((done) => requestAnimationFrame(() => setTimeout(done)));
+    return performance.now() - started;
+  });
+  await page.close();
+  return ms;
+}
+
 // A CSV file of about `megabytes` MB: an id, a text and a real number a row.
 function csvFile(megabytes) {
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "relsql-bench-")), "READINGS.csv");
@@ -138,6 +157,8 @@ async function main() {
     const short = await keyMs(browser, url, 3, 15);
     const long = await keyMs(browser, url, 2000, 15);
     const longest = await keyMs(browser, url, 10000, 15);
+    const runs = [];
+    for (let k = 0; k < 3; ++k) runs.push(await runMs(browser, url));
     const csv = csvFile(20);
     const load = await loadMs(browser, url, csv.file);
     fs.rmSync(path.dirname(csv.file), { recursive: true });
@@ -149,6 +170,7 @@ async function main() {
     line(`${statements} statements in the page (median of 7)`, `${page.toFixed(1)} ms`);
     line(`the same, native ${path.basename(relsqlBinary)} (median of 7)`, `${native.toFixed(1)} ms`);
     line("in the page against native", `${(page / native).toFixed(2)}x`, "3x", page <= 3 * native);
+    line(`a Run of the ${statements} statements (median of 3)`, `${(median(runs) / 1000).toFixed(1)} s`, "2 s", median(runs) <= 2000);
     line("a key at 3 lines, after a Run (median of 15)", `${short.key.toFixed(1)} ms`);
     line("a key at 2,000 lines, after a Run (median of 15)", `${long.key.toFixed(1)} ms`, "50 ms", long.key <= 50);
     line("a key at 2,000 lines against 3 lines", `${(long.key / short.key).toFixed(2)}x`, "10x", long.key <= 10 * short.key);

@@ -43,6 +43,40 @@ function replaceChildren(parent, nodes) {
   parent.replaceChildren(fragment);
 }
 
+// A drawer of a list a batch at a time: (parent, items, draw, end) draws
+// the first `size` items into parent, and the next batch each time end
+// (an element after parent) comes near the view, so that 10,000
+// statements or their 6,000 problems cost a few hundred nodes until they
+// are looked at. Each drawer forgets its last list when given a new one.
+function batches(size) {
+  let observer = null;
+  return (parent, items, draw, end) => {
+    observer?.disconnect();
+    let next = 0;
+    const more = () => {
+      const fragment = document.createDocumentFragment();
+      for (const item of items.slice(next, next + size)) fragment.append(draw(item));
+      parent.append(fragment);
+      next += size;
+    };
+    more();
+    if (next >= items.length) return;
+    // Observed anew after each batch, end tells again whether it is still
+    // near the view.
+    observer = new IntersectionObserver(([seen]) => {
+      if (!seen.isIntersecting) return;
+      more();
+      observer.unobserve(end);
+      if (next < items.length) observer.observe(end);
+    }, { rootMargin: "1000px" });
+    observer.observe(end);
+  };
+}
+const drawCards = batches(100);
+const drawProblems = batches(200);
+const problemsEnd = element("div", { class: "more" });
+page.problems.after(problemsEnd);
+
 function say(text) {
   page.message.textContent = text;
 }
@@ -135,7 +169,8 @@ function problemItem(p) {
 }
 
 function showProblems(problems) {
-  replaceChildren(page.problems, problems.map(problemItem));
+  page.problems.replaceChildren();
+  drawProblems(page.problems, problems, problemItem, problemsEnd);
   editor.setProblems(problems);
 }
 
@@ -190,25 +225,11 @@ function statementCard({ shown, result, problems }) {
   return card;
 }
 
-// The cards are drawn a batch at a time, the next when the end of the
-// last comes near the view: a Run of 10,000 statements draws a hundred.
-const cardsAtOnce = 100;
-let moreCards = null;
-
 function showCards(script, entries) {
-  moreCards?.disconnect();
-  const end = element("p", { class: "more" });
-  replaceChildren(page.results, [script, ...entries.slice(0, cardsAtOnce).map(statementCard), end]);
-  let next = cardsAtOnce;
-  moreCards = new IntersectionObserver(([seen]) => {
-    if (!seen.isIntersecting) return;
-    const fragment = document.createDocumentFragment();
-    for (const entry of entries.slice(next, next + cardsAtOnce)) fragment.append(statementCard(entry));
-    end.before(fragment);
-    next += cardsAtOnce;
-    if (next >= entries.length) moreCards.disconnect();
-  }, { rootMargin: "1000px" });
-  if (next < entries.length) moreCards.observe(end);
+  const cards = element("div", { class: "cards" });
+  const end = element("div", { class: "more" });
+  replaceChildren(page.results, [script, cards, end]);
+  drawCards(cards, entries, statementCard, end);
 }
 
 const inOrder = (a, b) => a.line - b.line || a.column - b.column;

@@ -380,20 +380,28 @@ const checks = {
     assert.ok(await page.$eval(".gutter", (g) => g.textContent.includes("10001")), "the last line's number is shown");
   },
 
-  async "a Run of many statements draws their cards as the page comes to them, and a long result its first rows"({ open, url }) {
+  async "a Run of many statements draws their cards and problems as the page comes to them, and a long result its first rows"({ open, url }) {
     const page = await open(url);
-    const text = Array.from({ length: 250 }, (_, k) => `(S#): REST(S) WHERE STATUS > ${k % 30};`).join("\n") + "\nS TIMES P TIMES J TIMES SP;\n";
+    const text = Array.from({ length: 250 }, (_, k) => `(S#): REST(S) WHERE STATUS > ${k % 30};`).join("\n") + "\nS TIMES P TIMES J TIMES SP;\n" +
+      Array(300).fill("(S#): NOPE;").join("\n") + "\n";
     await page.$eval(surface.statements, (t, value) => {
       t.value = value;
       t.dispatchEvent(new Event("input"));
     }, text);
     await page.click(surface.run);
-    for (let k = 0; k < 10 && (await page.$$(".results article.statement")).length < 251; ++k) {
+    for (let k = 0; k < 20 && (await page.$$(".results article.statement")).length < 551; ++k) {
       await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
       await new Promise((done) => setTimeout(done, 100));
     }
     const shown = await cards(page);
-    assert.deepEqual(shown.map((c) => c.line), Array.from({ length: 251 }, (_, k) => k + 1));
+    assert.deepEqual(shown.map((c) => c.line), Array.from({ length: 551 }, (_, k) => k + 1));
+    for (let k = 0; k < 10 && (await page.$$(surface.problems)).length < 300; ++k) {
+      await page.$eval("#problems", (list) => list.lastElementChild.scrollIntoView());
+      await new Promise((done) => setTimeout(done, 100));
+    }
+    const [nope] = jsonLines(native([`--schema=${suppliersFile}`, "--format=json", "-q"], "(S#): NOPE;\n"))[0].diagnostics;
+    const problems = await page.$$eval(surface.problems, (items) => items.map((li) => li.textContent));
+    assert.deepEqual(problems, Array.from({ length: 300 }, (_, k) => `${252 + k}:${nope.column} error: ${nope.message}${nope.hints.join("")}`));
     const [expected] = jsonLines(native([`--run=${suppliersFile}`, "--format=json", "-q"], "(S#): REST(S) WHERE STATUS > 20;\n"));
     assert.deepEqual(sortedRows(shown[200].rows), sortedRows(expected.rows), "the rows of a card drawn late");
     const [product] = jsonLines(native([`--run=${suppliersFile}`, "--format=json", "-q"], "S TIMES P TIMES J TIMES SP;\n"));
