@@ -84,8 +84,11 @@ function say(text) {
 // What is kept for the next visit: the statements and the dialect, and
 // the dataset, each time it changes.
 function save() {
-  store.saveText(documentKey, { statements: editor.text(), dialect: page.dialect.value })
-    .catch((e) => say(`The statements could not be kept in this browser: ${e?.message ?? e}`));
+  try {
+    store.saveText(documentKey, { statements: editor.text(), dialect: page.dialect.value });
+  } catch (e) {
+    say(`The statements could not be kept in this browser: ${e.message}`);
+  }
 }
 
 // A dataset that cannot be kept is said so, in its notes, and the

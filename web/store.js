@@ -1,10 +1,11 @@
-// What the page keeps for the next visit, in IndexedDB, which holds a
-// dataset of any size the browser allows (localStorage takes about 5 MB,
-// as text): per document, its text ({statements, dialect}) and its
-// dataset ({name, bytes, script}, null for the built-in one), under
-// "DOCUMENT:text" and "DOCUMENT:data". The user's own document is "own";
-// each share link opened is a document of its own, so that opening one
-// overwrites nothing of the user's.
+// What the page keeps for the next visit, per document: its text
+// ({statements, dialect}) in localStorage, written at once with each key,
+// so that a reload just after one finds it; its dataset ({name, bytes,
+// script}, null for the built-in one) in IndexedDB, which holds one of any
+// size the browser allows (localStorage takes about 5 MB, as text), under
+// "DOCUMENT:data". The user's own document is "own", whose text is where
+// the page kept it before; each share link opened is a document of its
+// own, so that opening one overwrites nothing of the user's.
 "use strict";
 
 const store = (() => {
@@ -30,29 +31,35 @@ const store = (() => {
   const get = (key) => request("readonly", (s) => s.get(key));
   const put = (key, value) => request("readwrite", (s) => s.put(value, key));
 
-  // The page kept its text and its dataset in localStorage before: they
-  // become the own document's when it has none yet.
-  async function ownFromLocalStorage() {
+  const textKey = (document) => (document === "own" ? "relsql.playground" : `relsql.playground.${document}`);
+
+  function readJson(key) {
     try {
-      const text = JSON.parse(localStorage.getItem("relsql.playground"));
-      const kept = JSON.parse(localStorage.getItem("relsql.playground.dataset"));
-      if (!text) return null;
-      return { text, data: kept && { name: kept.name, bytes: null, script: kept.script } };
+      return JSON.parse(localStorage.getItem(key));
     } catch {
       return null;
     }
   }
 
+  // The page kept the own document's dataset in localStorage before, as
+  // its script: it stands until one is kept in IndexedDB.
+  function formerOwnData() {
+    const kept = readJson("relsql.playground.dataset");
+    return kept && { name: kept.name, bytes: null, script: kept.script };
+  }
+
   // {text, data} kept for a document, or null.
   async function load(document) {
-    const [text, kept] = await Promise.all([get(`${document}:text`), get(`${document}:data`)]);
-    if (text) return { text, data: kept ?? null };
-    return document === "own" ? ownFromLocalStorage() : null;
+    const text = readJson(textKey(document));
+    if (!text) return null;
+    const kept = await get(`${document}:data`).catch(() => null);  // no IndexedDB: the text alone
+    return { text, data: kept === undefined && document === "own" ? formerOwnData() : kept ?? null };
   }
 
   return {
     load,
-    saveText: (document, text) => put(`${document}:text`, text),
+    // Throws when localStorage is full.
+    saveText: (document, text) => localStorage.setItem(textKey(document), JSON.stringify(text)),
     saveData: (document, kept) => put(`${document}:data`, kept),
   };
 })();
