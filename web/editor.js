@@ -2,17 +2,33 @@
 // keywords, names, numbers, strings and comments are coloured and the
 // problems underlined, with line numbers beside it. A problem's message
 // shows when the pointer rests on its mark.
+//
+// Only the lines in view (and a few about them) are drawn, in a layer
+// moved with the textarea's scroll, so that a key costs the same at 3
+// lines as at 10,000: the text's line starts are found again on each
+// change (one pass of indexOf), its tokens only for the lines drawn. The
+// textarea keeps the browser's own editing, selection, undo and
+// accessibility; an editor component from npm (CodeMirror's is made of ES
+// modules) would need a bundler to load from a page opened from disk.
 "use strict";
 
 const editor = (() => {
   const area = document.getElementById("statements");
   const highlight = document.querySelector(".editor .highlight");
   const gutter = document.querySelector(".editor .gutter");
+  const lines = highlight.appendChild(document.createElement("div"));
+  const numbers = gutter.appendChild(document.createElement("div"));
   // A comment (unterminated to the end), a string, a name or number, blanks,
   // or any other character.
   const tokenPattern = /\/\*[\s\S]*?(?:\*\/|$)|'[^'\n]*'?|[A-Za-z0-9.][A-Za-z0-9.#]*|\s+|[^]/gu;
   const tokenAt = new RegExp(tokenPattern.source, "uy");
-  let marks = [];  // {start, end, severity, title}, by offsets in the text
+  // The only tokens that a line's start can fall within: comments span
+  // lines, strings do not but may hold "/*".
+  const spanning = /\/\*[\s\S]*?(?:\*\/|$)|'[^'\n]*'?/g;
+  const beyond = 20;  // lines drawn above and below the view
+  let marks = [];  // {start, end, severity, title}, by offsets in the text, in order
+  let starts = [0];  // the offset of each line's start
+  let drawn = { first: -1, last: -1, text: null };
 
   function tokenClass(token) {
     if (token.startsWith("/*")) return "comment";
@@ -22,15 +38,17 @@ const editor = (() => {
     return "";
   }
 
+  function lineStarts(text) {
+    const found = [0];
+    for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) found.push(at + 1);
+    return found;
+  }
+
   // The offset in text of a place as relsql counts it: lines from 1, and
   // columns from 1 in characters (code points, not UTF-16 units).
   function offsetOf(text, line, column) {
-    let at = 0;
-    for (let l = 1; l < line; ++l) {
-      const feed = text.indexOf("\n", at);
-      if (feed < 0) return text.length;
-      at = feed + 1;
-    }
+    if (line > starts.length) return text.length;
+    let at = starts[line - 1];
     for (let c = 1; c < column && at < text.length && text[at] !== "\n"; ++c) at += text.codePointAt(at) > 0xffff ? 2 : 1;
     return at;
   }
@@ -60,36 +78,63 @@ const editor = (() => {
     return span;
   }
 
-  // The text's tokens as spans, cut where marks start and end.
-  function pieces(text) {
+  // Where the tokens of the text from offset on are to be read from: the
+  // start of a comment that offset falls within, else offset itself.
+  function tokensFrom(text, offset) {
+    spanning.lastIndex = 0;
+    for (let m = spanning.exec(text); m && m.index < offset; m = spanning.exec(text))
+      if (m.index + m[0].length > offset) return m[0].startsWith("/*") ? m.index : offset;
+    return offset;
+  }
+
+  // The tokens of text from start to end as spans, cut where marks start
+  // and end.
+  function pieces(text, start, end) {
     const nodes = [];
-    const cuts = marks.flatMap((m) => [m.start, m.end]);
-    const lineEndsAt = (offset) => marks.filter((m) => m.start === m.end && m.start === offset).map(lineEndMark);
-    for (const match of text.matchAll(tokenPattern)) {
+    const shown = marks.filter((m) => m.end >= start && m.start <= end);
+    const cuts = shown.flatMap((m) => [m.start, m.end]);
+    const lineEndsAt = (offset) => shown.filter((m) => m.start === m.end && m.start === offset).map(lineEndMark);
+    const tokens = new RegExp(tokenPattern.source, "gu");
+    tokens.lastIndex = tokensFrom(text, start);
+    for (let match = tokens.exec(text); match && match.index < end; match = tokens.exec(text)) {
       const className = tokenClass(match[0]);
-      const end = match.index + match[0].length;
-      const points = [match.index, ...cuts.filter((c) => c > match.index && c < end), end];
+      const from = Math.max(match.index, start), to = Math.min(match.index + match[0].length, end);
+      const points = [from, ...cuts.filter((c) => c > from && c < to), to];
       for (let k = 0; k + 1 < points.length; ++k) {
         nodes.push(...lineEndsAt(points[k]));
-        const mark = marks.find((m) => m.start <= points[k] && points[k] < m.end);
+        const mark = shown.find((m) => m.start <= points[k] && points[k] < m.end);
         nodes.push(piece(text.slice(points[k], points[k + 1]), className, mark));
       }
     }
-    nodes.push(...lineEndsAt(text.length));
+    nodes.push(...lineEndsAt(end));
     return nodes;
   }
 
-  function render() {
+  const lineHeight = () => parseFloat(getComputedStyle(area).lineHeight);
+
+  // Draws the lines about the view when the text, the marks or the lines
+  // in view changed; moves them with the scroll.
+  function draw(force = false) {
     const text = area.value;
-    highlight.replaceChildren(...pieces(text), "\n");
-    const lines = text.split("\n").length;
-    gutter.textContent = Array.from({ length: lines }, (_, k) => k + 1).join("\n") + "\n";
-    followScroll();
+    const height = lineHeight();
+    const top = Math.floor(area.scrollTop / height);
+    const bottom = Math.ceil((area.scrollTop + area.clientHeight) / height);
+    if (force || text !== drawn.text || top < drawn.first || bottom > drawn.last) {
+      const first = Math.max(0, top - beyond), last = Math.min(starts.length, bottom + beyond);
+      const end = last < starts.length ? starts[last] - 1 : text.length;
+      lines.replaceChildren(...pieces(text, starts[first], end), "\n");
+      numbers.textContent = Array.from({ length: last - first }, (_, k) => first + k + 1).join("\n") + "\n";
+      gutter.style.minWidth = `${String(starts.length).length + 1}ch`;
+      drawn = { first, last: last === starts.length ? Infinity : last, text };
+    }
+    const y = drawn.first * height - area.scrollTop;
+    lines.style.transform = `translate(${-area.scrollLeft}px, ${y}px)`;
+    numbers.style.transform = `translateY(${y}px)`;
   }
 
-  function followScroll() {
-    highlight.scrollTop = gutter.scrollTop = area.scrollTop;
-    highlight.scrollLeft = area.scrollLeft;
+  function render() {
+    starts = lineStarts(area.value);
+    draw(true);
   }
 
   // problems: {line, column, severity, message, hints}.
@@ -100,18 +145,19 @@ const editor = (() => {
       severity: p.severity,
       title: [p.message, ...p.hints].join("\n"),
     }));
-    render();
+    draw(true);
   }
 
-  // Marks the text from one place to another and brings it into view.
+  // Marks the text from one place to another and brings it into view in
+  // the editor, leaving the page's scroll as it is.
   function select(line, column, endLine = line, endColumn = column) {
     const text = area.value;
-    area.focus();
+    area.focus({ preventScroll: true });
     area.setSelectionRange(offsetOf(text, line, column), offsetOf(text, endLine, endColumn));
-    const lineHeight = parseFloat(getComputedStyle(area).lineHeight);
-    const top = (line - 1) * lineHeight;
-    if (top < area.scrollTop || top > area.scrollTop + area.clientHeight - lineHeight) area.scrollTop = Math.max(0, top - area.clientHeight / 3);
-    followScroll();
+    const height = lineHeight();
+    const top = (line - 1) * height;
+    if (top < area.scrollTop || top > area.scrollTop + area.clientHeight - height) area.scrollTop = Math.max(0, top - area.clientHeight / 3);
+    draw();
   }
 
   // The textarea lies over the marks: the one under the pointer lends its
@@ -130,8 +176,9 @@ const editor = (() => {
     render();
   }
 
-  area.addEventListener("scroll", followScroll);
+  area.addEventListener("scroll", () => draw());
   area.addEventListener("mousemove", showMessageAt);
+  new ResizeObserver(() => draw()).observe(area);
 
   return { area, text: () => area.value, setText, setProblems, select, render };
 })();

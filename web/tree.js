@@ -64,7 +64,13 @@ const trees = (() => {
       element("text", { x: box.x + padding, y: box.y + boxHeight / 2 }, box.text));
     const choose = () => onSelect(n.line, n.column, n.end_line, n.end_column);
     g.addEventListener("click", choose);
-    g.addEventListener("keydown", (event) => event.key === "Enter" && choose());
+    // Enter's key press would go on to the editor, which choose() focuses,
+    // and replace the marked text: it is taken here.
+    g.addEventListener("keydown", (event) => {
+      if (event.key !== "Enter" && event.key !== " ") return;
+      event.preventDefault();
+      choose();
+    });
     return g;
   }
 

@@ -7,8 +7,8 @@
 //
 // RELSQL, the native binary, gives the expected rows, SQL and trees.
 // NODE_PATH must hold puppeteer-core and sql.js; CHROMIUM names the browser
-// (default /usr/bin/chromium). Prints a line per check; exits 1 when one
-// failed.
+// (default /usr/bin/chromium); RELSQL_CHECK, when set, runs only the checks
+// whose names hold it. Prints a line per check; exits 1 when one failed.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -39,6 +39,7 @@ const surface = {
   dialect: "::-p-aria([name='Dialect'][role='combobox'])",
   problems: "::-p-aria([name='Problems'][role='list']) > li",
   trees: "::-p-aria([name='Operator tree'])",
+  results: "::-p-aria([name='Results'])",
 };
 const jsonLines = (text) => text.split("\n").filter((l) => l).map((l) => JSON.parse(l));
 const sortedRows = (rows) => rows.map((r) => JSON.stringify(r.map(String))).sort();
@@ -60,9 +61,11 @@ function serve(folder) {
 
 // A page at url in a context of its own; what it requests and what errors
 // it logs are added to watched.
-async function openPage(browser, url, watched) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
+// A page at url in a context of its own, or in context (a tab beside
+// others, which share its storage); beforeLoad runs in the page before
+// its scripts; a playground is waited for until it is ready.
+async function openPage(browser, url, watched, { context = null, beforeLoad = null, playground = true } = {}) {
+  const page = await (context ?? (await browser.createBrowserContext())).newPage();
   const w = { requests: [], errors: [] };
   watched.push(w);
   page.on("request", (r) => w.requests.push(r.url()));
@@ -75,8 +78,9 @@ async function openPage(browser, url, watched) {
     window.copied = [];
     navigator.clipboard.writeText = (text) => window.copied.push(text) && write(text);
   });
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url);
-  await page.waitForSelector("body[data-ready]");
+  if (playground) await page.waitForSelector("body[data-ready]");
   return page;
 }
 
@@ -104,6 +108,13 @@ function cards(page) {
     count: a.querySelector(".count")?.textContent ?? null,
     error: a.querySelector(".engine-error")?.textContent ?? null,
   })));
+}
+
+// Share's link, from the field it is shown in.
+async function shareLink(page) {
+  await page.click(surface.share);
+  const field = await page.waitForSelector("::-p-aria([name='Link'])", { visible: true });
+  return field.evaluate((f) => f.value);
 }
 
 const tables = (page) => page.$$eval("#tables li", (items) => items.map((li) => li.textContent));
@@ -225,9 +236,7 @@ const checks = {
     await page.reload();
     await page.waitForSelector("body[data-ready]");
     assert.deepEqual(await cards(page), before, "the statements, the dialect and the dataset are kept across reloads");
-    await page.click(surface.share);
-    await page.waitForFunction(() => location.hash.startsWith("#share="));
-    const link = await page.evaluate(() => location.href);
+    const link = await shareLink(page);
     assert.equal(await page.evaluate(() => window.copied.at(-1)), link, "the link is on the clipboard");
     const opened = await open(link);
     assert.equal(await opened.$eval(surface.statements, (t) => t.value), statements);
@@ -264,13 +273,290 @@ const checks = {
     const [cities, authors] = await cards(page);
     assert.deepEqual(sortedRows(cities.rows), sortedRows([["London", "1572.0"], ["Oslo", "454.0"], ["Paris", "105.4"]]));
     assert.deepEqual(sortedRows(authors.rows), sortedRows([["Austen"], ["Tolstoy"], ["Anonymous"]]));
-    await page.click(surface.share);
-    await page.waitForFunction(() => location.hash.startsWith("#share="));
+    const link = await shareLink(page);
     assert.match(await page.$eval("[role=status]", (s) => s.textContent), /dataset is left out/);
-    const opened = await open(await page.evaluate(() => location.href));
+    const opened = await open(link);
+    assert.match(await opened.$eval("[role=status]", (s) => s.textContent), /^The link came without its dataset \(cities\.csv, library\.db, big\.sql\)/,
+      "its recipient is told");
     assert.equal(await opened.$eval(surface.statements, (t) => t.value), "(CITY, AREA): REST(cities) WHERE PEOPLE > 700000;\n(ANAME): AUTHOR;\n");
     assert.deepEqual((await tables(opened)).map((t) => t.split(" ")[0]), ["J", "P", "S", "SP", "SPJ"]);
   },
+  async "a tree node, clicked or given Enter, marks its text and changes neither the statements nor the page's scroll"({ open, url }) {
+    const page = await open(url);
+    const text = "(S#, P#): SP DIVIDEBY (P#): P;\n";
+    await typeStatements(page, text);
+    await runWithCtrlEnter(page);
+    const node = await page.waitForSelector(`${surface.trees} g.node ::-p-text(π S#, P#)`);
+    await node.evaluate((n) => n.closest("g.node").focus());
+    await page.keyboard.press("Enter");
+    assert.equal(await page.$eval(surface.statements, (t) => t.value), text, "Enter on a node leaves the text");
+    assert.equal(await page.$eval(surface.statements, (t) => t.value.slice(t.selectionStart, t.selectionEnd)), "(S#, P#): SP");
+    // A page longer than the window, scrolled down to the last tree.
+    await page.setViewport({ width: 1000, height: 400 });
+    await typeStatements(page, Array(8).fill(text).join(""));
+    await runWithCtrlEnter(page);
+    const last = (await page.$$(`${surface.trees} g.node`)).at(-1);
+    await last.scrollIntoView();
+    const scrolled = await page.evaluate(() => window.scrollY);
+    assert.ok(scrolled > 200, "the page is scrolled down");
+    await last.click();
+    assert.equal(await page.evaluate(() => window.scrollY), scrolled, "a click on a node keeps the page where it is");
+  },
+
+  async "a share link opens as its own document: the opener's own statements and dataset stay one step away, and the link's edits survive a reload"({ open, url }) {
+    const sender = await open(url);
+    await chooseFiles(sender, [path.join(testsDir, "library.sql")]);
+    await typeStatements(sender, "(ANAME): AUTHOR;\n");
+    const link = await shareLink(sender);
+
+    const own = await open(url);
+    await typeStatements(own, "(SNAME): S;\n");
+    const context = own.browserContext();
+    const opened = await open(link, { context });
+    assert.equal(await opened.$eval(surface.statements, (t) => t.value), "(ANAME): AUTHOR;\n");
+    assert.deepEqual((await tables(opened)).map((t) => t.split(" ")[0]), ["AUTHOR", "BOOK"]);
+    await opened.type(surface.statements, "(TITLE): BOOK;\n");
+    await new Promise((done) => setTimeout(done, 300));
+    await opened.reload();
+    await opened.waitForSelector("body[data-ready]");
+    assert.equal(await opened.$eval(surface.statements, (t) => t.value), "(ANAME): AUTHOR;\n(TITLE): BOOK;\n", "the link's edits are kept on reload");
+    // The user's own work, in a new tab and one step away in the link's.
+    const again = await open(url, { context });
+    assert.equal(await again.$eval(surface.statements, (t) => t.value), "(SNAME): S;\n", "opening the link left the user's statements");
+    assert.deepEqual((await tables(again)).map((t) => t.split(" ")[0]), ["J", "P", "S", "SP", "SPJ"], "and their dataset");
+    await opened.bringToFront();
+    await Promise.all([opened.waitForNavigation(), opened.click("::-p-aria([name='Back to your own statements'])")]);
+    await opened.waitForSelector("body[data-ready]");
+    assert.equal(await opened.$eval(surface.statements, (t) => t.value), "(SNAME): S;\n");
+    assert.equal(await opened.evaluate(() => location.hash), "");
+  },
+
+  async "a dataset past localStorage's few megabytes is kept across reloads, and one that cannot be kept is said so"({ open, url }) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "relsql-page-"));
+    const large = path.join(folder, "LARGE.csv");
+    const rows = Array.from({ length: 120000 }, (_, k) => `${k},${(k * 2654435761 % 4294967296).toString(36).padEnd(40, "x")}`);
+    fs.writeFileSync(large, `N,CODE\n${rows.join("\n")}\n`);
+    const page = await open(url);
+    await chooseFiles(page, [large]);
+    await typeStatements(page, "(CODE): REST(LARGE) WHERE N = 119999;\n");
+    await runWithCtrlEnter(page);
+    await new Promise((done) => setTimeout(done, 300));
+    await page.reload();
+    await page.waitForSelector("body[data-ready]");
+    assert.deepEqual((await tables(page)).map((t) => t.split(" ")[0]), ["LARGE"], "the dataset is kept");
+    assert.deepEqual((await cards(page))[0].rows, [[rows.at(-1).split(",")[1]]]);
+    // A browser that refuses to keep it.
+    const refusing = await open(url, { beforeLoad: () => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (value, key) {
+        if (JSON.stringify(value ?? null, (k, v) => (v instanceof Uint8Array ? "bytes" : v)).includes("bytes")) throw new DOMException("The quota is exceeded.", "QuotaExceededError");
+        return put.call(this, value, key);
+      };
+    } });
+    await chooseFiles(refusing, [large]);
+    fs.rmSync(folder, { recursive: true });
+    await refusing.waitForFunction(() => /not be kept/.test(document.querySelector("[role=status]").textContent));
+  },
+
+  async "10,000 lines: the editor shows the text about the caret and the marks at the end"({ open, url }) {
+    const page = await open(url);
+    const lines = Array.from({ length: 9999 }, (_, k) => `(S#, SNAME): REST(S) WHERE STATUS > ${k % 40};`);
+    const text = `${lines.join("\n")}\nS JOIN;\n`;
+    await page.$eval(surface.statements, (t, value) => {
+      t.value = value;
+      t.dispatchEvent(new Event("input"));
+    }, text);
+    await page.click(surface.run);
+    await page.$eval(surface.statements, (t) => {
+      t.focus();
+      t.setSelectionRange(t.value.length, t.value.length);
+      t.scrollTop = t.scrollHeight;
+      t.dispatchEvent(new Event("scroll"));
+    });
+    await page.keyboard.type("S;");
+    await page.waitForFunction(() => document.querySelector(".highlight").textContent.includes("S JOIN;\nS;"));
+    assert.ok(await page.$eval(".highlight", (h) => h.textContent.includes("STATUS > 38;")), "the lines before the last are drawn");
+    await page.waitForFunction(() => [...document.querySelectorAll(".highlight .mark.error")].some((m) => m.textContent === ";"));
+    assert.ok(await page.$eval(".gutter", (g) => g.textContent.includes("10001")), "the last line's number is shown");
+  },
+
+  async "a Run of many statements draws their cards and problems as the page comes to them, and a long result its first rows"({ open, url }) {
+    const page = await open(url);
+    const text = Array.from({ length: 250 }, (_, k) => `(S#): REST(S) WHERE STATUS > ${k % 30};`).join("\n") + "\nS TIMES P TIMES J TIMES SP;\n" +
+      Array(300).fill("(S#): NOPE;").join("\n") + "\n";
+    await page.$eval(surface.statements, (t, value) => {
+      t.value = value;
+      t.dispatchEvent(new Event("input"));
+    }, text);
+    await page.click(surface.run);
+    for (let k = 0; k < 20 && (await page.$$(".results article.statement")).length < 551; ++k) {
+      await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      await new Promise((done) => setTimeout(done, 100));
+    }
+    const shown = await cards(page);
+    assert.deepEqual(shown.map((c) => c.line), Array.from({ length: 551 }, (_, k) => k + 1));
+    for (let k = 0; k < 10 && (await page.$$(surface.problems)).length < 300; ++k) {
+      await page.$eval("#problems", (list) => list.lastElementChild.scrollIntoView());
+      await new Promise((done) => setTimeout(done, 100));
+    }
+    const [nope] = jsonLines(native([`--schema=${suppliersFile}`, "--format=json", "-q"], "(S#): NOPE;\n"))[0].diagnostics;
+    const problems = await page.$$eval(surface.problems, (items) => items.map((li) => li.textContent));
+    assert.deepEqual(problems, Array.from({ length: 300 }, (_, k) => `${252 + k}:${nope.column} error: ${nope.message}${nope.hints.join("")}`));
+    const [expected] = jsonLines(native([`--run=${suppliersFile}`, "--format=json", "-q"], "(S#): REST(S) WHERE STATUS > 20;\n"));
+    assert.deepEqual(sortedRows(shown[200].rows), sortedRows(expected.rows), "the rows of a card drawn late");
+    const [product] = jsonLines(native([`--run=${suppliersFile}`, "--format=json", "-q"], "S TIMES P TIMES J TIMES SP;\n"));
+    assert.equal(shown[250].count, `(${product.rows.length} rows, the first 1000 shown)`);
+    assert.equal(shown[250].rows.length, 1000);
+  },
+
+  async "a CSV loads in a worker in one go, with progress, and its rows are there"({ open, url }) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "relsql-page-"));
+    const file = path.join(folder, "MEASURE.csv");
+    const rows = Array.from({ length: 100000 }, (_, k) => `${k},station ${k % 97},${(k % 1000) / 10}`);
+    fs.writeFileSync(file, `N,STATION,VALUE\n${rows.join("\n")}\n`);
+    const page = await open(url);
+    await page.evaluate(() => {
+      window.said = [];
+      new MutationObserver(() => window.said.push(document.querySelector("[role=status]").textContent))
+        .observe(document.querySelector("[role=status]"), { childList: true, characterData: true, subtree: true });
+      window.longest = 0;
+      new PerformanceObserver((list) => list.getEntries().forEach((e) => (window.longest = Math.max(window.longest, e.duration))))
+        .observe({ type: "longtask" });
+    });
+    await chooseFiles(page, [file]);
+    fs.rmSync(folder, { recursive: true });
+    const said = await page.evaluate(() => window.said);
+    assert.ok(said.some((s) => /MEASURE\.csv.*\d+%/.test(s)), `progress is shown: ${said.join(" | ")}`);
+    assert.ok(await page.evaluate(() => window.longest) < 250, "the page answers while the rows load");
+    assert.deepEqual(await tables(page), ["MEASURE N INTEGER, STATION TEXT, VALUE REAL"]);
+    await typeStatements(page, "(N, VALUE): REST(MEASURE) WHERE N = 99999;\n");
+    await runWithCtrlEnter(page);
+    assert.deepEqual((await cards(page))[0].rows, [["99999", "99.9"]]);
+  },
+
+  async "load messages: a file that is no SQLite database, ragged CSV rows, names the language cannot write"({ open, url }) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "relsql-page-"));
+    const write = (name, content) => (fs.writeFileSync(path.join(folder, name), content), path.join(folder, name));
+    const notDatabase = write("notes.db", Buffer.from([0xff, 0xfe, 0x00, 0x41, 0x42, 0x9c]));
+    const ragged = write("ragged.csv", "A,B,C\n1,2,3\n4,5,6,7\n8,9\n");
+    const names = write("students_2024.csv", 'ID,first name,Straße,"GRADE"\n1,Ann,Hauptstraße 1,5\n');
+    const page = await open(url);
+    await (await page.$("input[type=file]")).uploadFile(notDatabase);
+    await page.waitForFunction(() => document.querySelector("[role=status]").textContent.startsWith("Could not load"));
+    assert.match(await page.$eval("[role=status]", (s) => s.textContent), /^Could not load the files: notes\.db is not an SQLite database/);
+    await chooseFiles(page, [ragged]);
+    const notes = () => page.$$eval("::-p-aria([name='Notes on the data'][role='list']) > li", (items) => items.map((li) => li.textContent));
+    assert.deepEqual(await notes(), [
+      "ragged.csv line 3: 4 fields, where the header has 3: the last is dropped",
+      "ragged.csv line 4: 2 fields, where the header has 3: the missing cell is NULL",
+    ]);
+    await chooseFiles(page, [names]);
+    fs.rmSync(folder, { recursive: true });
+    const said = await notes();
+    assert.equal(said.length, 3, said.join(" | "));
+    assert.match(said[0], /^The table students_2024 cannot be named in a statement/);
+    assert.match(said[1], /^The column students_2024\."first name" cannot be named in a statement/);
+    assert.match(said[2], /^The column students_2024\.Straße cannot be named in a statement/);
+    assert.match(await page.$eval("[role=status]", (s) => s.textContent), /3 notes/);
+  },
+
+  async "results are marked stale once the text changes, and a statement with an error shows its message"({ open, url }) {
+    const page = await open(url);
+    await typeStatements(page, "(S#): S;\nS JOIN;\n");
+    await runWithCtrlEnter(page);
+    const [, broken] = await page.$$(".results article.statement");
+    assert.match(await broken.evaluate((a) => a.textContent), /error: unexpected ';'; expected a name or '\('/);
+    const stale = () => page.$eval(surface.results, (r) => r.getAttribute("aria-description") ?? "");
+    assert.equal(await stale(), "");
+    await page.keyboard.type("(SNAME): S;\nS UNION;\n");
+    assert.match(await stale(), /changed since/);
+    assert.ok(await page.$eval(surface.results, (r) => r.classList.contains("stale")));
+    // The check that a pause in typing sets off lists the new problem.
+    await page.waitForFunction(() => [...document.querySelectorAll("#problems li")].some((li) => li.textContent.startsWith("4:8 error:")));
+    await runWithCtrlEnter(page);
+    assert.equal(await stale(), "");
+  },
+
+  async "on a phone's width the page stacks, and a wide table scrolls in its own box"({ open, url }) {
+    const page = await open(url);
+    await page.setViewport({ width: 390, height: 844 });
+    await typeStatements(page, "S TIMES P TIMES J;\n");
+    await runWithCtrlEnter(page);
+    const layout = await page.evaluate(() => {
+      const table = document.querySelector(".results table");
+      let box = table.parentElement;
+      while (box && getComputedStyle(box).overflowX !== "auto") box = box.parentElement;
+      return {
+        pageWidth: document.documentElement.scrollWidth,
+        editor: document.getElementById("statements").getBoundingClientRect().width,
+        tableWidth: table.getBoundingClientRect().width,
+        box: box && { scrollWidth: box.scrollWidth, clientWidth: box.clientWidth, right: box.getBoundingClientRect().right },
+      };
+    });
+    assert.ok(layout.pageWidth <= 390, `the page is ${layout.pageWidth} px wide`);
+    assert.ok(layout.editor >= 300, `the editor is ${layout.editor} px wide`);
+    assert.ok(layout.tableWidth > 390 && layout.box && layout.box.scrollWidth > layout.box.clientWidth && layout.box.right <= 390,
+      `the table scrolls in its box: ${JSON.stringify(layout)}`);
+  },
+
+  async "every problem is shown and reached by keyboard, and the editor shows its focus"({ open, url }) {
+    const page = await open(url);
+    const text = "S JOIN;\n(S#): S WHERE;\nREST(S) WHERE;\n(A): ;\nS UNION;\nS MINUS;\n";
+    await typeStatements(page, text);
+    const ring = await page.$eval(surface.statements, (t) => {
+      for (let e = t; e; e = e.parentElement) {
+        const s = getComputedStyle(e);
+        if ((s.outlineStyle !== "none" && parseFloat(s.outlineWidth) > 0) || s.boxShadow !== "none") return true;
+      }
+      return false;
+    });
+    assert.ok(ring, "a focus ring about the editor");
+    await runWithCtrlEnter(page);
+    const shown = await page.$$eval(surface.problems, (items) => items.map((li) => {
+      const list = li.parentElement.getBoundingClientRect(), r = li.getBoundingClientRect();
+      return r.top >= list.top && r.bottom <= list.bottom + 0.5;
+    }));
+    assert.ok(shown.length >= 6 && shown.every(Boolean), `each problem is within the list: ${shown}`);
+    await page.keyboard.press("Tab");
+    const focused = await page.evaluate(() => document.activeElement.closest("#problems li")?.querySelector(".place")?.textContent);
+    assert.equal(focused, "1:7", "Tab from the editor reaches the first problem");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Enter");
+    assert.equal(await page.$eval(surface.statements, (t) => t.value), text, "Enter on a problem leaves the text");
+    const place = await page.$eval(surface.statements, (t) => t.value.slice(0, t.selectionStart).split("\n").length);
+    assert.equal(place, 2, "and puts the caret at its line");
+  },
+
+  async "the help shows the language at a glance and opens the guide, from the page's folder"({ open, url, folder }) {
+    const page = await open(url);
+    await page.click("::-p-aria([name='Help'][role='button'])");
+    const help = await page.waitForSelector("::-p-aria([name='The language at a glance'])", { visible: true });
+    const text = await help.evaluate((h) => h.textContent);
+    for (const word of ["REST", "WHERE", "JOIN", "TIMES", "DIVIDEBY", "UNION", "INTERSECT", "MINUS", "/*"]) assert.ok(text.includes(word), word);
+    const guide = await help.$eval("::-p-aria([name='The language guide'])", (a) => a.href);
+    assert.ok(guide.startsWith(folder), guide);
+    const opened = await open(guide, { playground: false });
+    assert.equal(await opened.$eval("h1", (h) => h.textContent), "The relsql language");
+    await opened.click("a[href='#10-division']");
+    assert.ok(await opened.$eval("#\\31 0-division", (h) => h.getBoundingClientRect().top < 50), "the contents' links lead to their sections");
+  },
+
+  async "the chosen dialect's SQL that its engine would refuse is warned of, from the tables and the tree"({ open, url }) {
+    const page = await open(url);
+    const text = "(S#, SNAME): S TIMES (S#): SP;\n(S#, SNAME): S TIMES (QTY): SP;\n(SNAME): S TIMES (QTY): SP;\n((S#, SNAME): S) TIMES ((S#): SP);\n" +
+      "(J#): J TIMES (P#, CITY): P TIMES (CITY): S;\n";
+    await typeStatements(page, text);
+    await runWithCtrlEnter(page);
+    const problems = () => page.$$eval(surface.problems, (items) => items.map((li) => li.textContent));
+    assert.deepEqual(await problems(), [
+      "1:2 warning: oracle: S# is a column of both S and SP, which the SQL names without its table: the engine refuses it as ambiguous",
+      "2:2 warning: oracle: S# is a column of both S and SP, which the SQL names without its table: the engine refuses it as ambiguous",
+      "5:20 warning: oracle: CITY is a column of J, P and S, which the SQL names without its table: the engine refuses it as ambiguous",
+    ]);
+    await page.select(surface.dialect, "postgresql");
+    assert.deepEqual(await problems(), []);
+  },
+
 };
 
 async function main() {
@@ -280,20 +566,22 @@ async function main() {
     "http://": `http://127.0.0.1:${server.address().port}/index.html`,
   };
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
-  let failed = 0;
+  let failed = 0, passed = 0;
   try {
     for (const [place, url] of Object.entries(places)) {
       const folder = url.slice(0, url.lastIndexOf("/") + 1);
-      for (const [name, check] of Object.entries(checks)) {
+      for (const [name, check] of Object.entries(checks).filter(([n]) => n.includes(process.env.RELSQL_CHECK ?? ""))) {
         const watched = [];
         try {
-          await check({ open: (u) => openPage(browser, u, watched), url });
+          await check({ open: (u, options) => openPage(browser, u, watched, options), url, folder });
           for (const w of watched) {
-            // A data: URL is the page's own content (the wasm inlined in a script).
-            const outside = w.requests.filter((r) => !r.startsWith(folder) && !r.startsWith("data:"));
+            // A data: URL is the page's own content (the wasm inlined in a
+            // script), and so is a blob: URL (the loading worker's script).
+            const outside = w.requests.filter((r) => !r.startsWith(folder) && !r.startsWith("data:") && !r.startsWith("blob:"));
             assert.deepEqual(outside, [], "requests outside the folder");
             assert.deepEqual(w.errors, [], "console errors");
           }
+          ++passed;
           console.log(`ok: ${place} ${name}`);
         } catch (e) {
           ++failed;
@@ -307,7 +595,7 @@ async function main() {
     await browser.close();
     server.close();
   }
-  console.log(`${2 * Object.keys(checks).length - failed} passed, ${failed} failed`);
+  console.log(`${passed} passed, ${failed} failed`);
   process.exitCode = failed ? 1 : 0;
 }
 
