@@ -8,7 +8,7 @@
 
 #include "parser/grammar_tables.h"
 #include "report/messages.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 namespace {

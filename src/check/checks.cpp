@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "report/near.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

@@ -9,7 +9,7 @@
 #include "parser/grammar_tables.h"
 #include "report/messages.h"
 #include "report/near.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

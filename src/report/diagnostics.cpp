@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "report/messages.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

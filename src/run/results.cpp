@@ -8,7 +8,7 @@
 #include "output/statement_json.h"
 #include "output/wrap.h"
 #include "report/diagnostics.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

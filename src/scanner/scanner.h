@@ -11,7 +11,7 @@
 #include "output/output.h"
 #include "report/diagnostics.h"
 #include "scanner/input.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 
