@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "output/json.h"
-#include "output/statement_json.h"
 #include "output/wrap.h"
+#include "parser/statement_json.h"
 #include "report/diagnostics.h"
 #include "text/lexical.h"
 
