@@ -10,6 +10,7 @@
 #include "report/messages.h"
 #include "report/near.h"
 #include "text/lexical.h"
+#include "text/utf8.h"
 
 namespace relsql {
 

@@ -90,10 +90,6 @@ class Diagnostics {
   std::vector<report>* collected_ = nullptr;
 };
 
-// The length of the valid UTF-8 sequence of two or more bytes at the start
-// of s, or 0.
-std::size_t utf8_sequence(std::string_view s);
-
 // A text as a diagnostic shows it: printable ASCII and valid UTF-8 as they
 // are, every other byte escaped (\x1b), and so are the control characters
 // U+0080 to U+009F, so that no control character reaches a terminal. The

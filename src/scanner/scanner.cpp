@@ -5,6 +5,7 @@
 #include "parser/grammar_tables.h"
 #include "report/messages.h"
 #include "report/report.h"
+#include "text/utf8.h"
 
 namespace relsql {
 
