@@ -6,6 +6,7 @@
 
 #include "report/near.h"
 #include "text/lexical.h"
+#include "text/positions.h"
 
 namespace relsql {
 

@@ -8,7 +8,6 @@
 
 #include "output/output.h"
 #include "relsql/relsql.h"
-#include "scanner/input.h"
 
 namespace relsql {
 
