@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/grammar_tables.h"
 #include "report/messages.h"
+#include "scanner/tokens.h"
 #include "text/lexical.h"
 
 namespace relsql {
