@@ -62,6 +62,7 @@
 #include "report/report.h"
 #include "scanner/input.h"
 #include "sqlgen/dialect.h"
+#include "text/utf8.h"
 
 namespace {
 

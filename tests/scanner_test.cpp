@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "parser/grammar_tables.h"
 #include "report/messages.h"
-#include "scanner/lexical.h"
+#include "scanner/tokens.h"
+#include "text/lexical.h"
 
 namespace relsql {
 namespace {

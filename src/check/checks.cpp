@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "report/near.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
+#include "text/positions.h"
 
 namespace relsql {
 

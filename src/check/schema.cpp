@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "relsql/relsql.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

@@ -1,6 +1,6 @@
 #include "output/json.h"
 
-#include "report/diagnostics.h"
+#include "text/utf8.h"
 
 namespace relsql {
 

@@ -9,7 +9,8 @@
 #include "parser/grammar_tables.h"
 #include "report/messages.h"
 #include "report/near.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
+#include "text/utf8.h"
 
 namespace relsql {
 

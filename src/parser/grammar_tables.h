@@ -2,33 +2,9 @@
 // The LALR(1) tables of the statement grammar, read by the parse engine.
 #pragma once
 
-namespace relsql::grammar {
+#include "scanner/tokens.h"
 
-// Token codes returned by the scanner; character tokens are their own code.
-enum token : int {
-    YYEOF = 0,                     /* "end of file"  */
-    YYerror = 256,                 /* error  */
-    YYUNDEF = 257,                 /* "invalid token"  */
-    IDENT = 258,                   /* IDENT  */
-    REST = 259,                    /* REST  */
-    WHERE = 260,                   /* WHERE  */
-    AND = 261,                     /* AND  */
-    LBR = 262,                     /* LBR  */
-    RBR = 263,                     /* RBR  */
-    RBR_COLON = 264,               /* RBR_COLON  */
-    DIVIDEBY = 265,                /* DIVIDEBY  */
-    UNION = 266,                   /* UNION  */
-    INTERSECT = 267,               /* INTERSECT  */
-    MINUS = 268,                   /* MINUS  */
-    TIMES = 269,                   /* TIMES  */
-    JOIN = 270,                    /* JOIN  */
-    EQ = 271,                      /* EQ  */
-    NE = 272,                      /* NE  */
-    LT = 273,                      /* LT  */
-    LE = 274,                      /* LE  */
-    GT = 275,                      /* GT  */
-    GE = 276                       /* GE  */
-};
+namespace relsql::grammar {
 
 inline constexpr int final_state = 22;
 inline constexpr int last = 393;

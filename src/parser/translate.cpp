@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "output/statement_json.h"
 #include "parser/engine.h"
+#include "parser/statement_json.h"
 #include "report/report.h"
 
 namespace relsql {

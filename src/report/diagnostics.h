@@ -8,7 +8,6 @@
 
 #include "output/output.h"
 #include "relsql/relsql.h"
-#include "scanner/input.h"
 
 namespace relsql {
 
@@ -89,10 +88,6 @@ class Diagnostics {
   bool show_source_ = false, colour_ = false;
   std::vector<report>* collected_ = nullptr;
 };
-
-// The length of the valid UTF-8 sequence of two or more bytes at the start
-// of s, or 0.
-std::size_t utf8_sequence(std::string_view s);
 
 // A text as a diagnostic shows it: printable ASCII and valid UTF-8 as they
 // are, every other byte escaped (\x1b), and so are the control characters

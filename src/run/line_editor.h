@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 struct editline;
 struct history;

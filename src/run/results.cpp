@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "output/json.h"
-#include "output/statement_json.h"
 #include "output/wrap.h"
+#include "parser/statement_json.h"
 #include "report/diagnostics.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "check/schema.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/positions.h"
+#include "text/positions.h"
 
 namespace relsql {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

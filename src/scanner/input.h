@@ -4,8 +4,8 @@
 // (the next line feed from a terminal), so that the end-of-file indicator
 // is set when such a refill meets the end of the input. A read error is
 // sticky: once set, get() keeps returning end_of_input. It tells the
-// positions of what it hands out (positions.h) and keeps their text when
-// asked to (kept_text.h).
+// positions of what it hands out (text/positions.h) and keeps their text
+// when asked to (kept_text.h).
 #pragma once
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 #include "output/output.h"
 #include "scanner/byte_source.h"
 #include "scanner/kept_text.h"
-#include "scanner/positions.h"
+#include "text/positions.h"
 
 namespace relsql {
 

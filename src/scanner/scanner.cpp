@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "parser/grammar_tables.h"
 #include "report/messages.h"
 #include "report/report.h"
+#include "text/utf8.h"
 
 namespace relsql {
 

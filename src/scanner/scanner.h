@@ -6,12 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "parser/grammar_tables.h"
-
 #include "output/output.h"
 #include "report/diagnostics.h"
 #include "scanner/input.h"
-#include "scanner/lexical.h"
+#include "scanner/tokens.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

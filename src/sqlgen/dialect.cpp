@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "check/schema.h"
-#include "scanner/lexical.h"
 #include "sqlgen/sql_text.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

@@ -2,8 +2,8 @@
 // expression, and the conditions themselves.
 #include <algorithm>
 
-#include "scanner/lexical.h"
 #include "sqlgen/steps.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

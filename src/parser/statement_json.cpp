@@ -1,4 +1,4 @@
-#include "output/statement_json.h"
+#include "parser/statement_json.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "output/json.h"
+#include "report/diagnostics.h"
 #include "sqlgen/sql_text.h"
+#include "text/positions.h"
 
 namespace relsql {
 

@@ -1,7 +1,9 @@
 // The lexical classes of the statement language: blanks, the characters of
 // names, letters and digits, the length of a UTF-8 character, and where
-// comments and statements end. The scanner, the hints, the dialects'
-// quoting and the line editor read them here, so that they agree.
+// comments and statements end. The scanner, the hints, the reports, the
+// checks, the dialects' quoting and the line editor read them here, so that
+// they agree. text/ is the ground floor, which every layer may include;
+// this header includes none of relsql's.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "scanner/positions.h"
+#include "text/positions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,12 @@
-// A statement value as JSON: the object --format=json writes for it, and
-// the fields and operator tree that --run's JSON writes too.
+// A statement value (relsql/relsql.h) as JSON: the object --format=json
+// writes for it, and the fields and operator tree that --run's JSON writes
+// too. It stands beside the statements it writes, so that output/ holds
+// only bytes: it reads the values, and output/json.h writes their text.
 #pragma once
 
 #include <string>
 
-#include "parser/statements.h"
+#include "relsql/relsql.h"
 
 namespace relsql {
 

@@ -1,5 +1,8 @@
 // Positions in the input: the line and column of an offset, counted from
-// the bytes as they pass, file by file.
+// the bytes as they pass, file by file (the scanner's input), and the
+// position after a text, which the checks and the JSON of a statement
+// count from its start. Only the library's record of a position and the
+// lexical classes are included.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +10,7 @@
 #include <string_view>
 
 #include "relsql/relsql.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 
