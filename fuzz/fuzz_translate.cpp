@@ -112,7 +112,8 @@ run_result run(std::string_view bytes, bool quiet = true, const relsql::schema* 
 
 // The input with its comments taken out, and the copy the scanner writes for
 // each one. Outside a comment "/*" always opens one, since no token has a
-// '/' or '*' inside it; comments do not nest.
+// '/' or '*' inside it; comments do not nest. In the plain dialects "--"
+// opens a comment to the end of its line, as in SQL.
 //
 // A ";" inside a comment ends a refill of the input as any ";" does, so it
 // can make the end of the input be met one parse later than without the
@@ -143,6 +144,18 @@ stripped_input strip_comments(std::string_view in) {
       s.text.push_back(' ');
       ++s.after_last_semicolon;
       i = close + 2;
+    } else if (dialect->plain_sql && in[i] == '-' && i + 1 < in.size() && in[i + 1] == '-') {
+      // A comment of SQL, to the end of its line, which it takes; its copy
+      // has a blank after "--" and its own line feed.
+      std::size_t end = std::min(in.find('\n', i + 2), in.size());
+      std::replace(s.with_comments.begin() + static_cast<std::ptrdiff_t>(i),
+                   s.with_comments.begin() + static_cast<std::ptrdiff_t>(end), ';', ' ');
+      std::string_view rest = std::string_view(s.with_comments).substr(i + 2, end - i - 2);
+      bool blank = rest.empty() || rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\r';
+      s.copies.push_back("--" + std::string(blank ? "" : " ") + std::string(rest) + "\n");
+      s.text.push_back(' ');
+      ++s.after_last_semicolon;
+      i = std::min(end + 1, in.size());
     } else {
       if (in[i] == ';') s.after_last_semicolon = 0;
       s.text.push_back(in[i++]);
@@ -444,7 +457,11 @@ void check_independence(const std::string& without_comments, std::string_view sc
   std::size_t end_size = dialect->plain_sql ? 0 : end_report.size();
   check(alone.size() >= end_size && alone.substr(alone.size() - end_size) == end_report.substr(0, end_size),
         "prefix does not end with the report at the end of input", alone);
-  run_result r = run(prefixes()[k] + without_comments);
+  // A byte-order mark is left out only at the start of the input: after a
+  // prefix it is no longer there.
+  std::string_view text = without_comments;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  run_result r = run(prefixes()[k] + std::string(text));
   check(r.status == 0 && r.diagnostics.empty(), "input after a prefix failed");
   std::string_view after = r.sql;
   std::string_view want_head = alone.substr(0, alone.size() - end_size), want_tail = script.substr(dialect->header.size());
@@ -459,7 +476,8 @@ void check_independence(const std::string& without_comments, std::string_view sc
 // made of: each value's SQL, wrapped as the script wraps it, is the next
 // statement of the script; its text is the input's next text; its place
 // starts no later than it ends, its tree's nodes lie inside it, and its
-// reports lie no earlier than it
+// reports lie no earlier than the comments before it, which a warning of a
+// comment of SQL ("--") is about
 // (the end of the input, with no statement, may report a comment left open).
 bool before(const relsql::source_position& a, const relsql::source_position& b) {
   return a.line < b.line || (a.line == b.line && a.column <= b.column);
@@ -472,7 +490,10 @@ void check_values(std::string_view input, const std::string& script) {
   while (statements.next(s)) {
     if (s.ra.empty()) continue;  // the end of the input, after comments at most
     check(before(s.at, s.end), "a statement that ends before it starts", s.ra);
-    for (const relsql::report& r : s.reports) check(before(s.at, r.at), "a report before its statement", s.ra);
+    std::size_t comments_start = static_cast<std::size_t>(s.offset) - std::min<std::size_t>(s.comments.size(), s.offset);
+    long comments_line = 1 + static_cast<long>(std::count(input.begin(), input.begin() + comments_start, '\n'));
+    for (const relsql::report& r : s.reports)
+      check(before(s.at, r.at) || r.at.line >= comments_line, "a report before its statement", s.ra);
     check(s.tree.root < 0 || !s.sql.empty(), "a tree for a statement that is no query", s.ra);
     for (const relsql::tree_node& n : s.tree.nodes)
       check(s.offset <= n.at.start && n.at.start <= n.at.end && n.at.end <= s.offset + s.ra.size(),

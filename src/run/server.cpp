@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "check/schema.h"
-#include "scanner/lexical.h"
+#include "text/lexical.h"
 
 namespace relsql {
 
