@@ -16,28 +16,12 @@ void* find_symbol(void* handle, const char* name, std::string& error) {
   return symbol;
 }
 
-#define RELSQL_BIND(f) &&bind(handle, library.f, #f, error)
-
 const sqlite_library* load_sqlite(std::string& error) {
-  static sqlite_library library;
-  static bool loaded = false;
-  if (!loaded) {
-    void* handle = open_library("libsqlite3.so.0", error);
-    loaded = handle RELSQL_SQLITE_FUNCTIONS(RELSQL_BIND);
-  }
-  return loaded ? &library : nullptr;
+  return load_once<sqlite_library>("libsqlite3.so.0", error, RELSQL_BIND_ALL(RELSQL_SQLITE_FUNCTIONS));
 }
 
 const edit_library* load_edit(std::string& error) {
-  static edit_library library;
-  static bool loaded = false;
-  if (!loaded) {
-    void* handle = open_library("libedit.so.2", error);
-    loaded = handle RELSQL_EDIT_FUNCTIONS(RELSQL_BIND);
-  }
-  return loaded ? &library : nullptr;
+  return load_once<edit_library>("libedit.so.2", error, RELSQL_BIND_ALL(RELSQL_EDIT_FUNCTIONS));
 }
-
-#undef RELSQL_BIND
 
 }  // namespace relsql

@@ -45,4 +45,24 @@ bool bind(void* handle, Function& f, const char* name, std::string& error) {
   return f != nullptr;
 }
 
+// The table of a library, the library opened by name and the table bound by
+// bind_all(handle, table) on the first call that succeeds; nothing, with
+// error saying why, while it cannot be.
+template <class Library, class BindAll>
+const Library* load_once(const char* name, std::string& error, BindAll bind_all) {
+  static Library library;
+  static bool loaded = false;
+  if (!loaded) {
+    void* handle = open_library(name, error);
+    loaded = handle && bind_all(handle, library);
+  }
+  return loaded ? &library : nullptr;
+}
+
+// bind_all's body for the functions of a list: each bound in turn, until one
+// is missing.
+#define RELSQL_BIND(f) &&bind(handle, library.f, #f, error)
+#define RELSQL_BIND_ALL(FUNCTIONS) \
+  [&error](void* handle, auto& library) { return true FUNCTIONS(RELSQL_BIND); }
+
 }  // namespace relsql

@@ -4,30 +4,17 @@
 
 namespace relsql {
 
-#define RELSQL_BIND(f) &&bind(handle, library.f, #f, error)
-
 const pq_library* load_pq(std::string& error) {
-  static pq_library library;
-  static bool loaded = false;
-  if (!loaded) {
-    void* handle = open_library("libpq.so.5", error);
-    loaded = handle RELSQL_PQ_FUNCTIONS(RELSQL_BIND);
-    if (!loaded) error += "relsql: a PostgreSQL server needs its client library: apt-get install libpq5\n";
-  }
-  return loaded ? &library : nullptr;
+  const pq_library* library = load_once<pq_library>("libpq.so.5", error, RELSQL_BIND_ALL(RELSQL_PQ_FUNCTIONS));
+  if (!library) error += "relsql: a PostgreSQL server needs its client library: apt-get install libpq5\n";
+  return library;
 }
 
 const mariadb_library* load_mariadb(std::string& error) {
-  static mariadb_library library;
-  static bool loaded = false;
-  if (!loaded) {
-    void* handle = open_library("libmariadb.so.3", error);
-    loaded = handle RELSQL_MARIADB_FUNCTIONS(RELSQL_BIND);
-    if (!loaded) error += "relsql: a MariaDB or MySQL server needs its client library: apt-get install libmariadb3\n";
-  }
-  return loaded ? &library : nullptr;
+  const mariadb_library* library =
+      load_once<mariadb_library>("libmariadb.so.3", error, RELSQL_BIND_ALL(RELSQL_MARIADB_FUNCTIONS));
+  if (!library) error += "relsql: a MariaDB or MySQL server needs its client library: apt-get install libmariadb3\n";
+  return library;
 }
-
-#undef RELSQL_BIND
 
 }  // namespace relsql
