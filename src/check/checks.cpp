@@ -80,7 +80,7 @@ std::string_view type_name(schema::type t) { return t == schema::type::text ? "t
 
 class name_checks::checker {
  public:
-  checker(const schema& tables, Diagnostics& d) : tables_(tables), diagnostics_(d) {}
+  checker(const schema& tables, Diagnostics& d, bool plain_sql) : tables_(tables), diagnostics_(d), plain_sql_(plain_sql) {}
 
   std::string run(std::span<const tree_node> nodes, const statement_text& statement) {
     nodes_ = nodes;
@@ -160,7 +160,7 @@ class name_checks::checker {
         break;
       case tree_node::projection:
         if (!operands_known || n.children.empty()) return;
-        projection(n, child(0), correlated(n, operand(0)), r);
+        projection(n, child(0), correlated(n, operand(0)) || (plain_sql_ && in_brackets_of_its_own(n, operand(0))), r);
         r.names_below.insert(r.names_below.end(), child(0).names_below.begin(), child(0).names_below.end());
         break;
       case tree_node::join:
@@ -270,6 +270,13 @@ class name_checks::checker {
     if (before.find_first_of("([") == std::string_view::npos || operand.op == tree_node::join) return false;
     std::string_view own = text(operand.at);
     return operand.op != tree_node::restriction || own.size() < 4 || !same_name_but_case(own.substr(0, 4), "REST");
+  }
+
+  // Whether a projection's operand stands in brackets: in plain SQL a
+  // qualifier over them that names none of the operand's FROM items is
+  // left out, as one over a derived table is replaced (correlated).
+  bool in_brackets_of_its_own(const tree_node& projection, const tree_node& operand) const {
+    return text({projection.detail.end, operand.at.start}).find_first_of("([") != std::string_view::npos;
   }
 
   void relation(const tree_node& n, result& r) {
@@ -512,7 +519,9 @@ class name_checks::checker {
   // relsql divides by the fields its operands' lists name, as written
   // before any alias, whatever the tables have (the operands' nodes hold
   // the lists): the check follows them. Where the lists make no division,
-  // it reports why, in place of the translation, knowing the tables.
+  // it reports why, in place of the translation, knowing the tables. The
+  // plain dialects write a division of no common field (the dividend's
+  // rows), which the default script leaves incomplete.
   void division(const tree_node& n, result& dividend, const result& divisor, result& r) {
     const tree_node &left = nodes_[n.children[0]], &right = nodes_[n.children[1]];
     const std::vector<std::string> &named = left.fields, &by = right.fields;
@@ -533,7 +542,9 @@ class name_checks::checker {
             lists);
       return;
     }
-    if (common == 0 || common == named.size()) {
+    if (common == 0 && plain_sql_) {  // every dividend row meets every divisor row
+      warning(right.at.start, "no field of the dividend is in the divisor, so the quotient is the dividend's rows; " + lists);
+    } else if (common == 0 || common == named.size()) {
       error(right.at.start, (common == 0 ? "no field of the dividend is in the divisor"
                                          : "every field of the dividend is in the divisor"),
             lists);
@@ -543,7 +554,7 @@ class name_checks::checker {
       warning(n.at.start, "DIVIDEBY compares its operands' fields by their names before the aliases: it divides (" +
                               listed(named) + ") by (" + listed(by) + ")");
     for (const std::string& f : by)
-      if (!has(named, f)) {
+      if (common != 0 && !has(named, f)) {
         warning(right.at.start, "the divisor's field " + f + " is no field of the dividend (" + listed(named) +
                                     "): the division pairs the divisor's rows with the dividend's by the other fields "
                                     "and counts them with " + f);
@@ -593,6 +604,7 @@ class name_checks::checker {
 
   const schema& tables_;
   Diagnostics& diagnostics_;
+  bool plain_sql_;
   // The statement being checked, the message of its first error and the
   // results of its nodes, which keep their buffers for the next one.
   std::span<const tree_node> nodes_;
@@ -605,8 +617,8 @@ class name_checks::checker {
   std::deque<std::string> labels_;  // of unnamed operands, which fields point to
 };
 
-name_checks::name_checks(const schema& tables, Diagnostics& diagnostics)
-    : checker_(std::make_unique<checker>(tables, diagnostics)) {}
+name_checks::name_checks(const schema& tables, Diagnostics& diagnostics, bool plain_sql)
+    : checker_(std::make_unique<checker>(tables, diagnostics, plain_sql)) {}
 name_checks::~name_checks() = default;
 
 std::string name_checks::check(std::span<const tree_node> nodes, const statement_text& statement) {
