@@ -79,9 +79,14 @@ void make_subquery(rel_expr& operand, bool is_rel, std::string_view alias, const
   if (d.plain_sql) operand.text.append(" ", alias, d.alias_mark);
 }
 
-void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel, const sql_dialect& d) {
+void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel, sql_script& script) {
+  const sql_dialect& d = script.dialect;
   write_product_text(out);
   write_product_text(right);
+  // A join operand is a derived table, which H2 and MariaDB refuse with two
+  // columns of one name.
+  if (out.kind == join_or_restriction) select_join_columns(out, script);
+  if (right.kind == join_or_restriction) select_join_columns(right, script);
   mergefields(out, right);
   out.no_merge = true;
   make_subquery(out, left_is_rel, "l", d);
@@ -105,7 +110,7 @@ void product_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_ex
   } else if (left == setexpr && right == rel && !out.no_merge && flattenable(operand)) {
     flattened(out, operand, script);
   } else {
-    generic(out, left == rel, operand, right == rel, script.dialect);
+    generic(out, left == rel, operand, right == rel, script);
   }
 }
 

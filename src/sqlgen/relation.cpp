@@ -114,6 +114,8 @@ std::string join_columns(std::string_view from_list, const schema& tables, const
 
 constexpr std::string_view renamed_columns = "the join in brackets has fields of one name twice: relsql names the later ";
 
+}  // namespace
+
 // In plain SQL with tables, the select list of a join, or of a restriction
 // of one, written out (join_columns).
 void select_join_columns(rel_expr& join, sql_script& script) {
@@ -139,8 +141,6 @@ void select_join_columns(rel_expr& join, sql_script& script) {
   join.from_part.end += columns.size() - 1;
   join.text = std::move(written);
 }
-
-}  // namespace
 
 // bracketed : LBR rel RBR
 // from_part stays the inner expression's. With tables, a bracketed join

@@ -33,6 +33,10 @@ void relation_aliased(rel_expr& out, rel_expr& alias, sql_script& script);
 void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script);
 void brackets_of_rel(rel_expr& out, rel_expr& inner, sql_script& script);
 void brackets_of_set(rel_expr& out, rel_expr& inner);
+// Where a join's query becomes a derived table: with tables, in plain SQL,
+// its select list written out, every column, the later of two of one name
+// renamed, with a warning.
+void select_join_columns(rel_expr& join, sql_script& script);
 // A projection takes a bracketed join's query tail for its own list: the
 // warning of the join's columns renamed (brackets_of_rel) is void.
 void forget_renamed_columns(sql_script& script);
