@@ -160,7 +160,7 @@ class name_checks::checker {
         break;
       case tree_node::projection:
         if (!operands_known || n.children.empty()) return;
-        projection(n, child(0), correlated(n, operand(0)) || (plain_sql_ && in_brackets_of_its_own(n, operand(0))), r);
+        projection(n, child(0), correlated(n, operand(0)), r);
         r.names_below.insert(r.names_below.end(), child(0).names_below.begin(), child(0).names_below.end());
         break;
       case tree_node::join:
@@ -264,19 +264,16 @@ class name_checks::checker {
   // Whether a projection's SQL correlates its list with its operand as a
   // derived table (zt.F), whatever qualifies a field: it does for an operand
   // in brackets but a join or a REST ( ... ) WHERE, whose query the list
-  // takes over as it stands.
+  // takes over as it stands. Over those the plain dialects leave out a
+  // qualifier that names none of the query's FROM items: there too a field
+  // so qualified is the operand's.
   bool correlated(const tree_node& projection, const tree_node& operand) const {
     std::string_view before = text({projection.detail.end, operand.at.start});
-    if (before.find_first_of("([") == std::string_view::npos || operand.op == tree_node::join) return false;
+    if (before.find_first_of("([") == std::string_view::npos) return false;
+    if (plain_sql_) return true;
+    if (operand.op == tree_node::join) return false;
     std::string_view own = text(operand.at);
     return operand.op != tree_node::restriction || own.size() < 4 || !same_name_but_case(own.substr(0, 4), "REST");
-  }
-
-  // Whether a projection's operand stands in brackets: in plain SQL a
-  // qualifier over them that names none of the operand's FROM items is
-  // left out, as one over a derived table is replaced (correlated).
-  bool in_brackets_of_its_own(const tree_node& projection, const tree_node& operand) const {
-    return text({projection.detail.end, operand.at.start}).find_first_of("([") != std::string_view::npos;
   }
 
   void relation(const tree_node& n, result& r) {

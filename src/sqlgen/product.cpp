@@ -84,9 +84,9 @@ void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel
   write_product_text(out);
   write_product_text(right);
   // A join operand is a derived table, which H2 and MariaDB refuse with two
-  // columns of one name.
-  if (out.kind == join_or_restriction) select_join_columns(out, script);
-  if (right.kind == join_or_restriction) select_join_columns(right, script);
+  // columns of one name; a restriction of one relation has its columns once.
+  if (out.kind == join_or_restriction && out.join_operands > 1) select_join_columns(out, script);
+  if (right.kind == join_or_restriction && right.join_operands > 1) select_join_columns(right, script);
   mergefields(out, right);
   out.no_merge = true;
   make_subquery(out, left_is_rel, "l", d);
