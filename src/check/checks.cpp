@@ -174,7 +174,7 @@ class name_checks::checker {
           r.names_below.insert(r.names_below.end(), child(c).names_below.begin(), child(c).names_below.end());
         }
         if (n.op == tree_node::join) check_condition(n.detail, r);
-        if (n.op == tree_node::product && after_bracket(n)) check_unique_fields(n, r);
+        if (n.op == tree_node::product && after_bracket(n) && !plain_sql_) check_unique_fields(n, r);
         break;
       case tree_node::union_of:
       case tree_node::intersect_of:
@@ -240,7 +240,8 @@ class name_checks::checker {
   }
 
   // A product's fields of one name, in a derived table, are columns of one
-  // name, which H2 and MariaDB refuse.
+  // name, which H2 and MariaDB refuse. The plain dialects' SQL renames the
+  // later where it knows the columns, and says so.
   void check_unique_fields(const tree_node& n, const result& r) {
     for (std::size_t k = 0; k < r.fields.size(); ++k)
       for (std::size_t j = 0; j < k; ++j)

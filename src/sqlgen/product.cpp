@@ -79,8 +79,101 @@ void make_subquery(rel_expr& operand, bool is_rel, std::string_view alias, const
   if (d.plain_sql) operand.text.append(" ", alias, d.alias_mark);
 }
 
+constexpr std::string_view product_of_subqueries = "Select distinct * from (";
+
+// The names of the columns of an operand's query, as written, where its
+// text tells them with the tables: a select list written out, or * of one
+// relation of the tables, or of a product whose list product_columns made.
+// Whether it does.
+bool relation_columns(std::string_view item, const sql_script& script, std::vector<std::string>& names);
+bool columns_of(const rel_expr& operand, std::string_view query, const sql_script& script,
+                std::vector<std::string>& names) {
+  constexpr std::string_view select = "Select distinct ", from = " from ";
+  if (!query.starts_with(select)) return false;
+  if (operand.no_merge && !operand.select_list.empty() && query.starts_with(product_of_subqueries)) {
+    return for_each_item(operand.select_list, [&](std::string_view item) {
+      names.emplace_back(item_of(item).name);
+      return true;
+    });
+  }
+  if (!query.starts_with(select_all)) {
+    return for_each_item(parts_of(query).items, [&](std::string_view item) {
+      names.emplace_back(item_of(item).name);
+      return true;
+    });
+  }
+  std::string_view rest = query.substr(select_all.size());
+  return rest.starts_with(from) && relation_columns(rest.substr(from.size()), script, names);
+}
+
+// The columns of the relation a FROM item (" S ", " S X  WHERE ...") names.
+bool relation_columns(std::string_view item, const sql_script& script, std::vector<std::string>& names) {
+  item = item.substr(std::min(item.find_first_not_of(' '), item.size()));
+  std::string_view relation = item.substr(0, item.find(' '));
+  const schema::table* table = !relation.empty() && relation.find_first_of(",(") == std::string_view::npos
+                                   ? script.tables->find(as_written(relation, script.dialect))
+                                   : nullptr;
+  if (!table) return false;
+  for (const schema::column& c : table->columns) append_declared_name(names.emplace_back(), c.name, c.quoted, script.dialect);
+  return true;
+}
+
+// The name an operand gets as a FROM item (make_subquery), and its
+// columns where they are known.
+struct product_side {
+  std::string_view name;
+  bool known = false;
+};
+product_side side_of(const rel_expr& operand, bool is_rel, std::string_view fallback, const sql_script& script,
+                     std::vector<std::string>& names) {
+  if (is_rel && !operand.is_query) return {fallback, relation_columns(operand.text.view(), script, names)};
+  if (is_rel && in_brackets(operand)) {
+    std::string_view alias = alias_of(operand);
+    if (!alias.empty()) return {alias};
+    return {fallback, columns_of(operand, inner_query(operand.text.view()), script, names)};
+  }
+  return {fallback, columns_of(operand, operand.text.view(), script, names)};
+}
+
+// Whether a list names a column twice, which no new name of the product's
+// can tell apart.
+bool repeats(const std::vector<std::string>& names) {
+  for (std::size_t k = 0; k < names.size(); ++k)
+    for (std::size_t j = 0; j < k; ++j)
+      if (same_name_but_case(names[j], names[k])) return true;
+  return false;
+}
+
+// With tables, in plain SQL, the select list of a product whose operands'
+// columns are known, each operand's once: every column, the right
+// operand's of a name the left has renamed (append_column). Nothing
+// otherwise. The product selects * until it becomes a derived table
+// (rename_repeated_columns), as a statement may have columns of one name.
+std::string product_columns(const rel_expr& left, bool left_is_rel, const rel_expr& right, bool right_is_rel,
+                            sql_script& script) {
+  const sql_dialect& d = script.dialect;
+  std::string l = cat("l", d.alias_mark), r = cat("r", d.alias_mark);
+  std::vector<std::string> left_names, right_names;
+  product_side a = side_of(left, left_is_rel, l, script, left_names);
+  if (!a.known || repeats(left_names)) return {};
+  product_side b = side_of(right, right_is_rel, r, script, right_names);
+  if (!b.known || repeats(right_names)) return {};
+  std::string list;
+  std::vector<std::string> names, renamed;
+  // A column renamed is named by its operand's alias, or by l or r.
+  std::string by_left = a.name == l ? "l" : as_written(a.name, d), by_right = b.name == r ? "r" : as_written(b.name, d);
+  auto add = [&](std::string_view qualifier, const std::string& name, std::string_view by) {
+    append_column(list, names, cat(qualifier, ".", name), name, by, renamed, d);
+  };
+  for (const std::string& name : left_names) add(a.name, name, by_left);
+  for (const std::string& name : right_names) add(b.name, name, by_right);
+  return list;
+}
+
 void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel, sql_script& script) {
   const sql_dialect& d = script.dialect;
+  rename_repeated_columns(out, script);
+  rename_repeated_columns(right, script);
   write_product_text(out);
   write_product_text(right);
   // A join operand is a derived table, which H2 and MariaDB refuse with two
@@ -89,14 +182,47 @@ void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel
   if (right.kind == join_or_restriction && right.join_operands > 1) select_join_columns(right, script);
   mergefields(out, right);
   out.no_merge = true;
+  std::string columns = script.tables && d.plain_sql ? product_columns(out, left_is_rel, right, right_is_rel, script)
+                                                     : std::string();
   make_subquery(out, left_is_rel, "l", d);
   make_subquery(right, right_is_rel, "r", d);
   join_texts(out.text, right.text, " cross join ");
-  out.text.prepend("Select distinct * from ");
+  out.text.prepend(product_of_subqueries.substr(0, product_of_subqueries.size() - 1));
+  out.select_list = std::move(columns);
   out.set_operator = {};
 }
 
 }  // namespace
+
+// A flattened product renames within its own select list (but for a
+// column it lists twice); one of subqueries takes the list product_columns
+// made for it, where it renames a column.
+void rename_repeated_columns(rel_expr& product, sql_script& script) {
+  const sql_dialect& d = script.dialect;
+  if (!script.tables || !d.plain_sql || product.select_list.empty()) return;
+  std::vector<std::string> names, renamed;
+  if (product.text_pending) {
+    std::string list;
+    for_each_item(product.select_list, [&](std::string_view item) {
+      select_item column = item_of(item);
+      std::string_view qualifier = column.expression.substr(0, column.expression.size() - fldonly(column.expression).size());
+      append_column(list, names, item, column.name, as_written(qualifier.substr(0, qualifier.size() - 1), d), renamed, d);
+      return true;
+    });
+    if (renamed.empty()) return;
+    product.select_list = std::move(list);
+  } else {
+    if (!product.no_merge || !product.text.view().starts_with(product_of_subqueries)) return;
+    for_each_item(product.select_list, [&](std::string_view item) {
+      if (item.find(" AS ") != std::string_view::npos) renamed.push_back(as_written(item_of(item).name, d));
+      return true;
+    });
+    if (renamed.empty()) return;  // the list stays for a product of this one (columns_of)
+    product.text = cat("Select distinct ", product.select_list, product.text.view().substr(select_all.size()));
+    product.select_list.clear();
+  }
+  report_renamed_columns(script, "the product", renamed);
+}
 
 // setexpr : rel|setexpr TIMES rel|setexpr
 // Two projections of named relations flatten into one query, and so does a

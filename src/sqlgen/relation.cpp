@@ -76,6 +76,25 @@ void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script) {
   out.text.append(alias.text);
 }
 
+void append_column(std::string& list, std::vector<std::string>& names, std::string_view item,
+                   std::string_view name, std::string_view renamed_by, std::vector<std::string>& renamed,
+                   const sql_dialect& d) {
+  bool taken = std::any_of(names.begin(), names.end(), [&](std::string_view n) { return same_name_but_case(n, name); });
+  names.emplace_back(name);
+  append(list, list.empty() ? "" : ",", taken ? item_of(item).expression : item);
+  if (!taken) return;
+  renamed.push_back(cat(renamed_by, d.alias_mark, as_written(name, d)));
+  list.append(" AS ");
+  append_sql_identifier(list, renamed.back(), d);
+}
+
+void report_renamed_columns(sql_script& script, std::string_view what, const std::vector<std::string>& renamed) {
+  std::string names;
+  for (const std::string& name : renamed) append(names, names.empty() ? "" : ", ", name);
+  script.findings.push_back({false, cat(what, " has fields of one name twice: relsql names the later ", names,
+                                        ", as H2 and MariaDB refuse two columns of one name in a query in brackets")});
+}
+
 namespace {
 
 // The columns of a join of named relations, every one, qualified by the
@@ -88,7 +107,7 @@ namespace {
 std::string join_columns(std::string_view from_list, const schema& tables, const sql_dialect& d,
                          std::vector<std::string>& renamed) {
   std::string list;
-  std::vector<std::string_view> names;
+  std::vector<std::string> names;
   bool whole = for_each_item(from_list, [&](std::string_view item) {
     item = item.substr(0, item.find_last_not_of(' ') + 1);
     item = item.substr(std::min(item.find_first_not_of(' '), item.size()));
@@ -98,21 +117,16 @@ std::string join_columns(std::string_view from_list, const schema& tables, const
     if (!table) return false;
     std::string_view qualifier = blank == std::string_view::npos ? item : item.substr(item.rfind(' ') + 1);
     for (const schema::column& c : table->columns) {
-      bool taken = std::any_of(names.begin(), names.end(), [&](std::string_view n) { return same_name_but_case(n, c.name); });
-      names.push_back(c.name);
-      append(list, list.empty() ? "" : ",", qualifier, ".");
-      append_declared_name(list, c.name, c.quoted, d);
-      if (!taken) continue;
-      renamed.push_back(cat(as_written(qualifier, d), d.alias_mark, c.name));
-      list.append(" AS ");
-      append_sql_identifier(list, renamed.back(), d);
+      std::string written;
+      append_declared_name(written, c.name, c.quoted, d);
+      append_column(list, names, cat(qualifier, ".", written), written, as_written(qualifier, d), renamed, d);
     }
     return true;
   });
   return whole ? list : std::string();
 }
 
-constexpr std::string_view renamed_columns = "the join in brackets has fields of one name twice: relsql names the later ";
+constexpr std::string_view renamed_join = "the join in brackets";
 
 }  // namespace
 
@@ -130,12 +144,7 @@ void select_join_columns(rel_expr& join, sql_script& script) {
   std::vector<std::string> renamed;
   std::string columns = join_columns(from_list, *script.tables, script.dialect, renamed);
   if (columns.empty()) return;
-  if (!renamed.empty()) {
-    std::string names;
-    for (const std::string& name : renamed) append(names, names.empty() ? "" : ", ", name);
-    script.findings.push_back({false, cat(renamed_columns, names,
-                                          ", as H2 and MariaDB refuse two columns of one name in a query in brackets")});
-  }
+  if (!renamed.empty()) report_renamed_columns(script, renamed_join, renamed);
   std::string written = cat(select_all.substr(0, select_all.size() - 1), columns, text.substr(select_all.size()));
   join.from_part.begin += columns.size() - 1;
   join.from_part.end += columns.size() - 1;
@@ -165,12 +174,13 @@ void brackets_of_rel(rel_expr& out, rel_expr& inner, sql_script& script) {
 // The warning is the last finding: the projection's step follows the
 // brackets'.
 void forget_renamed_columns(sql_script& script) {
-  if (!script.findings.empty() && script.findings.back().message.starts_with(renamed_columns)) script.findings.pop_back();
+  if (!script.findings.empty() && script.findings.back().message.starts_with(renamed_join)) script.findings.pop_back();
 }
 
 // bracketed : LBR setexpr RBR
-void brackets_of_set(rel_expr& out, rel_expr& inner) {
+void brackets_of_set(rel_expr& out, rel_expr& inner, sql_script& script) {
   take(out, inner);
+  rename_repeated_columns(out, script);
   out.kind = other;
   write_product_text(out);
   out.text.enclose("( ", " )");
