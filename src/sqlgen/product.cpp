@@ -88,14 +88,20 @@ constexpr std::string_view product_of_subqueries = "Select distinct * from (";
 bool relation_columns(std::string_view item, const sql_script& script, std::vector<std::string>& names);
 bool columns_of(const rel_expr& operand, std::string_view query, const sql_script& script,
                 std::vector<std::string>& names) {
-  constexpr std::string_view select = "Select distinct ", from = " from ";
-  if (!query.starts_with(select)) return false;
   if (operand.no_merge && !operand.select_list.empty() && query.starts_with(product_of_subqueries)) {
     return for_each_item(operand.select_list, [&](std::string_view item) {
       names.emplace_back(item_of(item).name);
       return true;
     });
   }
+  return query_columns(query, script, names);
+}
+
+}  // namespace
+
+bool query_columns(std::string_view query, const sql_script& script, std::vector<std::string>& names) {
+  constexpr std::string_view select = "Select distinct ", from = " from ";
+  if (!query.starts_with(select)) return false;
   if (!query.starts_with(select_all)) {
     return for_each_item(parts_of(query).items, [&](std::string_view item) {
       names.emplace_back(item_of(item).name);
@@ -105,6 +111,8 @@ bool columns_of(const rel_expr& operand, std::string_view query, const sql_scrip
   std::string_view rest = query.substr(select_all.size());
   return rest.starts_with(from) && relation_columns(rest.substr(from.size()), script, names);
 }
+
+namespace {
 
 // The columns of the relation a FROM item (" S ", " S X  WHERE ...") names.
 bool relation_columns(std::string_view item, const sql_script& script, std::vector<std::string>& names) {

@@ -97,30 +97,65 @@ void report_renamed_columns(sql_script& script, std::string_view what, const std
 
 namespace {
 
-// The columns of a join of named relations, every one, qualified by the
-// relation or its alias ("S.S#, S.SNAME, ..., SP.S# AS SP_S#, SP.P#,
+// Calls visit(item) on each item of a FROM list, whose derived tables hold
+// commas of their own, while it returns true; whether it did for every one.
+template <class Visit>
+bool for_each_from_item(std::string_view list, Visit visit) {
+  int depth = 0;
+  for (std::size_t start = 0, k = 0; k <= list.size(); ++k) {
+    if (k < list.size() && list[k] == '(') ++depth;
+    if (k < list.size() && list[k] == ')') --depth;
+    if (k < list.size() && (depth != 0 || list[k] != ',')) continue;
+    if (!visit(list.substr(start, k - start))) return false;
+    start = k + 1;
+  }
+  return true;
+}
+
+// Where a FROM list ends: at the WHERE of its query, not of a derived
+// table in it.
+std::size_t end_of_from_list(std::string_view rest) {
+  constexpr std::string_view where = " WHERE ";
+  int depth = 0;
+  for (std::size_t k = 0; k < rest.size(); ++k) {
+    if (rest[k] == '(') ++depth;
+    if (rest[k] == ')') --depth;
+    if (depth == 0 && rest[k] == ' ' && rest.substr(k).starts_with(where)) return k;
+  }
+  return rest.size();
+}
+
+// The columns of a join of named relations and of derived tables with an
+// alias whose columns are known (query_columns), every one, qualified by
+// the relation or the alias ("S.S#, S.SNAME, ..., SP.S# AS SP_S#, SP.P#,
 // SP.QTY"): a column whose name an earlier one has is named by its
 // qualifier and its name, since H2 and MariaDB refuse a derived table
 // with two columns of one name (as a join written with * gives). Nothing
-// when a FROM item is no named relation of the tables. renamed gets the
-// names given.
-std::string join_columns(std::string_view from_list, const schema& tables, const sql_dialect& d,
-                         std::vector<std::string>& renamed) {
+// when the columns of a FROM item are not known. renamed gets the names
+// given.
+std::string join_columns(std::string_view from_list, const sql_script& script, std::vector<std::string>& renamed) {
+  const sql_dialect& d = script.dialect;
   std::string list;
-  std::vector<std::string> names;
-  bool whole = for_each_item(from_list, [&](std::string_view item) {
+  std::vector<std::string> names, columns;
+  bool whole = for_each_from_item(from_list, [&](std::string_view item) {
     item = item.substr(0, item.find_last_not_of(' ') + 1);
     item = item.substr(std::min(item.find_first_not_of(' '), item.size()));
-    if (item.find('(') != std::string_view::npos) return false;
-    std::size_t blank = item.find(' ');
-    const schema::table* table = tables.find(as_written(item.substr(0, blank), d));
-    if (!table) return false;
-    std::string_view qualifier = blank == std::string_view::npos ? item : item.substr(item.rfind(' ') + 1);
-    for (const schema::column& c : table->columns) {
-      std::string written;
-      append_declared_name(written, c.name, c.quoted, d);
-      append_column(list, names, cat(qualifier, ".", written), written, as_written(qualifier, d), renamed, d);
+    std::string_view qualifier;
+    columns.clear();
+    if (item.starts_with("( ") && item.rfind(')') != std::string_view::npos) {
+      qualifier = item.substr(item.rfind(')') + 1);
+      qualifier = qualifier.substr(std::min(qualifier.find_first_not_of(' '), qualifier.size()));
+      if (qualifier.empty() || !query_columns(inner_query(item), script, columns)) return false;
+    } else {
+      if (item.find('(') != std::string_view::npos) return false;
+      std::size_t blank = item.find(' ');
+      const schema::table* table = script.tables->find(as_written(item.substr(0, blank), d));
+      if (!table) return false;
+      qualifier = blank == std::string_view::npos ? item : item.substr(item.rfind(' ') + 1);
+      for (const schema::column& c : table->columns) append_declared_name(columns.emplace_back(), c.name, c.quoted, d);
     }
+    for (const std::string& written : columns)
+      append_column(list, names, cat(qualifier, ".", written), written, as_written(qualifier, d), renamed, d);
     return true;
   });
   return whole ? list : std::string();
@@ -139,10 +174,10 @@ void select_join_columns(rel_expr& join, sql_script& script) {
       !text.substr(select_all.size()).starts_with(from))
     return;
   std::string_view rest = text.substr(select_all.size() + from.size());
-  std::string_view from_list = rest.substr(0, rest.find(" WHERE "));
+  std::string_view from_list = rest.substr(0, end_of_from_list(rest));
   if (from_list.find(',') == std::string_view::npos) return;  // a restriction of one relation has its columns once
   std::vector<std::string> renamed;
-  std::string columns = join_columns(from_list, *script.tables, script.dialect, renamed);
+  std::string columns = join_columns(from_list, script, renamed);
   if (columns.empty()) return;
   if (!renamed.empty()) report_renamed_columns(script, renamed_join, renamed);
   std::string written = cat(select_all.substr(0, select_all.size() - 1), columns, text.substr(select_all.size()));

@@ -72,6 +72,10 @@ void minus_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr
 
 // product.cpp: TIMES
 void product_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr& operand, sql_script& script);
+// The names of the columns of a query of relsql's, as written, where its
+// text tells them with the tables: a select list written out, or * of one
+// relation of the tables. Whether it does.
+bool query_columns(std::string_view query, const sql_script& script, std::vector<std::string>& names);
 // Where a product becomes a derived table (in brackets, an operand of
 // TIMES): with tables, in plain SQL, the later of two columns of one name
 // renamed, where its operands' columns are known, with a warning.
