@@ -169,9 +169,9 @@ std::string product_columns(const rel_expr& left, bool left_is_rel, const rel_ex
   std::string list;
   std::vector<std::string> names, renamed;
   // A column renamed is named by its operand's alias, or by l or r.
-  std::string by_left = a.name == l ? "l" : as_written(a.name, d), by_right = b.name == r ? "r" : as_written(b.name, d);
+  std::string_view by_left = a.name == l ? "l" : a.name, by_right = b.name == r ? "r" : b.name;
   auto add = [&](std::string_view qualifier, const std::string& name, std::string_view by) {
-    append_column(list, names, cat(qualifier, ".", name), name, by, renamed, d);
+    append_column(list, names, qualifier, name, name, by, renamed, d);
   };
   for (const std::string& name : left_names) add(a.name, name, by_left);
   for (const std::string& name : right_names) add(b.name, name, by_right);
@@ -214,7 +214,7 @@ void rename_repeated_columns(rel_expr& product, sql_script& script) {
     for_each_item(product.select_list, [&](std::string_view item) {
       select_item column = item_of(item);
       std::string_view qualifier = column.expression.substr(0, column.expression.size() - fldonly(column.expression).size());
-      append_column(list, names, item, column.name, as_written(qualifier.substr(0, qualifier.size() - 1), d), renamed, d);
+      append_column(list, names, {}, item, column.name, qualifier.substr(0, qualifier.size() - 1), renamed, d);
       return true;
     });
     if (renamed.empty()) return;

@@ -76,14 +76,14 @@ void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script) {
   out.text.append(alias.text);
 }
 
-void append_column(std::string& list, std::vector<std::string>& names, std::string_view item,
-                   std::string_view name, std::string_view renamed_by, std::vector<std::string>& renamed,
-                   const sql_dialect& d) {
+void append_column(std::string& list, std::vector<std::string>& names, std::string_view qualifier,
+                   std::string_view item, std::string_view name, std::string_view renamed_by,
+                   std::vector<std::string>& renamed, const sql_dialect& d) {
   bool taken = std::any_of(names.begin(), names.end(), [&](std::string_view n) { return same_name_but_case(n, name); });
   names.emplace_back(name);
-  append(list, list.empty() ? "" : ",", taken ? item_of(item).expression : item);
+  append(list, list.empty() ? "" : ",", qualifier, qualifier.empty() ? "" : ".", taken ? item_of(item).expression : item);
   if (!taken) return;
-  renamed.push_back(cat(renamed_by, d.alias_mark, as_written(name, d)));
+  renamed.push_back(cat(as_written(renamed_by, d), d.alias_mark, as_written(name, d)));
   list.append(" AS ");
   append_sql_identifier(list, renamed.back(), d);
 }
@@ -135,27 +135,29 @@ std::size_t end_of_from_list(std::string_view rest) {
 // given.
 std::string join_columns(std::string_view from_list, const sql_script& script, std::vector<std::string>& renamed) {
   const sql_dialect& d = script.dialect;
-  std::string list;
-  std::vector<std::string> names, columns;
+  std::string list, written;
+  std::vector<std::string> names, derived;
   bool whole = for_each_from_item(from_list, [&](std::string_view item) {
     item = item.substr(0, item.find_last_not_of(' ') + 1);
     item = item.substr(std::min(item.find_first_not_of(' '), item.size()));
-    std::string_view qualifier;
-    columns.clear();
     if (item.starts_with("( ") && item.rfind(')') != std::string_view::npos) {
-      qualifier = item.substr(item.rfind(')') + 1);
-      qualifier = qualifier.substr(std::min(qualifier.find_first_not_of(' '), qualifier.size()));
-      if (qualifier.empty() || !query_columns(inner_query(item), script, columns)) return false;
-    } else {
-      if (item.find('(') != std::string_view::npos) return false;
-      std::size_t blank = item.find(' ');
-      const schema::table* table = script.tables->find(as_written(item.substr(0, blank), d));
-      if (!table) return false;
-      qualifier = blank == std::string_view::npos ? item : item.substr(item.rfind(' ') + 1);
-      for (const schema::column& c : table->columns) append_declared_name(columns.emplace_back(), c.name, c.quoted, d);
+      std::string_view alias = item.substr(item.rfind(')') + 1);
+      alias = alias.substr(std::min(alias.find_first_not_of(' '), alias.size()));
+      derived.clear();
+      if (alias.empty() || !query_columns(inner_query(item), script, derived)) return false;
+      for (const std::string& name : derived) append_column(list, names, alias, name, name, alias, renamed, d);
+      return true;
     }
-    for (const std::string& written : columns)
-      append_column(list, names, cat(qualifier, ".", written), written, as_written(qualifier, d), renamed, d);
+    if (item.find('(') != std::string_view::npos) return false;
+    std::size_t blank = item.find(' ');
+    const schema::table* table = script.tables->find(as_written(item.substr(0, blank), d));
+    if (!table) return false;
+    std::string_view qualifier = blank == std::string_view::npos ? item : item.substr(item.rfind(' ') + 1);
+    for (const schema::column& c : table->columns) {
+      written.clear();
+      append_declared_name(written, c.name, c.quoted, d);
+      append_column(list, names, qualifier, written, written, qualifier, renamed, d);
+    }
     return true;
   });
   return whole ? list : std::string();

@@ -33,13 +33,14 @@ void relation_aliased(rel_expr& out, rel_expr& alias, sql_script& script);
 void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script);
 void brackets_of_rel(rel_expr& out, rel_expr& inner, sql_script& script);
 void brackets_of_set(rel_expr& out, rel_expr& inner, sql_script& script);
-// Appends an item of a select list ("S.A", "S.A AS X") whose column is
-// name; where a column before it has the name (names holds theirs), its
-// expression " AS " a new one, renamed_by and the name, also put in renamed: H2 and MariaDB refuse a derived table with two
+// Appends an item of a select list ("A", "A AS X"), after its qualifier
+// and a dot unless that is empty, whose column is name; where a column
+// before it has the name (names holds theirs), its expression " AS " a new
+// one, renamed_by and the name as written, also put in renamed: H2 and MariaDB refuse a derived table with two
 // columns of one name.
-void append_column(std::string& list, std::vector<std::string>& names, std::string_view item,
-                   std::string_view name, std::string_view renamed_by, std::vector<std::string>& renamed,
-                   const sql_dialect& d);
+void append_column(std::string& list, std::vector<std::string>& names, std::string_view qualifier,
+                   std::string_view item, std::string_view name, std::string_view renamed_by,
+                   std::vector<std::string>& renamed, const sql_dialect& d);
 // The warning that what ("the join in brackets") has columns renamed.
 void report_renamed_columns(sql_script& script, std::string_view what, const std::vector<std::string>& renamed);
 // Where a join's query becomes a derived table: with tables, in plain SQL,
