@@ -79,22 +79,69 @@ void make_subquery(rel_expr& operand, bool is_rel, std::string_view alias, const
   if (d.plain_sql) operand.text.append(" ", alias, d.alias_mark);
 }
 
-constexpr std::string_view product_of_subqueries = "Select distinct * from (";
+constexpr std::string_view product_of_subqueries = "Select distinct * from (", cross_join_word = " cross join ";
 
-// The names of the columns of an operand's query, as written, where its
-// text tells them with the tables: a select list written out, or * of one
-// relation of the tables, or of a product whose list product_columns made.
-// Whether it does.
 bool relation_columns(std::string_view item, const sql_script& script, std::vector<std::string>& names);
-bool columns_of(const rel_expr& operand, std::string_view query, const sql_script& script,
-                std::vector<std::string>& names) {
-  if (operand.no_merge && !operand.select_list.empty() && query.starts_with(product_of_subqueries)) {
-    return for_each_item(operand.select_list, [&](std::string_view item) {
-      names.emplace_back(item_of(item).name);
-      return true;
-    });
+
+// The operands of a product of subqueries, from its text "(Select ...) l_
+// cross join (Select ...) r_": each a query in brackets and the name after
+// them. Whether the text is one.
+struct product_side {
+  std::string_view query, name;
+};
+bool sides_of(std::string_view product, product_side& left, product_side& right) {
+  std::string_view from = product.substr(product_of_subqueries.size() - 1);
+  int depth = 0;
+  std::size_t split = std::string_view::npos;
+  for (std::size_t k = 0; k < from.size() && split == std::string_view::npos; ++k) {
+    if (from[k] == '(') ++depth;
+    if (from[k] == ')') --depth;
+    if (depth == 0 && from[k] == ' ' && from.substr(k).starts_with(cross_join_word)) split = k;
   }
-  return query_columns(query, script, names);
+  if (split == std::string_view::npos) return false;
+  auto side = [](std::string_view text, product_side& s) {
+    std::size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+    s.name = text.substr(close + 1);
+    s.name = s.name.substr(std::min(s.name.find_first_not_of(' '), s.name.size()));
+    s.name = s.name.substr(0, s.name.find(' '));
+    s.query = text.substr(open + 1, close - open - 1);
+    s.query = s.query.substr(std::min(s.query.find_first_not_of(' '), s.query.size()));
+    return !s.name.empty();
+  };
+  return side(from.substr(0, split), left) && side(from.substr(split + cross_join_word.size()), right);
+}
+
+// Whether a list names a column twice, which no new name of the product's
+// can tell apart.
+bool repeats(const std::vector<std::string>& names) {
+  for (std::size_t k = 0; k < names.size(); ++k)
+    for (std::size_t j = 0; j < k; ++j)
+      if (same_name_but_case(names[j], names[k])) return true;
+  return false;
+}
+
+// With tables, in plain SQL, the select list of a product of subqueries
+// whose operands' columns are known, each operand's once, where they share
+// a name: every column, the right operand's of a name the left has renamed
+// (append_column). Nothing otherwise. A product selects * until it becomes
+// a derived table (rename_repeated_columns), as a statement may have
+// columns of one name.
+std::string product_columns(std::string_view product, sql_script& script, std::vector<std::string>& renamed) {
+  const sql_dialect& d = script.dialect;
+  product_side a, b;
+  std::vector<std::string> left_names, right_names;
+  if (!sides_of(product, a, b) || !query_columns(a.query, script, left_names) || repeats(left_names) ||
+      !query_columns(b.query, script, right_names) || repeats(right_names))
+    return {};
+  std::string list;
+  std::vector<std::string> names;
+  // A column renamed is named by its operand's alias, or by l or r.
+  std::string l = cat("l", d.alias_mark), r = cat("r", d.alias_mark);
+  std::string_view by_left = a.name == l ? "l" : a.name, by_right = b.name == r ? "r" : b.name;
+  for (const std::string& name : left_names) append_column(list, names, a.name, name, name, by_left, renamed, d);
+  for (const std::string& name : right_names) append_column(list, names, b.name, name, name, by_right, renamed, d);
+  return renamed.empty() ? std::string() : list;
 }
 
 }  // namespace
@@ -102,6 +149,10 @@ bool columns_of(const rel_expr& operand, std::string_view query, const sql_scrip
 bool query_columns(std::string_view query, const sql_script& script, std::vector<std::string>& names) {
   constexpr std::string_view select = "Select distinct ", from = " from ";
   if (!query.starts_with(select)) return false;
+  if (query.starts_with(product_of_subqueries)) {  // a product's *: its operands' columns
+    product_side a, b;
+    return sides_of(query, a, b) && query_columns(a.query, script, names) && query_columns(b.query, script, names);
+  }
   if (!query.starts_with(select_all)) {
     return for_each_item(parts_of(query).items, [&](std::string_view item) {
       names.emplace_back(item_of(item).name);
@@ -126,58 +177,6 @@ bool relation_columns(std::string_view item, const sql_script& script, std::vect
   return true;
 }
 
-// The name an operand gets as a FROM item (make_subquery), and its
-// columns where they are known.
-struct product_side {
-  std::string_view name;
-  bool known = false;
-};
-product_side side_of(const rel_expr& operand, bool is_rel, std::string_view fallback, const sql_script& script,
-                     std::vector<std::string>& names) {
-  if (is_rel && !operand.is_query) return {fallback, relation_columns(operand.text.view(), script, names)};
-  if (is_rel && in_brackets(operand)) {
-    std::string_view alias = alias_of(operand);
-    if (!alias.empty()) return {alias};
-    return {fallback, columns_of(operand, inner_query(operand.text.view()), script, names)};
-  }
-  return {fallback, columns_of(operand, operand.text.view(), script, names)};
-}
-
-// Whether a list names a column twice, which no new name of the product's
-// can tell apart.
-bool repeats(const std::vector<std::string>& names) {
-  for (std::size_t k = 0; k < names.size(); ++k)
-    for (std::size_t j = 0; j < k; ++j)
-      if (same_name_but_case(names[j], names[k])) return true;
-  return false;
-}
-
-// With tables, in plain SQL, the select list of a product whose operands'
-// columns are known, each operand's once: every column, the right
-// operand's of a name the left has renamed (append_column). Nothing
-// otherwise. The product selects * until it becomes a derived table
-// (rename_repeated_columns), as a statement may have columns of one name.
-std::string product_columns(const rel_expr& left, bool left_is_rel, const rel_expr& right, bool right_is_rel,
-                            sql_script& script) {
-  const sql_dialect& d = script.dialect;
-  std::string l = cat("l", d.alias_mark), r = cat("r", d.alias_mark);
-  std::vector<std::string> left_names, right_names;
-  product_side a = side_of(left, left_is_rel, l, script, left_names);
-  if (!a.known || repeats(left_names)) return {};
-  product_side b = side_of(right, right_is_rel, r, script, right_names);
-  if (!b.known || repeats(right_names)) return {};
-  std::string list;
-  std::vector<std::string> names, renamed;
-  // A column renamed is named by its operand's alias, or by l or r.
-  std::string_view by_left = a.name == l ? "l" : a.name, by_right = b.name == r ? "r" : b.name;
-  auto add = [&](std::string_view qualifier, const std::string& name, std::string_view by) {
-    append_column(list, names, qualifier, name, name, by, renamed, d);
-  };
-  for (const std::string& name : left_names) add(a.name, name, by_left);
-  for (const std::string& name : right_names) add(b.name, name, by_right);
-  return list;
-}
-
 void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel, sql_script& script) {
   const sql_dialect& d = script.dialect;
   rename_repeated_columns(out, script);
@@ -190,47 +189,14 @@ void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel
   if (right.kind == join_or_restriction && right.join_operands > 1) select_join_columns(right, script);
   mergefields(out, right);
   out.no_merge = true;
-  std::string columns = script.tables && d.plain_sql ? product_columns(out, left_is_rel, right, right_is_rel, script)
-                                                     : std::string();
   make_subquery(out, left_is_rel, "l", d);
   make_subquery(right, right_is_rel, "r", d);
   join_texts(out.text, right.text, " cross join ");
   out.text.prepend(product_of_subqueries.substr(0, product_of_subqueries.size() - 1));
-  out.select_list = std::move(columns);
   out.set_operator = {};
 }
 
 }  // namespace
-
-// A flattened product renames within its own select list (but for a
-// column it lists twice); one of subqueries takes the list product_columns
-// made for it, where it renames a column.
-void rename_repeated_columns(rel_expr& product, sql_script& script) {
-  const sql_dialect& d = script.dialect;
-  if (!script.tables || !d.plain_sql || product.select_list.empty()) return;
-  std::vector<std::string> names, renamed;
-  if (product.text_pending) {
-    std::string list;
-    for_each_item(product.select_list, [&](std::string_view item) {
-      select_item column = item_of(item);
-      std::string_view qualifier = column.expression.substr(0, column.expression.size() - fldonly(column.expression).size());
-      append_column(list, names, {}, item, column.name, qualifier.substr(0, qualifier.size() - 1), renamed, d);
-      return true;
-    });
-    if (renamed.empty()) return;
-    product.select_list = std::move(list);
-  } else {
-    if (!product.no_merge || !product.text.view().starts_with(product_of_subqueries)) return;
-    for_each_item(product.select_list, [&](std::string_view item) {
-      if (item.find(" AS ") != std::string_view::npos) renamed.push_back(as_written(item_of(item).name, d));
-      return true;
-    });
-    if (renamed.empty()) return;  // the list stays for a product of this one (columns_of)
-    product.text = cat("Select distinct ", product.select_list, product.text.view().substr(select_all.size()));
-    product.select_list.clear();
-  }
-  report_renamed_columns(script, "the product", renamed);
-}
 
 // setexpr : rel|setexpr TIMES rel|setexpr
 // Two projections of named relations flatten into one query, and so does a
@@ -246,6 +212,33 @@ void product_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_ex
   } else {
     generic(out, left == rel, operand, right == rel, script);
   }
+}
+
+// A flattened product renames within its own select list (but for a
+// column it lists twice); one of subqueries gets a select list
+// (product_columns) where its operands share a name.
+void rename_repeated_columns(rel_expr& product, sql_script& script) {
+  const sql_dialect& d = script.dialect;
+  if (!script.tables || !d.plain_sql) return;
+  std::vector<std::string> names, renamed;
+  if (product.text_pending) {
+    std::string list;
+    for_each_item(product.select_list, [&](std::string_view item) {
+      select_item column = item_of(item);
+      std::string_view qualifier = column.expression.substr(0, column.expression.size() - fldonly(column.expression).size());
+      append_column(list, names, {}, item, column.name, qualifier.substr(0, qualifier.size() - 1), renamed, d);
+      return true;
+    });
+    if (renamed.empty()) return;
+    product.select_list = std::move(list);
+  } else {
+    std::string_view text = product.text.view();
+    if (!product.no_merge || !text.starts_with(product_of_subqueries)) return;
+    std::string list = product_columns(text, script, renamed);
+    if (list.empty()) return;
+    product.text = cat("Select distinct ", list, text.substr(select_all.size()));
+  }
+  report_renamed_columns(script, "the product", renamed);
 }
 
 }  // namespace relsql

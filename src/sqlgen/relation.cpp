@@ -116,6 +116,8 @@ bool for_each_from_item(std::string_view list, Visit visit) {
 // table in it.
 std::size_t end_of_from_list(std::string_view rest) {
   constexpr std::string_view where = " WHERE ";
+  std::size_t first = rest.find(where);
+  if (rest.substr(0, first).find('(') == std::string_view::npos) return std::min(first, rest.size());
   int depth = 0;
   for (std::size_t k = 0; k < rest.size(); ++k) {
     if (rest[k] == '(') ++depth;
