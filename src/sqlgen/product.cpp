@@ -1,5 +1,7 @@
 // Cross product: TIMES, flattened into one query over "cross join" when both
-// sides are projections of named relations, generic subqueries otherwise.
+// sides are projections of named relations, generic subqueries otherwise;
+// with tables, a product of subqueries that becomes a derived table names
+// its columns, the later of two of one name renamed.
 #include "check/schema.h"
 #include "sqlgen/steps.h"
 
@@ -79,7 +81,7 @@ void make_subquery(rel_expr& operand, bool is_rel, std::string_view alias, const
   if (d.plain_sql) operand.text.append(" ", alias, d.alias_mark);
 }
 
-constexpr std::string_view product_of_subqueries = "Select distinct * from (", cross_join_word = " cross join ";
+constexpr std::string_view product_of_subqueries = "Select distinct * from (";
 
 bool relation_columns(std::string_view item, const sql_script& script, std::vector<std::string>& names);
 
@@ -96,7 +98,7 @@ bool sides_of(std::string_view product, product_side& left, product_side& right)
   for (std::size_t k = 0; k < from.size() && split == std::string_view::npos; ++k) {
     if (from[k] == '(') ++depth;
     if (from[k] == ')') --depth;
-    if (depth == 0 && from[k] == ' ' && from.substr(k).starts_with(cross_join_word)) split = k;
+    if (depth == 0 && from[k] == ' ' && from.substr(k).starts_with(cross_join)) split = k;
   }
   if (split == std::string_view::npos) return false;
   auto side = [](std::string_view text, product_side& s) {
@@ -109,7 +111,7 @@ bool sides_of(std::string_view product, product_side& left, product_side& right)
     s.query = s.query.substr(std::min(s.query.find_first_not_of(' '), s.query.size()));
     return !s.name.empty();
   };
-  return side(from.substr(0, split), left) && side(from.substr(split + cross_join_word.size()), right);
+  return side(from.substr(0, split), left) && side(from.substr(split + cross_join.size()), right);
 }
 
 // Whether a list names a column twice, which no new name of the product's
@@ -173,7 +175,8 @@ bool relation_columns(std::string_view item, const sql_script& script, std::vect
                                    ? script.tables->find(as_written(relation, script.dialect))
                                    : nullptr;
   if (!table) return false;
-  for (const schema::column& c : table->columns) append_declared_name(names.emplace_back(), c.name, c.quoted, script.dialect);
+  for (const schema::column& c : table->columns)
+    append_declared_name(names.emplace_back(), c.name, c.quoted, script.dialect);
   return true;
 }
 
@@ -225,7 +228,8 @@ void rename_repeated_columns(rel_expr& product, sql_script& script) {
     std::string list;
     for_each_item(product.select_list, [&](std::string_view item) {
       select_item column = item_of(item);
-      std::string_view qualifier = column.expression.substr(0, column.expression.size() - fldonly(column.expression).size());
+      std::string_view expression = column.expression;
+      std::string_view qualifier = expression.substr(0, expression.size() - fldonly(expression).size());
       append_column(list, names, {}, item, column.name, qualifier.substr(0, qualifier.size() - 1), renamed, d);
       return true;
     });

@@ -36,8 +36,8 @@ void brackets_of_set(rel_expr& out, rel_expr& inner, sql_script& script);
 // Appends an item of a select list ("A", "A AS X"), after its qualifier
 // and a dot unless that is empty, whose column is name; where a column
 // before it has the name (names holds theirs), its expression " AS " a new
-// one, renamed_by and the name as written, also put in renamed: H2 and MariaDB refuse a derived table with two
-// columns of one name.
+// one, renamed_by and the name as written, also put in renamed: H2 and
+// MariaDB refuse a derived table with two columns of one name.
 void append_column(std::string& list, std::vector<std::string>& names, std::string_view qualifier,
                    std::string_view item, std::string_view name, std::string_view renamed_by,
                    std::vector<std::string>& renamed, const sql_dialect& d);
@@ -74,8 +74,9 @@ void minus_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr
 // product.cpp: TIMES
 void product_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr& operand, sql_script& script);
 // The names of the columns of a query of relsql's, as written, where its
-// text tells them with the tables: a select list written out, or * of one
-// relation of the tables. Whether it does.
+// text tells them with the tables: a select list written out, * of one
+// relation of the tables, or * of a product of such queries. Whether it
+// does.
 bool query_columns(std::string_view query, const sql_script& script, std::vector<std::string>& names);
 // Where a product becomes a derived table (in brackets, an operand of
 // TIMES): with tables, in plain SQL, the later of two columns of one name
