@@ -182,14 +182,18 @@ bool relation_columns(std::string_view item, const sql_script& script, std::vect
 
 void generic(rel_expr& out, bool left_is_rel, rel_expr& right, bool right_is_rel, sql_script& script) {
   const sql_dialect& d = script.dialect;
-  rename_repeated_columns(out, script);
-  rename_repeated_columns(right, script);
+  // The operands become derived tables, which H2 and MariaDB refuse with
+  // two columns of one name; a restriction of one relation has its columns
+  // once.
+  bool names_columns = script.tables && d.plain_sql;
+  if (names_columns) {
+    rename_repeated_columns(out, script);
+    rename_repeated_columns(right, script);
+  }
   write_product_text(out);
   write_product_text(right);
-  // A join operand is a derived table, which H2 and MariaDB refuse with two
-  // columns of one name; a restriction of one relation has its columns once.
-  if (out.kind == join_or_restriction && out.join_operands > 1) select_join_columns(out, script);
-  if (right.kind == join_or_restriction && right.join_operands > 1) select_join_columns(right, script);
+  if (names_columns && out.kind == join_or_restriction && out.join_operands > 1) select_join_columns(out, script);
+  if (names_columns && right.kind == join_or_restriction && right.join_operands > 1) select_join_columns(right, script);
   mergefields(out, right);
   out.no_merge = true;
   make_subquery(out, left_is_rel, "l", d);

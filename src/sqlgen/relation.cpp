@@ -219,7 +219,7 @@ void forget_renamed_columns(sql_script& script) {
 // bracketed : LBR setexpr RBR
 void brackets_of_set(rel_expr& out, rel_expr& inner, sql_script& script) {
   take(out, inner);
-  rename_repeated_columns(out, script);
+  if (script.tables) rename_repeated_columns(out, script);
   out.kind = other;
   write_product_text(out);
   out.text.enclose("( ", " )");
