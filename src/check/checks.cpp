@@ -81,7 +81,7 @@ std::string_view type_name(schema::type t) { return t == schema::type::text ? "t
 
 class name_checks::checker {
  public:
-  checker(const schema& tables, Diagnostics& d) : tables_(tables), diagnostics_(d) {}
+  checker(const schema& tables, Diagnostics& d, bool plain_sql) : tables_(tables), diagnostics_(d), plain_sql_(plain_sql) {}
 
   std::string run(std::span<const tree_node> nodes, const statement_text& statement) {
     nodes_ = nodes;
@@ -175,7 +175,7 @@ class name_checks::checker {
           r.names_below.insert(r.names_below.end(), child(c).names_below.begin(), child(c).names_below.end());
         }
         if (n.op == tree_node::join) check_condition(n.detail, r);
-        if (n.op == tree_node::product && after_bracket(n)) check_unique_fields(n, r);
+        if (n.op == tree_node::product && after_bracket(n) && !plain_sql_) check_unique_fields(n, r);
         break;
       case tree_node::union_of:
       case tree_node::intersect_of:
@@ -241,7 +241,8 @@ class name_checks::checker {
   }
 
   // A product's fields of one name, in a derived table, are columns of one
-  // name, which H2 and MariaDB refuse.
+  // name, which H2 and MariaDB refuse. The plain dialects' SQL renames the
+  // later where it knows the columns, and says so.
   void check_unique_fields(const tree_node& n, const result& r) {
     for (std::size_t k = 0; k < r.fields.size(); ++k)
       for (std::size_t j = 0; j < k; ++j)
@@ -265,10 +266,14 @@ class name_checks::checker {
   // Whether a projection's SQL correlates its list with its operand as a
   // derived table (zt.F), whatever qualifies a field: it does for an operand
   // in brackets but a join or a REST ( ... ) WHERE, whose query the list
-  // takes over as it stands.
+  // takes over as it stands. Over those the plain dialects leave out a
+  // qualifier that names none of the query's FROM items: there too a field
+  // so qualified is the operand's.
   bool correlated(const tree_node& projection, const tree_node& operand) const {
     std::string_view before = text({projection.detail.end, operand.at.start});
-    if (before.find_first_of("([") == std::string_view::npos || operand.op == tree_node::join) return false;
+    if (before.find_first_of("([") == std::string_view::npos) return false;
+    if (plain_sql_) return true;
+    if (operand.op == tree_node::join) return false;
     std::string_view own = text(operand.at);
     return operand.op != tree_node::restriction || own.size() < 4 || !same_name_but_case(own.substr(0, 4), "REST");
   }
@@ -513,7 +518,9 @@ class name_checks::checker {
   // relsql divides by the fields its operands' lists name, as written
   // before any alias, whatever the tables have (the operands' nodes hold
   // the lists): the check follows them. Where the lists make no division,
-  // it reports why, in place of the translation, knowing the tables.
+  // it reports why, in place of the translation, knowing the tables. The
+  // plain dialects write a division of no common field (the dividend's
+  // rows), which the default script leaves incomplete.
   void division(const tree_node& n, result& dividend, const result& divisor, result& r) {
     const tree_node &left = nodes_[n.children[0]], &right = nodes_[n.children[1]];
     const std::vector<std::string> &named = left.fields, &by = right.fields;
@@ -534,7 +541,9 @@ class name_checks::checker {
             lists);
       return;
     }
-    if (common == 0 || common == named.size()) {
+    if (common == 0 && plain_sql_) {  // every dividend row meets every divisor row
+      warning(right.at.start, "no field of the dividend is in the divisor, so the quotient is the dividend's rows; " + lists);
+    } else if (common == 0 || common == named.size()) {
       error(right.at.start, (common == 0 ? "no field of the dividend is in the divisor"
                                          : "every field of the dividend is in the divisor"),
             lists);
@@ -544,7 +553,7 @@ class name_checks::checker {
       warning(n.at.start, "DIVIDEBY compares its operands' fields by their names before the aliases: it divides (" +
                               listed(named) + ") by (" + listed(by) + ")");
     for (const std::string& f : by)
-      if (!has(named, f)) {
+      if (common != 0 && !has(named, f)) {
         warning(right.at.start, "the divisor's field " + f + " is no field of the dividend (" + listed(named) +
                                     "): the division pairs the divisor's rows with the dividend's by the other fields "
                                     "and counts them with " + f);
@@ -594,6 +603,7 @@ class name_checks::checker {
 
   const schema& tables_;
   Diagnostics& diagnostics_;
+  bool plain_sql_;
   // The statement being checked, the message of its first error and the
   // results of its nodes, which keep their buffers for the next one.
   std::span<const tree_node> nodes_;
@@ -606,8 +616,8 @@ class name_checks::checker {
   std::deque<std::string> labels_;  // of unnamed operands, which fields point to
 };
 
-name_checks::name_checks(const schema& tables, Diagnostics& diagnostics)
-    : checker_(std::make_unique<checker>(tables, diagnostics)) {}
+name_checks::name_checks(const schema& tables, Diagnostics& diagnostics, bool plain_sql)
+    : checker_(std::make_unique<checker>(tables, diagnostics, plain_sql)) {}
 name_checks::~name_checks() = default;
 
 std::string name_checks::check(std::span<const tree_node> nodes, const statement_text& statement) {

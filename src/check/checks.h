@@ -39,7 +39,9 @@ struct statement_text {
 // The checks of one statement after another against a schema.
 class name_checks {
  public:
-  name_checks(const schema& tables, Diagnostics& diagnostics);
+  // plain_sql: the SQL checked is a plain dialect's, which writes some
+  // statements the default script cannot (see the checker).
+  name_checks(const schema& tables, Diagnostics& diagnostics, bool plain_sql);
   ~name_checks();
   // Reports what the statement gets wrong about the schema; returns the
   // message of the first error, or nothing when there was none.

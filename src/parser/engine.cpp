@@ -639,7 +639,7 @@ std::string Parser::expected_words(int state) const {
 }
 
 void Parser::check_against(const schema& tables) {
-  checks_.emplace(tables, diagnostics_);
+  checks_.emplace(tables, diagnostics_, script_.dialect.plain_sql);
   Input& in = scanner_.yyin;
   statement_.start = [&in] { return in.statement_start(); };
   statement_.line_at = [&in](std::uint64_t offset) { return in.line_at(offset); };

@@ -66,7 +66,7 @@ setexpr      : rel UNION rel                  { STEP(union_of, union_of, rel, re
              ;
 bracketed    : bracketed IDENT                { STEP(brackets_aliased, alias, $2, script) }
              | LBR rel RBR                    { STEP(brackets_of_rel, inner, $2, script) }
-             | LBR setexpr RBR                { STEP(brackets_of_set, inner, $2) }
+             | LBR setexpr RBR                { STEP(brackets_of_set, inner, $2, script) }
              | LBR proj_spec RBR              { STEP(brackets_of_field_list, none, $2, script) }
              ;
 proj_spec    : LBR field_list RBR_COLON       { STEP(projection_list, none, $2) }

@@ -105,7 +105,7 @@
   { STEP(brackets_of_rel, inner, v2, script) },
 
 /* rule 36: bracketed: LBR setexpr RBR */
-  { STEP(brackets_of_set, inner, v2) },
+  { STEP(brackets_of_set, inner, v2, script) },
 
 /* rule 37: bracketed: LBR proj_spec RBR */
   { STEP(brackets_of_field_list, none, v2, script) },
