@@ -75,6 +75,10 @@ std::string on_one_line(std::string_view text) {
   return line;
 }
 
+// Whether a word is a comparison's operator (=, <>, <, <=, >, >=): its first
+// character tells, looked at directly, as every name of a condition asks.
+bool is_comparison_operator(std::string_view w) { return !w.empty() && (w[0] == '=' || w[0] == '<' || w[0] == '>'); }
+
 std::string_view type_name(schema::type t) { return t == schema::type::text ? "text" : "a number"; }
 
 }  // namespace
@@ -416,7 +420,7 @@ class name_checks::checker {
       if (lexical::is_number(w.text)) {
         number_named_as_field(w, r);
       } else {
-        compared_with_ = k > 0 && words[k - 1].text.find_first_of("=<>") == 0;
+        compared_with_ = k > 0 && is_comparison_operator(words[k - 1].text);
         fields[k] = resolve(w, r, restricted);
         compared_with_ = false;
       }

@@ -6,9 +6,16 @@
 
 namespace relsql {
 
+// A loop for each way of comparing: every relation of every statement is
+// looked up, and the one asked once spares a test per table.
 const schema::table* schema::find(std::string_view name) const {
-  for (const table& t : tables)
-    if (table_names_by_case ? t.name == name : same_name_but_case(t.name, name)) return &t;
+  if (table_names_by_case) {
+    for (const table& t : tables)
+      if (t.name == name) return &t;
+  } else {
+    for (const table& t : tables)
+      if (same_name_but_case(t.name, name)) return &t;
+  }
   return nullptr;
 }
 
