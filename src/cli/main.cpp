@@ -87,11 +87,13 @@ long option may be shortened while it stays unambiguous):
                   grade each ANSWERS file against the statements of the file
                   REFERENCE: answer k answers reference statement k, or the
                   one whose label it has (/* 3: ... */, /* Q3 */); each is
-                  run on every --run=SOURCE (one at least) and on random
+                  run on every --run=SOURCE (one at least; a server's URL in
+                  its dialect, or --dialect's) and on random SQLite
                   databases with the first SOURCE's tables, and compared as
                   a set of rows; a wrong one is shown with a small database
-                  on which it differs. --format=table (the default), json or
-                  gradescope (a Gradescope results.json, for one ANSWERS file)
+                  on which it differs, an SQL script for SQLite.
+                  --format=table (the default), json or gradescope (a
+                  Gradescope results.json, for one ANSWERS file)
   --random=N      with --grade: N random databases (default 20, 0 for none)
   --seed=S        with --grade: the random databases' seed (default 1)
   -c, --command=STATEMENTS
