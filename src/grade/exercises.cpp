@@ -113,7 +113,7 @@ std::string first_error(const statement_value& s) {
 // Reads every statement of the file but the empty ones (";" alone, or
 // comments at the end), in order, once in each dialect (the statements are
 // the same in each): each(statement, its SQL in each dialect), where the
-// statement is the first dialect's, or the first that fails to translate.
+// statement is the first dialect's, or the first in which it gives no SQL.
 template <class Each>
 bool each_statement(const std::string& path, const schema& tables, const std::vector<std::string>& dialects,
                     std::string& error, Each each) {
@@ -130,9 +130,10 @@ bool each_statement(const std::string& path, const schema& tables, const std::ve
       if (!s.failed && s.sql.empty() && (trimmed(s.ra) == ";" || trimmed(s.ra).empty())) continue;
       if (d == 0) read.push_back(s), sql.emplace_back();
       if (n >= read.size()) break;
-      if (s.failed && !read[n].failed) read[n] = s;
+      if (s.sql.empty() && !read[n].sql.empty()) read[n] = s;  // it fails, or gives no query, in this dialect
       sql[n++].push_back(s.sql);
     }
+    for (; n < read.size(); ++n) sql[n].emplace_back();
     if (d > 0) continue;
     error = file_error;
     while (!error.empty() && error.back() == '\n') error.pop_back();
