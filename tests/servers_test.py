@@ -10,9 +10,11 @@ went wrong and what to do; a statement the server refuses fails at its place
 and the next ones run; a lost connection is made again for the next
 statement; a million rows stream in bounded memory; Ctrl-C and --timeout stop
 a query on the server; --schema=URL reads the catalog and matches names as
-the server does; the shell (on a pseudo-terminal) asks for a password,
-names the database in its prompt and switches with .connect. No password
-ever shows in what relsql writes, nor in its history.
+the server does; --grade with the URL as a SOURCE gives the statuses it
+gives on SQLite, its random databases made from the catalog; the shell (on
+a pseudo-terminal) asks for a password, names the database in its prompt and
+switches with .connect. No password ever shows in what relsql writes, nor in
+its history.
 """
 
 import json
@@ -421,6 +423,98 @@ def missing_library(server, kind, library, package):
           ran.stderr)
 
 
+# ---- grading -----------------------------------------------------------------
+
+GRADE = HERE / "grade"
+GRADED = ["right.ra", "labelled.ra", "wrong.ra", "broken.ra", "rules.ra"]
+
+
+def load_school(server, kind):
+    """The database school: the suppliers tables alone, for --grade, whose
+    random databases take the shape of every table of the SOURCE."""
+    if kind == "postgresql":
+        server.execute("CREATE DATABASE school OWNER reader")
+        server.use("school")
+    else:
+        server.execute("CREATE DATABASE school")
+        server.execute("GRANT SELECT ON school.* TO reader@'127.0.0.1'")
+        server.db.select_db("school")
+    for statement in engines.statements(SETUP[0].read_text()):
+        server.execute(server.form(statement))
+    if kind == "postgresql":
+        server.execute("GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader")
+        server.use("shop")
+    else:
+        server.db.select_db("shop")
+
+
+def graded(*args):
+    """--grade's JSON report: (file, exercise) to (status, database, message,
+    counterexample)."""
+    ran = relsql(f"--grade={GRADE / 'reference.ra'}", "--format=json", *args, *(str(GRADE / f) for f in GRADED))
+    report = {}
+    for line in ran.out.splitlines():
+        r = json.loads(line)
+        report[(Path(r["file"]).name, r["exercise"])] = (r["status"], r["database"] or "", r["message"] or "",
+                                                         r["counterexample"] or "")
+    return ran, report
+
+
+def grading(server, kind):
+    """--grade with the server's URL as a SOURCE gives each answer the status
+    it has on the SQLite SOURCE of the same data: right, wrong on the data
+    (on the server), right only by luck (on a random database made from the
+    server's catalog), broken; in the URL's dialect or --dialect's."""
+    url = server.url(database="school")
+    shown = url.replace(PASSWORD, "***")
+    _, on_sqlite = graded(f"--run={SETUP[0]}")
+    ran, on_server = graded(f"--run={url}")
+    statuses = {k: v[0] for k, v in on_server.items()}
+    wrong_on_data, right_by_luck = (on_server.get(("wrong.ra", n), ("",) * 4) for n in (1, 2))
+    check(f"{kind}: --grade on a URL gives the statuses it gives on SQLite",
+          ran.status == 1 and len(on_sqlite) == 30 and statuses == {k: v[0] for k, v in on_sqlite.items()}
+          and statuses[("right.ra", 1)] == "correct" and statuses[("broken.ra", 2)] == "error", str(ran))
+    check(f"{kind}: an answer wrong on the data is found wrong on the server, its URL masked",
+          wrong_on_data[:2] == ("wrong", shown) and f"on {shown}: 2 rows missing" in wrong_on_data[2], str(wrong_on_data))
+    check(f"{kind}: an answer right by luck is found wrong on a database made from the server's catalog",
+          right_by_luck[0] == "wrong" and right_by_luck[1].startswith("random database "), str(right_by_luck))
+    ran, report = graded(f"--run={url}", "--random=0")
+    check(f"{kind}: without random databases the answer right by luck passes on the server",
+          report.get(("wrong.ra", 2), ("",))[0] == "correct", str(ran))
+    script = WORK / f"counterexample-{kind}.sql"
+    script.write_text(wrong_on_data[3])
+    reference, answer = (relsql(f"--run={script}", "--format=json", "-c", text).out
+                         for text in ("(S#, SNAME): REST(S) WHERE CITY = 'London';",
+                                      "(S#, SNAME): REST(S) WHERE CITY = 'Paris';"))
+    check(f"{kind}: the counterexample of an answer wrong on the server runs on SQLite and shows it wrong there",
+          '"rows"' in reference and '"rows"' in answer and rows_of_json(reference) != rows_of_json(answer)
+          and "INSERT INTO" in wrong_on_data[3], wrong_on_data[3] + reference + answer)
+    ran = relsql(f"--grade={GRADE / 'reference.ra'}", f"--run={url}", "--random=0", "--timeout=0.2",
+                 str(GRADE / "slow.ra"))
+    check(f"{kind}: --timeout stops an answer on the server",
+          f"exercise 2: error: on {shown}: stopped after the time limit of 0.2 s (--timeout)" in ran.out, str(ran))
+    # Answers right only where the primary key of S and the foreign key of
+    # SP hold: the random databases made from the catalog keep both.
+    (WORK / "keys.ra").write_text("(S#): S;\n(S#): SP;\n")
+    (WORK / "keys_answers.ra").write_text(
+        "(S#): S MINUS (A.S#): (S A JOIN S B WHERE A.S# = B.S# AND A.SNAME <> B.SNAME);\n"
+        "(SP.S#): SP JOIN S WHERE SP.S# = S.S#;\n")
+    ran = relsql(f"--grade={WORK / 'keys.ra'}", f"--run={url}", "--random=50", str(WORK / "keys_answers.ra"))
+    check(f"{kind}: the random databases keep the server's primary and foreign keys",
+          ran.status == 0 and "2 of 2 correct" in ran.out, str(ran))
+    other = "mysql" if kind == "postgresql" else "postgresql"
+    ran = relsql(f"--grade={GRADE / 'reference.ra'}", f"--run={url}", f"--dialect={other}", str(GRADE / "right.ra"))
+    check(f"{kind}: --grade with --dialect={other} runs the reference in {other} on the server, which refuses it",
+          ran.status == 2 and ran.out == "" and f"fails on {shown}: {kind}: " in ran.err
+          and ("syntax error" in ran.err or "error in your SQL syntax" in ran.err), str(ran))
+    if kind == "postgresql":
+        ran, report = graded(f"--run={url}", "--dialect=standard")
+        check("postgresql: --grade with --dialect=standard gives the statuses of SQLite",
+              {k: v[0] for k, v in report.items()} == statuses, str(ran))
+    ran = relsql(f"--grade={GRADE / 'reference.ra'}", f"--run={url}", "--dialect=oracle", str(GRADE / "right.ra"))
+    check(f"{kind}: --grade on a URL takes no oracle script", ran.status == 2 and "oracle" in ran.err, str(ran))
+
+
 # ---- at a terminal -----------------------------------------------------------
 
 class Terminal:
@@ -538,6 +632,8 @@ def main():
         with servers_fixture.Postgres() as pg, servers_fixture.Maria() as my:
             load_setup(pg)
             load_setup(my)
+            for server, kind in [(pg, "postgresql"), (my, "mariadb")]:
+                load_school(server, kind)
             servers = [(pg, "postgresql"), (my, "mariadb")]
             for server, kind in servers:
                 if kind in only:
@@ -562,6 +658,7 @@ def main():
                     dialect_choice(server, kind)
                     stops_on_server(server, kind)
                     bounded_memory(server, kind)
+                    grading(server, kind)
             if only == {"postgresql", "mariadb"}:
                 shell(pg, my)
     finally:

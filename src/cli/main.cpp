@@ -87,11 +87,13 @@ long option may be shortened while it stays unambiguous):
                   grade each ANSWERS file against the statements of the file
                   REFERENCE: answer k answers reference statement k, or the
                   one whose label it has (/* 3: ... */, /* Q3 */); each is
-                  run on every --run=SOURCE (one at least) and on random
+                  run on every --run=SOURCE (one at least; a server's URL in
+                  its dialect, or --dialect's) and on random SQLite
                   databases with the first SOURCE's tables, and compared as
                   a set of rows; a wrong one is shown with a small database
-                  on which it differs. --format=table (the default), json or
-                  gradescope (a Gradescope results.json, for one ANSWERS file)
+                  on which it differs, an SQL script for SQLite.
+                  --format=table (the default), json or gradescope (a
+                  Gradescope results.json, for one ANSWERS file)
   --random=N      with --grade: N random databases (default 20, 0 for none)
   --seed=S        with --grade: the random databases' seed (default 1)
   -c, --command=STATEMENTS
@@ -410,8 +412,19 @@ int grade(relsql::grade::grade_request& request, bool dialect_given, const relsq
   if (request.sources.empty()) return usage_error(diagnostics, "--grade needs a database to run on: --run=SOURCE");
   if (request.answers.empty()) return usage_error(diagnostics, "--grade needs the ANSWERS files to grade");
   if (command) return usage_error(diagnostics, "--grade reads ANSWERS files, not -c");
-  if (dialect_given && dialect != relsql::find_dialect("sqlite"))
-    return usage_error(diagnostics, "--grade runs the statements on SQLite; it takes no other --dialect");
+  // --dialect as for --run: a server takes any but oracle's script, SQLite
+  // only its own.
+  if (dialect_given && dialect != relsql::find_dialect("sqlite")) {
+    if (dialect == &relsql::default_dialect())
+      return usage_error(diagnostics, "--grade writes plain SQL; the oracle script is for a client");
+    for (const std::string& source : request.sources)
+      if (relsql::kind_of_source(source) == relsql::server_kind::none)
+        return usage_error(diagnostics, "--grade runs the statements on " + source +
+                                            " in sqlite; --dialect=" + std::string(dialect->name) +
+                                            " is for a server's URL only");
+    request.dialect = dialect->name;
+  }
+  request.ask_password = isatty(STDIN_FILENO) == 1;
   if (format_name == "json") request.format = relsql::grade::grade_format::json;
   else if (format_name == "gradescope") request.format = relsql::grade::grade_format::gradescope;
   else if (!format_name.empty() && format_name != "table")

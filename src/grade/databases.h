@@ -2,7 +2,9 @@
 // contents as an SQL script, and the random databases made in the shape of
 // the first SOURCE: its tables, types, keys and NOT NULLs, with few values
 // per column, taken from that SOURCE's own, so that joins, divisions and a
-// restriction's constants find rows.
+// restriction's constants find rows. A server's tables are read from its
+// catalog and made in SQLite, where its random databases and
+// counterexamples are.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,12 @@ bool rows_of(Database& db, const std::string& sql, row_set& rows, std::string& e
 // A name as SQL writes it: in double quotes unless it is a plain word.
 std::string sql_name(const std::string& name);
 
+// The tables of the database and their CREATE TABLE statements; for a
+// server, those of its current schema (PostgreSQL: as the search_path shows
+// them) or database, written for SQLite from its catalog: the columns and
+// their types, NOT NULL, primary keys, UNIQUE, and the foreign keys among
+// them, the tables a foreign key refers to first. A server's views are left
+// out: their definitions are in its own SQL.
 bool shape_of(Database& db, database_shape& shape, std::string& error);
 bool pools_of(Database& db, const database_shape& shape, value_pools& pools, std::string& error);
 // The database as a script that makes it again: CREATE TABLE, an INSERT a

@@ -111,16 +111,36 @@ std::string first_error(const statement_value& s) {
 }
 
 // Reads every statement of the file but the empty ones (";" alone, or
-// comments at the end), in order.
+// comments at the end), in order, once in each dialect (the statements are
+// the same in each): each(statement, its SQL in each dialect), where the
+// statement is the first dialect's, or the first in which it gives no SQL.
 template <class Each>
-bool each_statement(const std::string& path, const schema& tables, std::string& error, Each each) {
+bool each_statement(const std::string& path, const schema& tables, const std::vector<std::string>& dialects,
+                    std::string& error, Each each) {
+  std::vector<statement_value> read;
+  std::vector<std::vector<std::string>> sql;  // a statement's in each dialect
+  std::vector<translator> translators;        // kept while their statements' reports are read
+  translators.reserve(dialects.size());
   std::string file_error;
-  translator statements = translator::of_files({path}, answer_options(tables, file_error));
-  for (statement_value s; statements.next(s);)
-    if (s.failed || !s.sql.empty() || (trimmed(s.ra) != ";" && !trimmed(s.ra).empty())) each(s);
-  error = file_error;
-  while (!error.empty() && error.back() == '\n') error.pop_back();
-  return !statements.failed_files();
+  for (std::size_t d = 0; d < dialects.size(); ++d) {
+    translator& statements =
+        translators.emplace_back(translator::of_files({path}, answer_options(tables, dialects[d], file_error)));
+    std::size_t n = 0;
+    for (statement_value s; statements.next(s);) {
+      if (!s.failed && s.sql.empty() && (trimmed(s.ra) == ";" || trimmed(s.ra).empty())) continue;
+      if (d == 0) read.push_back(s), sql.emplace_back();
+      if (n >= read.size()) break;
+      if (s.sql.empty() && !read[n].sql.empty()) read[n] = s;  // it fails, or gives no query, in this dialect
+      sql[n++].push_back(s.sql);
+    }
+    for (; n < read.size(); ++n) sql[n].emplace_back();
+    if (d > 0) continue;
+    error = file_error;
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    if (statements.failed_files()) return false;
+  }
+  for (std::size_t n = 0; n < read.size(); ++n) each(read[n], std::move(sql[n]));
+  return true;
 }
 
 }  // namespace
@@ -155,18 +175,18 @@ statement_label label_of(std::string_view comments) {
   return l;
 }
 
-translation_options answer_options(const schema& tables, std::string& file_error) {
-  return {.dialect = "sqlite",
+translation_options answer_options(const schema& tables, const std::string& dialect, std::string& file_error) {
+  return {.dialect = dialect,
           .file_error = [&file_error](std::string_view line) { file_error += line; },
           .tables = &tables};
 }
 
-bool read_reference(const std::string& path, const schema& tables, std::vector<exercise>& exercises,
-                    std::string& error) {
+bool read_reference(const std::string& path, const schema& tables, const std::vector<std::string>& dialects,
+                    std::vector<exercise>& exercises, std::string& error) {
   std::string failures;
-  bool read = each_statement(path, tables, error, [&](const statement_value& s) {
+  bool read = each_statement(path, tables, dialects, error, [&](const statement_value& s, std::vector<std::string> sql) {
     if (s.sql.empty()) failures += first_error(s) + "\n";
-    exercises.push_back({label_of(s.comments), s.ra, s.sql});
+    exercises.push_back({label_of(s.comments), s.ra, std::move(sql)});
   });
   if (!read) return false;
   error = failures;
@@ -175,18 +195,19 @@ bool read_reference(const std::string& path, const schema& tables, std::vector<e
   return error.empty();
 }
 
-bool read_answers(const std::string& path, const schema& tables, const std::vector<exercise>& exercises,
-                  std::vector<std::optional<answer>>& answers, std::string& error) {
+bool read_answers(const std::string& path, const schema& tables, const std::vector<std::string>& dialects,
+                  const std::vector<exercise>& exercises, std::vector<std::optional<answer>>& answers,
+                  std::string& error) {
   answers.assign(exercises.size(), std::nullopt);
   std::size_t place = 0;
-  return each_statement(path, tables, error, [&](const statement_value& s) {
+  return each_statement(path, tables, dialects, error, [&](const statement_value& s, std::vector<std::string> sql) {
     std::string key = label_of(s.comments).key;
     auto labelled = std::find_if(exercises.begin(), exercises.end(),
                                  [&key](const exercise& e) { return !key.empty() && e.label.key == key; });
     std::size_t k = labelled != exercises.end() ? static_cast<std::size_t>(labelled - exercises.begin()) : place;
     ++place;
     if (k >= answers.size() || answers[k]) return;
-    answer a{s.ra, s.sql, s.sql.empty() ? first_error(s) : "", {}};
+    answer a{s.ra, std::move(sql), s.sql.empty() ? first_error(s) : "", {}};
     for (const tree_node& n : s.tree.nodes) a.operators.push_back(n.op);
     answers[k] = std::move(a);
   });

@@ -33,34 +33,41 @@ struct statement_label {
 };
 statement_label label_of(std::string_view comments);
 
+// The statements are translated in each dialect of a list: sql[k] is the
+// SQL of dialects[k].
 struct exercise {
   statement_label label;
-  std::string ra, sql;  // the reference's statement and its SQL
+  std::string ra;                // the reference's statement
+  std::vector<std::string> sql;  // its SQL in each dialect
 };
 
-// An answer as translated: its SQL, or the lines of its first error.
+// An answer as translated: its SQL in each dialect, or the lines of its
+// first error in any.
 struct answer {
-  std::string ra, sql;
+  std::string ra;
+  std::vector<std::string> sql;
   std::string error;
   std::vector<tree_node::kind> operators;  // the kinds of its tree's nodes
 };
 
-// How a reference or an answer file is translated: for SQLite, its names
-// checked against the first SOURCE's tables. (A notation for the answers,
-// once relsql has more than one, is a setting of these options.)
-translation_options answer_options(const schema& tables, std::string& file_error);
+// How a reference or an answer file is translated: for the dialect, its
+// names checked against the first SOURCE's tables. (A notation for the
+// answers, once relsql has more than one, is a setting of these options.)
+translation_options answer_options(const schema& tables, const std::string& dialect, std::string& file_error);
 
-// The reference's statements that are queries; false with the lines saying
-// why when a statement fails or the file cannot be read.
-bool read_reference(const std::string& path, const schema& tables, std::vector<exercise>& exercises,
-                    std::string& error);
+// The reference's statements that are queries, in each of the dialects;
+// false with the lines saying why when a statement fails in one or the file
+// cannot be read.
+bool read_reference(const std::string& path, const schema& tables, const std::vector<std::string>& dialects,
+                    std::vector<exercise>& exercises, std::string& error);
 
 // The answers of one file, an entry per exercise (none where it has no
 // answer): by label where an answer's label names an exercise, else by
 // its place among the file's statements; the first for an exercise counts.
 // False with the reason when the file cannot be read.
-bool read_answers(const std::string& path, const schema& tables, const std::vector<exercise>& exercises,
-                  std::vector<std::optional<answer>>& answers, std::string& error);
+bool read_answers(const std::string& path, const schema& tables, const std::vector<std::string>& dialects,
+                  const std::vector<exercise>& exercises, std::vector<std::optional<answer>>& answers,
+                  std::string& error);
 
 // The first rule the answer breaks, as a message; empty when it keeps all.
 std::string broken_rule(const exercise& e, const answer& a);

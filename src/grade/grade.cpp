@@ -11,6 +11,7 @@
 #include "grade/exercises.h"
 #include "grade/rows.h"
 #include "grade/verdicts.h"
+#include "run/server.h"
 
 namespace relsql::grade {
 
@@ -18,11 +19,13 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-// A database the answers run on, its shape and the reference's answers on it.
+// A database the answers run on, its shape, the dialect they are written in
+// for it (its place in the grader's list) and the reference's answers on it.
 struct graded_database {
-  std::string name;
+  std::string name;  // a server's URL without its password
   std::unique_ptr<Database> db;
   database_shape shape;
+  std::size_t dialect = 0;
   std::vector<row_set> expected;  // an entry per exercise
 };
 
@@ -45,21 +48,24 @@ class Grader {
   // reference, the random databases and the reference's answers on each;
   // false with the lines saying why.
   bool prepare(std::string& error) {
+    server_settings settings{.timeout_seconds = request_.timeout, .ask_password = request_.ask_password};
     for (const std::string& source : request_.sources)
-      if (!add_database(source, Database::open(source, error), error)) return false;
-    if (!databases_[0].db->tables(tables_, error)) return fail(request_.sources[0] + ": error: " + error, error);
-    if (!read_reference(request_.reference, tables_, exercises_, error)) return false;
+      if (!add_database(masked(source), Database::open(source, error, settings), dialect_for(source), error))
+        return false;
+    const std::string& first = databases_[0].name;
+    if (!databases_[0].db->tables(tables_, error)) return fail(first + ": error: " + error, error);
+    if (!read_reference(request_.reference, tables_, dialects_, exercises_, error)) return false;
     value_pools pools;
-    if (!pools_of(*databases_[0].db, databases_[0].shape, pools, error))
-      return fail(request_.sources[0] + ": error: " + error, error);
+    if (!pools_of(*databases_[0].db, databases_[0].shape, pools, error)) return fail(first + ": error: " + error, error);
     for (int n = 1; n <= request_.random; ++n) {
       std::string name = "random database " + std::to_string(n) + " of --seed=" + std::to_string(request_.seed);
-      if (!add_database(name, random_database(databases_[0].shape, pools, request_.seed, n, error), error)) return false;
+      if (!add_database(name, random_database(databases_[0].shape, pools, request_.seed, n, error), 0, error))
+        return false;
     }
     for (graded_database& d : databases_)
       for (std::size_t k = 0; k < exercises_.size(); ++k) {
         row_set rows;
-        if (!run(*d.db, exercises_[k].sql, rows, error))
+        if (!run(*d.db, exercises_[k].sql[d.dialect], rows, error))
           return fail("relsql: " + request_.reference + ": the reference's exercise " + std::to_string(k + 1) +
                           " fails on " + d.name + ": " + error,
                       error);
@@ -75,7 +81,7 @@ class Grader {
     std::vector<std::optional<answer>> answers;
     std::string error;
     std::vector<verdict> verdicts(exercises_.size());
-    if (!read_answers(path, tables_, exercises_, answers, error)) {
+    if (!read_answers(path, tables_, dialects_, exercises_, answers, error)) {
       for (verdict& v : verdicts) v = {.status = verdict::error, .message = error};
       return verdicts;
     }
@@ -91,14 +97,25 @@ class Grader {
     return false;
   }
 
-  bool add_database(const std::string& name, std::unique_ptr<Database> db, std::string& error) {
+  // The place in dialects_ of the dialect the statements are written in for
+  // SOURCE: --dialect's for a server when it is given, else the SOURCE's own.
+  std::size_t dialect_for(const std::string& source) {
+    server_kind kind = kind_of_source(source);
+    std::string dialect(kind != server_kind::none && !request_.dialect.empty() ? request_.dialect : dialect_of(kind));
+    auto found = std::find(dialects_.begin(), dialects_.end(), dialect);
+    if (found != dialects_.end()) return static_cast<std::size_t>(found - dialects_.begin());
+    dialects_.push_back(dialect);
+    return dialects_.size() - 1;
+  }
+
+  bool add_database(const std::string& name, std::unique_ptr<Database> db, std::size_t dialect, std::string& error) {
     if (!db) {
       if (!error.starts_with("relsql:") && !error.starts_with(name)) error = "relsql: " + name + ": " + error;
       while (!error.empty() && error.back() == '\n') error.pop_back();
       return false;
     }
     db->stop_at(deadline_);
-    graded_database d{name, std::move(db), {}, {}};
+    graded_database d{name, std::move(db), {}, dialect, {}};
     if (!shape_of(*d.db, d.shape, error)) return fail(name + ": error: " + error, error);
     databases_.push_back(std::move(d));
     return true;
@@ -112,7 +129,7 @@ class Grader {
                                      : clock::time_point::max();
     bool ran = rows_of(db, sql, rows, error);
     if (!ran) error = clock::now() >= deadline_ ? "stopped after the time limit of " + counted_seconds() + " (--timeout)"
-                                                : "sqlite: " + error;
+                                                : std::string(db.engine()) + ": " + error;
     deadline_ = clock::time_point::max();
     return ran;
   }
@@ -131,14 +148,14 @@ class Grader {
     for (graded_database& d : databases_) {
       row_set rows;
       std::string error;
-      if (!run(*d.db, a.sql, rows, error))
+      if (!run(*d.db, a.sql[d.dialect], rows, error))
         return {.status = verdict::error, .message = "on " + d.name + ": " + error, .database = d.name};
       difference diff = compare(d.expected[k], rows);
       if (!diff.differs) continue;
       verdict v{.status = verdict::wrong, .database = d.name};
       v.message = "on " + d.name + ": " + (diff.message.empty() ? rows_wrong(diff) : diff.message);
       if (!rule.empty()) v.message += "; and it " + rule;
-      if (diff.message.empty()) v.counterexample = counterexample(d, e.sql, a.sql);
+      if (diff.message.empty()) v.counterexample = counterexample(d, e.sql[0], a.sql[0]);
       v.missing_rows = std::move(diff.missing);
       v.extra_rows = std::move(diff.extra);
       return v;
@@ -199,17 +216,21 @@ class Grader {
     }
   }
 
-  // A copy of d made smaller while the answers still differ on it, until
-  // no single row can go: first whole tables, then in each table (the
-  // tables made last first: they refer to the others) blocks of rows, then
-  // single rows, until a round deletes nothing. The script that makes it,
-  // with the difference in comments.
+  // A copy of d in SQLite made smaller while the answers (in the sqlite
+  // dialect) still differ on it, until no single row can go: first whole
+  // tables, then in each table (the tables made last first: they refer to
+  // the others) blocks of rows, then single rows, until a round deletes
+  // nothing. The script that makes it, with the difference in comments;
+  // none when the copy of a server's database does not show the difference
+  // (the engines differ in what the two answers rely on).
   std::string counterexample(const graded_database& d, const std::string& expected, const std::string& answer) {
     std::string script, error;
     if (!script_of(*d.db, d.shape, script, error)) return "";
     std::unique_ptr<Database> copy = copy_of(script, error);
     if (!copy) return "";
     copy->stop_at(deadline_);
+    std::optional<difference> differs = difference_on(*copy, expected, answer);
+    if (!differs || !differs->differs) return "";
     const std::vector<table_definition>& tables = d.shape.tables;
     for (auto t = tables.rbegin(); t != tables.rend(); ++t)
       delete_if_still_wrong(*copy, "DELETE FROM " + sql_name(t->name), expected, answer);
@@ -230,6 +251,9 @@ class Grader {
   std::vector<graded_database> databases_;
   schema tables_;
   std::vector<exercise> exercises_;
+  // The dialects the statements are translated in: sqlite's first, for
+  // SQLite's SOURCEs, the random databases and the counterexamples.
+  std::vector<std::string> dialects_{"sqlite"};
   // Of the statement running, read by the databases' progress handlers.
   clock::time_point deadline_ = clock::time_point::max();
 };

@@ -16,12 +16,19 @@ enum class grade_format { table, json, gradescope };
 
 struct grade_request {
   std::string reference;
-  std::vector<std::string> sources;  // --run; the first gives the random databases their shape
+  // --run: SQLite's SOURCEs and servers' URLs; the first gives the random
+  // databases their shape
+  std::vector<std::string> sources;
+  // The dialect the answers are written in for a server (--dialect); empty
+  // for each server's own. SQLite's SOURCEs and the random databases take
+  // sqlite's.
+  std::string dialect;
   std::vector<std::string> answers;  // the answer files, each read on its own
   int random = 20;                   // random databases, after the SOURCEs
   std::uint64_t seed = 1;
   grade_format format = grade_format::table;
   double timeout = 10;  // seconds a statement may run
+  bool ask_password = false;  // at the terminal, for a server that wants one
 };
 
 // Grades every answer file; the report goes to out, fatal errors to

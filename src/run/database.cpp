@@ -194,6 +194,7 @@ void Database::stop_when(const volatile int& flag) {
 }
 
 void Database::stop_at(const std::chrono::steady_clock::time_point& deadline) {
+  if (server_) return;  // a server keeps the time limit it was given on connecting
   api->sqlite3_progress_handler(
       db_, 1000,
       [](void* d) -> int {

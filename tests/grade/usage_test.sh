@@ -20,8 +20,11 @@ expect "without --run" 2 "" "relsql: --grade needs a database to run on: --run=S
   -- "$relsql" --grade=reference.ra right.ra
 expect "without ANSWERS" 2 "" "relsql: --grade needs the ANSWERS files to grade$try" -- "$relsql" "${grade[@]}"
 expect "with -c" 2 "" "relsql: --grade reads ANSWERS files, not -c$try" -- "$relsql" "${grade[@]}" -c "S;" right.ra
-expect "another dialect" 2 "" "relsql: --grade runs the statements on SQLite; it takes no other --dialect$try" \
+expect "the oracle script" 2 "" "relsql: --grade writes plain SQL; the oracle script is for a client$try" \
   -- "$relsql" "${grade[@]}" --dialect=oracle right.ra
+expect "another dialect for an SQLite SOURCE" 2 "" \
+  "relsql: --grade runs the statements on suppliers.sql in sqlite; --dialect=postgresql is for a server's URL only$try" \
+  -- "$relsql" "${grade[@]}" --dialect=postgresql right.ra
 expect "the sqlite dialect" 0 "$all_right" "" -- "$relsql" "${grade[@]}" --dialect=sqlite right.ra
 expect "a format of --run" 2 "" "relsql: --grade shows its report as table, json or gradescope$try" \
   -- "$relsql" "${grade[@]}" --format=csv right.ra
@@ -41,6 +44,10 @@ expect "--timeout of less than no time" 2 "" "relsql: option '--timeout' needs a
   -- "$relsql" "${grade[@]}" --timeout=-1 right.ra
 expect "a SOURCE that is not there" 2 "" "relsql: none.sql: No such file or directory" \
   -- "$relsql" --grade=reference.ra --run=none.sql right.ra
+expect "a server's URL that nothing answers, its password masked" 2 "" \
+  "mariadb://ann:***@127.0.0.1:1/x: error: Can't connect to server on '127.0.0.1' (115)
+mariadb://ann:***@127.0.0.1:1/x: note: no server answers at 127.0.0.1 port 1: is it running there? (the URL's HOST:PORT or ?socket=, MYSQL_HOST, MYSQL_TCP_PORT, ~/.my.cnf)" \
+  -- "$relsql" --grade=reference.ra --run=mariadb://ann:Secret9@127.0.0.1:1/x right.ra
 expect "a reference that is not there" 2 "" "relsql: none.ra: No such file or directory" \
   -- "$relsql" --grade=none.ra --run=suppliers.sql right.ra
 expect "a reference that fails" 2 "" "broken.ra:1:28: error: S has no field TOWN; fields: S#, SNAME, STATUS, CITY
