@@ -202,7 +202,9 @@ def interrupt_at_terminal(work, slow):
         seen = read_until(fd, b'relsql> ')
         check('terminal, output in a file: the prompt is on standard error', seen.endswith(b'relsql> '), seen)
 
-        os.write(fd, b'garbage')
+        # Typed once the editor reads, so that its echo is the editor's own:
+        # the line is then the editor's when Ctrl-C comes.
+        press(fd, b'garbage')
         read_until(fd, b'garbage')
         press(fd, b'\x03')
         seen = read_until(fd, b'relsql> ')
