@@ -148,13 +148,15 @@ Exit status:
   SOURCE or the REFERENCE failed
 )";
 
-int usage_error(relsql::Output& diagnostics, std::string_view what, std::string_view detail = {}) {
+int usage_error(relsql::Output& diagnostics, std::string_view what) {
   diagnostics.write("relsql: ");
   diagnostics.write(what);
-  diagnostics.write(detail);
   diagnostics.write("\nTry 'relsql --help' for more information.\n");
   return 2;
 }
+
+// The names --format takes outside --grade: the script's, then --run's.
+std::string format_names() { return "sql " + relsql::result_format_names(" ", " "); }
 
 // The long options; the codes of those without a short form lie above any
 // character.
@@ -174,43 +176,45 @@ constexpr ::option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// An option that is none, or the abbreviation of several.
-int unrecognized(std::string_view option, relsql::Output& diagnostics) {
+// The usage error of an option that is none, or the abbreviation of
+// several.
+std::string unrecognized(std::string_view option) {
   if (option.starts_with("--")) {
     std::string_view name = option.substr(2, option.find('=') - 2);
     std::string matches;
     for (const ::option* o = long_options; o->name; ++o)
       if (!name.empty() && std::string_view(o->name).starts_with(name)) matches.append(" '--").append(o->name).append("'");
     if (matches.find(' ', 1) != std::string::npos)
-      return usage_error(diagnostics, std::string("option '").append(option).append("' is ambiguous; possibilities:"),
-                         matches);
+      return std::string("option '").append(option).append("' is ambiguous; possibilities:").append(matches);
   }
-  return usage_error(diagnostics, std::string("unrecognized option '").append(option).append("'"));
+  return std::string("unrecognized option '").append(option).append("'");
 }
 
 // An option's SOURCE that is another option, as in --run -c 'S;', where
-// getopt took -c for the SOURCE: unless a file has that name, a usage
-// error; nothing when there is none.
-std::optional<int> option_as_source(std::string_view option, std::string_view value, relsql::Output& diagnostics) {
+// getopt took -c for the SOURCE: unless a file has that name, false with
+// the usage error in err.
+bool source_of_option(std::string_view option, std::string_view value, std::string* err) {
   struct stat file;
-  if (!value.starts_with('-') || value == "-" || ::stat(std::string(value).c_str(), &file) == 0) return std::nullopt;
-  return usage_error(diagnostics, std::string("option '").append(option).append("' needs a SOURCE before '"),
-                     std::string(value).append("'"));
+  if (!value.starts_with('-') || value == "-" || ::stat(std::string(value).c_str(), &file) == 0) return true;
+  *err = std::string("option '").append(option).append("' needs a SOURCE before '").append(value).append("'");
+  return false;
 }
 
-int missing_value(int option, relsql::Output& diagnostics) {
+// The usage error of an option whose value is missing at the end of the
+// command line.
+std::string missing_value(int option) {
   switch (option) {
-    case dialect_option: return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
-    case run_option: return usage_error(diagnostics, "option '--run' needs a SOURCE");
-    case schema_option: return usage_error(diagnostics, "option '--schema' needs a SOURCE");
-    case error_limit_option: return usage_error(diagnostics, "option '--error-limit' needs a number");
-    case color_option: return usage_error(diagnostics, "option '--color' needs auto, always or never");
-    case timeout_option: return usage_error(diagnostics, "option '--timeout' needs a number of SECONDS");
-    case 'c': return usage_error(diagnostics, "option '-c' needs the STATEMENTS");
-    case grade_option: return usage_error(diagnostics, "option '--grade' needs a REFERENCE");
-    case random_option: return usage_error(diagnostics, "option '--random' needs a number");
-    case seed_option: return usage_error(diagnostics, "option '--seed' needs a number");
-    default: return usage_error(diagnostics, "option '--format' needs a FORMAT: sql table csv json");
+    case dialect_option: return "option '--dialect' needs a NAME: " + relsql::dialect_names();
+    case run_option: return "option '--run' needs a SOURCE";
+    case schema_option: return "option '--schema' needs a SOURCE";
+    case error_limit_option: return "option '--error-limit' needs a number";
+    case color_option: return "option '--color' needs auto, always or never";
+    case timeout_option: return "option '--timeout' needs a number of SECONDS";
+    case 'c': return "option '-c' needs the STATEMENTS";
+    case grade_option: return "option '--grade' needs a REFERENCE";
+    case random_option: return "option '--random' needs a number";
+    case seed_option: return "option '--seed' needs a number";
+    default: return "option '--format' needs a FORMAT: " + format_names();
   }
 }
 
@@ -397,214 +401,258 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
   return relsql::run(statements, out, diagnostics, *db, request);
 }
 
-// A whole number in value, or a usage error naming the option.
+// A whole number in value, or false with a usage error naming the option.
 template <class Number>
-bool number_option(std::string_view option, std::string_view value, Number& n, relsql::Output& diagnostics) {
+bool parse_number(std::string_view option, std::string_view value, Number& n, std::string* err) {
   auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), n);
   if (!value.empty() && problem == std::errc() && end == value.data() + value.size() && n >= 0) return true;
-  usage_error(diagnostics, std::string("option '--").append(option).append("' needs a number, not '").append(value).append("'"));
+  *err = std::string("option '--").append(option).append("' needs a number, not '").append(value).append("'");
   return false;
 }
 
+// A number of seconds in value, or false with a usage error.
+bool parse_timeout(std::string_view value, double& seconds, std::string* err) {
+  auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (!value.empty() && problem == std::errc() && end == value.data() + value.size() && seconds >= 0 &&
+      std::isfinite(seconds))
+    return true;
+  *err = std::string("option '--timeout' needs a number of SECONDS, not '").append(value).append("'");
+  return false;
+}
+
+// What the command line asks for, each option read once: the dialect
+// already looked up, the format by name and as --run's results.
+struct options {
+  enum action { work, help, version } action = work;
+  const relsql::sql_dialect* dialect = &relsql::default_dialect();
+  bool dialect_given = false;
+  std::optional<std::string> source, schema_source;  // of --run and --schema
+  std::string format_name;
+  std::optional<relsql::result_format> format;  // of --run's results
+  std::optional<std::string> command;           // the statements of -c
+  std::string_view color = "auto";
+  std::optional<std::string> reference;  // of --grade
+  relsql::grade::grade_request grading;
+  bool random_data_given = false;  // --random or --seed
+  double timeout_seconds = 10;
+  int error_limit = 20;
+  bool quiet = false, strict = false;
+  std::vector<std::string> files;
+};
+
+// One option with its value into o; false with the usage error in err.
+bool parse_option(int option, std::string_view value, const char* word, options& o, std::string* err) {
+  switch (option) {
+    case dialect_option:
+      o.dialect_given = true;
+      o.dialect = relsql::find_dialect(value);
+      if (value.empty()) *err = "option '--dialect' needs a NAME: " + relsql::dialect_names();
+      else if (!o.dialect)
+        *err = std::string("unknown dialect '").append(value).append("'; the dialects are: ") + relsql::dialect_names();
+      return o.dialect != nullptr;
+    case schema_option:
+      if (value.empty()) *err = "option '--schema' needs a SOURCE";
+      if (value.empty() || !source_of_option("--schema", value, err)) return false;
+      o.schema_source = value;
+      return true;
+    case run_option:
+      if (value.empty()) *err = "option '--run' needs a SOURCE";
+      if (value.empty() || !source_of_option("--run", value, err)) return false;
+      o.source = value;
+      o.grading.sources.emplace_back(value);
+      return true;
+    case grade_option:
+      if (value.empty()) *err = "option '--grade' needs a REFERENCE";
+      o.reference = value;
+      return !value.empty();
+    case random_option: o.random_data_given = true; return parse_number("random", value, o.grading.random, err);
+    case seed_option: o.random_data_given = true; return parse_number("seed", value, o.grading.seed, err);
+    case format_option:
+      o.format = relsql::find_format(value);
+      o.format_name = value;
+      if (!o.format && value != "sql" && value != "gradescope") {
+        *err = std::string("unknown format '").append(value).append("'; the formats are: ") + format_names();
+        return false;
+      }
+      return true;
+    case error_limit_option: return parse_number("error-limit", value, o.error_limit, err);
+    case timeout_option:
+      if (!parse_timeout(value, o.timeout_seconds, err)) return false;
+      o.grading.timeout = o.timeout_seconds;
+      return true;
+    case color_option:
+      if (value != "auto" && value != "always" && value != "never") {
+        *err = std::string("option '--color' takes auto, always or never, not '").append(value).append("'");
+        return false;
+      }
+      o.color = value;
+      return true;
+    case 'c':  // several are read in order, a line each
+      o.command = o.command ? *o.command + "\n" + std::string(value) : std::string(value);
+      return true;
+    case 'q': o.quiet = true; return true;
+    case strict_option: o.strict = true; return true;
+    case 'h': o.action = options::help; return true;
+    case version_option: o.action = options::version; return true;
+    case ':':  // the value is missing at the end of the command line
+      *err = missing_value(optopt);
+      return false;
+    default:
+      if (optopt != 0) *err = std::string("invalid option -- '").append(1, static_cast<char>(optopt)).append("'");
+      else *err = unrecognized(word);
+      return false;
+  }
+}
+
+// The command line into o, up to --help or --version; false with the usage
+// error in err. GNU conventions: a value as the rest of the option or as
+// the next word, long options abbreviated as long as that is unambiguous,
+// options and FILEs in any order, and "--" before FILEs that look like
+// options.
+bool parse_options(int argc, char** argv, options& o, std::string* err) {
+  opterr = 0;
+  for (int option; (option = getopt_long(argc, argv, ":qhc:", long_options, nullptr)) != -1;) {
+    if (!parse_option(option, optarg ? optarg : "", argv[optind - 1], o, err)) return false;
+    if (o.action != options::work) return true;
+  }
+  for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[i]);
+  return true;
+}
+
+// Colour at a terminal, unless NO_COLOR is set and not empty.
+bool colour_for(std::string_view color) {
+  const char* no_color = std::getenv("NO_COLOR");
+  return color == "always" || (color == "auto" && isatty(STDERR_FILENO) == 1 && !(no_color && *no_color));
+}
+
 // --grade: the options that go with it, then the grading.
-int grade(relsql::grade::grade_request& request, bool dialect_given, const relsql::sql_dialect* dialect,
-          std::string_view format_name, bool command, relsql::Output& out, relsql::Output& diagnostics) {
+int grade(options& o, relsql::Output& out, relsql::Output& diagnostics) {
+  relsql::grade::grade_request& request = o.grading;
+  request.reference = *o.reference;
+  request.answers = o.files;
   if (request.sources.empty()) return usage_error(diagnostics, "--grade needs a database to run on: --run=SOURCE");
   if (request.answers.empty()) return usage_error(diagnostics, "--grade needs the ANSWERS files to grade");
-  if (command) return usage_error(diagnostics, "--grade reads ANSWERS files, not -c");
+  if (o.command) return usage_error(diagnostics, "--grade reads ANSWERS files, not -c");
   // --dialect as for --run: a server takes any but oracle's script, SQLite
   // only its own.
-  if (dialect_given && dialect != relsql::find_dialect("sqlite")) {
-    if (dialect == &relsql::default_dialect())
+  if (o.dialect_given && o.dialect != relsql::find_dialect("sqlite")) {
+    if (o.dialect == &relsql::default_dialect())
       return usage_error(diagnostics, "--grade writes plain SQL; the oracle script is for a client");
     for (const std::string& source : request.sources)
       if (relsql::kind_of_source(source) == relsql::server_kind::none)
         return usage_error(diagnostics, "--grade runs the statements on " + source +
-                                            " in sqlite; --dialect=" + std::string(dialect->name) +
+                                            " in sqlite; --dialect=" + std::string(o.dialect->name) +
                                             " is for a server's URL only");
-    request.dialect = dialect->name;
+    request.dialect = o.dialect->name;
   }
   request.ask_password = isatty(STDIN_FILENO) == 1;
-  if (format_name == "json") request.format = relsql::grade::grade_format::json;
-  else if (format_name == "gradescope") request.format = relsql::grade::grade_format::gradescope;
-  else if (!format_name.empty() && format_name != "table")
+  if (o.format_name == "json") request.format = relsql::grade::grade_format::json;
+  else if (o.format_name == "gradescope") request.format = relsql::grade::grade_format::gradescope;
+  else if (!o.format_name.empty() && o.format_name != "table")
     return usage_error(diagnostics, "--grade shows its report as table, json or gradescope");
   if (request.format == relsql::grade::grade_format::gradescope && request.answers.size() != 1)
     return usage_error(diagnostics, "--format=gradescope grades one ANSWERS file");
   return relsql::grade::grade(request, out, diagnostics);
 }
 
-int main(int argc, char** argv) {
-  relsql::Output sql(STDOUT_FILENO);
-  relsql::Output diagnostics(STDERR_FILENO);
-  diagnostics.tie(sql);
-  std::vector<std::string> files;
-  relsql::translation how;
-  how.diagnostics_at_once = diagnostics_at_once();
-  bool dialect_given = false;
-  std::optional<std::string_view> source, schema_source;  // of --run and --schema
-  std::optional<relsql::result_format> format;  // of --run's results
-  std::string_view format_name;
-  std::optional<std::string> command;  // the statements of -c
-  std::string_view color = "auto";
-  std::optional<std::string> reference;  // of --grade
-  relsql::grade::grade_request grading;
-  bool random_data_given = false;  // --random or --seed
-  run_setup setup;  // of --run
-  // GNU conventions: a value as the rest of the option or as the next word,
-  // long options abbreviated as long as that is unambiguous, options and
-  // FILEs in any order, and "--" before FILEs that look like options.
-  opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, ":qhc:", long_options, nullptr)) != -1;) {
-    std::string_view value = optarg ? optarg : "";
-    switch (option) {
-      case dialect_option:
-        if (value.empty()) return usage_error(diagnostics, "option '--dialect' needs a NAME: ", relsql::dialect_names());
-        how.dialect = relsql::find_dialect(value);
-        dialect_given = true;
-        if (!how.dialect)
-          return usage_error(diagnostics, std::string("unknown dialect '").append(value).append("'; the dialects are: "),
-                             relsql::dialect_names());
-        break;
-      case schema_option:
-        if (value.empty()) return usage_error(diagnostics, "option '--schema' needs a SOURCE");
-        if (auto status = option_as_source("--schema", value, diagnostics)) return *status;
-        schema_source = value;
-        break;
-      case run_option:
-        if (value.empty()) return usage_error(diagnostics, "option '--run' needs a SOURCE");
-        if (auto status = option_as_source("--run", value, diagnostics)) return *status;
-        source = value;
-        grading.sources.emplace_back(value);
-        break;
-      case grade_option:
-        if (value.empty()) return usage_error(diagnostics, "option '--grade' needs a REFERENCE");
-        reference = value;
-        break;
-      case random_option:
-        if (!number_option("random", value, grading.random, diagnostics)) return 2;
-        random_data_given = true;
-        break;
-      case seed_option:
-        if (!number_option("seed", value, grading.seed, diagnostics)) return 2;
-        random_data_given = true;
-        break;
-      case format_option: {
-        auto found = relsql::find_format(value);
-        if (!found && value != "sql" && value != "gradescope")
-          return usage_error(diagnostics,
-                             std::string("unknown format '").append(value).append("'; the formats are: sql table csv json"));
-        format_name = value;
-        format = found;
-        break;
-      }
-      case error_limit_option: {
-        auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), how.error_limit);
-        if (value.empty() || problem != std::errc() || end != value.data() + value.size() || how.error_limit < 0)
-          return usage_error(diagnostics, std::string("option '--error-limit' needs a number, not '").append(value).append("'"));
-        break;
-      }
-      case timeout_option: {
-        auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), setup.server.timeout_seconds);
-        if (value.empty() || problem != std::errc() || end != value.data() + value.size() ||
-            !(setup.server.timeout_seconds >= 0 && std::isfinite(setup.server.timeout_seconds)))
-          return usage_error(diagnostics, std::string("option '--timeout' needs a number of SECONDS, not '").append(value).append("'"));
-        grading.timeout = setup.server.timeout_seconds;
-        break;
-      }
-      case color_option:
-        if (value != "auto" && value != "always" && value != "never")
-          return usage_error(diagnostics, std::string("option '--color' takes auto, always or never, not '").append(value).append("'"));
-        color = value;
-        break;
-      case 'c':  // several are read in order, a line each
-        command = command ? *command + "\n" + std::string(value) : std::string(value);
-        break;
-      case 'q': how.quiet = true; break;
-      case strict_option: how.strict = true; break;
-      case 'h':
-        sql.write(usage);
-        return 0;
-      case version_option:
-        sql.write("relsql " RELSQL_VERSION "\n");
-        return 0;
-      case ':':  // the value is missing at the end of the command line
-        return missing_value(optopt, diagnostics);
-      default:
-        if (optopt != 0)
-          return usage_error(diagnostics, std::string("invalid option -- '").append(1, static_cast<char>(optopt)).append("'"));
-        return unrecognized(argv[optind - 1], diagnostics);
-    }
+// --run: SQLite runs its own dialect only; a server takes any dialect but
+// oracle's script, its own by default.
+int run_with(options& o, run_setup& setup, const relsql::translation& how, relsql::Output& out,
+             relsql::Output& diagnostics) {
+  bool server = relsql::kind_of_source(*o.source) != relsql::server_kind::none;
+  if (!server && o.dialect_given && how.dialect != relsql::find_dialect("sqlite"))
+    return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
+  if (server && o.dialect_given && how.dialect == &relsql::default_dialect())
+    return usage_error(diagnostics, "--run=URL writes plain SQL; the oracle script is for a client");
+  if (o.format_name == "sql")
+    return usage_error(diagnostics, "--run shows its results as " + relsql::result_format_names(", ", " or "));
+  setup.dialect = o.dialect_given ? how.dialect : nullptr;
+  setup.tables = how.tables;
+  return run(*o.source, o.files, o.command, setup, out, diagnostics,
+             {.format = o.format.value_or(relsql::result_format::table),
+              .quiet = how.quiet,
+              .colour = how.colour,
+              .error_limit = how.error_limit});
+}
+
+// --format=json: an object per statement.
+int translate_to_json(options& o, const relsql::translation& how, relsql::Output& out, relsql::Output& diagnostics) {
+  relsql::translation_options options{.dialect = how.dialect->name,
+                                      .file_error = file_error_to(diagnostics),
+                                      .tables = how.tables,
+                                      .show_source = true,
+                                      .colour = how.colour,
+                                      .error_limit = how.error_limit};
+  relsql::translator statements =
+      o.command         ? relsql::translator::of_text(*o.command, options, std::string(command_name))
+      : o.files.empty() ? relsql::translator::of_descriptor(STDIN_FILENO, options)
+                        : relsql::translator::of_files(std::move(o.files), options);
+  int status = relsql::translate_json(statements, out, diagnostics, how);
+  return status == 0 && statements.failed_files() ? 1 : status;
+}
+
+// The script, of -c's statements, standard input or the FILEs.
+int translate_to_script(options& o, const relsql::translation& how, relsql::Output& out, relsql::Output& diagnostics) {
+  if (o.command) {
+    relsql::Input in(*o.command, command_name);
+    return relsql::translate(in, out, diagnostics, how);
   }
-  for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);
-  // Colour at a terminal, unless NO_COLOR is set and not empty.
-  const char* no_color = std::getenv("NO_COLOR");
-  how.colour = color == "always" || (color == "auto" && isatty(STDERR_FILENO) == 1 && !(no_color && *no_color));
-  if (reference) {
-    grading.reference = *reference;
-    grading.answers = files;
-    return grade(grading, dialect_given, how.dialect, format_name, command.has_value(), sql, diagnostics);
+  if (o.files.empty()) {
+    relsql::Input in(STDIN_FILENO);
+    return relsql::translate(in, out, diagnostics, how);
   }
-  if (format_name == "gradescope") return usage_error(diagnostics, "--format=gradescope goes with --grade");
-  if (random_data_given) return usage_error(diagnostics, "--random and --seed go with --grade");
-  if (command && !files.empty()) return usage_error(diagnostics, "-c takes the statements in place of FILEs");
+  relsql::Input in(std::move(o.files), file_error_to(diagnostics));
+  int status = relsql::translate(in, out, diagnostics, how);
+  return status == 0 && in.failed_files() ? 1 : status;
+}
+
+// What the options ask for: help, the version, grading, running, or
+// translating into JSON or the script.
+int dispatch(options& o, relsql::Output& out, relsql::Output& diagnostics) {
+  if (o.action == options::help) {
+    out.write(usage);
+    return 0;
+  }
+  if (o.action == options::version) {
+    out.write("relsql " RELSQL_VERSION "\n");
+    return 0;
+  }
+  if (o.reference) return grade(o, out, diagnostics);
+  if (o.format_name == "gradescope") return usage_error(diagnostics, "--format=gradescope goes with --grade");
+  if (o.random_data_given) return usage_error(diagnostics, "--random and --seed go with --grade");
+  if (o.command && !o.files.empty()) return usage_error(diagnostics, "-c takes the statements in place of FILEs");
+  relsql::translation how{.dialect = o.dialect,
+                          .quiet = o.quiet,
+                          .strict = o.strict,
+                          .diagnostics_at_once = diagnostics_at_once(),
+                          .error_limit = o.error_limit,
+                          .colour = colour_for(o.color)};
   // The tables to check against, read before anything is translated.
   relsql::schema tables;
   std::unique_ptr<relsql::Database> schema_db;
-  setup.server.ask_password = isatty(STDIN_FILENO) == 1;
-  if (schema_source) {
-    schema_db = open_database(std::string(*schema_source), tables, diagnostics, setup.server);
+  run_setup setup{.server = {.timeout_seconds = o.timeout_seconds, .ask_password = isatty(STDIN_FILENO) == 1}};
+  if (o.schema_source) {
+    schema_db = open_database(*o.schema_source, tables, diagnostics, setup.server);
     if (!schema_db) return 2;
     how.tables = &tables;
     // A server's tables are checked in its dialect, unless --dialect or
     // --run says another.
-    if (relsql::server_kind kind = relsql::kind_of_source(*schema_source);
-        kind != relsql::server_kind::none && !dialect_given && !source)
+    if (relsql::server_kind kind = relsql::kind_of_source(*o.schema_source);
+        kind != relsql::server_kind::none && !o.dialect_given && !o.source)
       how.dialect = relsql::find_dialect(relsql::dialect_of(kind));
   }
-  if (source) {
-    // SQLite runs its own dialect only; a server takes any dialect but
-    // oracle's script, its own by default.
-    bool server = relsql::kind_of_source(*source) != relsql::server_kind::none;
-    if (!server && dialect_given && how.dialect != relsql::find_dialect("sqlite"))
-      return usage_error(diagnostics, "--run translates for sqlite; it takes no other --dialect");
-    if (server && dialect_given && how.dialect == &relsql::default_dialect())
-      return usage_error(diagnostics, "--run=URL writes plain SQL; the oracle script is for a client");
-    if (format_name == "sql") return usage_error(diagnostics, "--run shows its results as table, csv or json");
-    setup.dialect = dialect_given ? how.dialect : nullptr;
-    setup.tables = how.tables;
-    return run(std::string(*source), files, command, setup, sql, diagnostics,
-               {.format = format.value_or(relsql::result_format::table),
-                .quiet = how.quiet,
-                .colour = how.colour,
-                .error_limit = how.error_limit});
-  }
-  bool json = format == relsql::result_format::json;
-  if (format && !json)
-    return usage_error(diagnostics, std::string("--format=").append(format_name).append(" goes with --run"));
-  if (json) {
-    relsql::translation_options options{.dialect = how.dialect->name,
-                                        .file_error = file_error_to(diagnostics),
-                                        .tables = how.tables,
-                                        .show_source = true,
-                                        .colour = how.colour,
-                                        .error_limit = how.error_limit};
-    relsql::translator statements =
-        command         ? relsql::translator::of_text(*command, options, std::string(command_name))
-        : files.empty() ? relsql::translator::of_descriptor(STDIN_FILENO, options)
-                        : relsql::translator::of_files(std::move(files), options);
-    int status = relsql::translate_json(statements, sql, diagnostics, how);
-    return status == 0 && statements.failed_files() ? 1 : status;
-  }
-  if (command) {
-    relsql::Input in(*command, command_name);
-    return relsql::translate(in, sql, diagnostics, how);
-  }
-  if (files.empty()) {
-    relsql::Input in(STDIN_FILENO);
-    return relsql::translate(in, sql, diagnostics, how);
-  }
-  relsql::Input in(std::move(files), file_error_to(diagnostics));
-  int status = relsql::translate(in, sql, diagnostics, how);
-  return status == 0 && in.failed_files() ? 1 : status;
+  if (o.source) return run_with(o, setup, how, out, diagnostics);
+  bool json = o.format == relsql::result_format::json;
+  if (o.format && !json) return usage_error(diagnostics, "--format=" + o.format_name + " goes with --run");
+  return json ? translate_to_json(o, how, out, diagnostics) : translate_to_script(o, how, out, diagnostics);
+}
+
+int main(int argc, char** argv) {
+  relsql::Output out(STDOUT_FILENO);
+  relsql::Output diagnostics(STDERR_FILENO);
+  diagnostics.tie(out);
+  options o;
+  std::string err;
+  if (!parse_options(argc, argv, o, &err)) return usage_error(diagnostics, err);
+  return dispatch(o, out, diagnostics);
 }

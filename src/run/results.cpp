@@ -12,11 +12,24 @@
 
 namespace relsql {
 
+namespace {
+
+// The formats' names, in the order of result_format.
+constexpr std::string_view format_names[] = {"table", "csv", "json"};
+
+}  // namespace
+
 std::optional<result_format> find_format(std::string_view name) {
-  if (name == "table") return result_format::table;
-  if (name == "csv") return result_format::csv;
-  if (name == "json") return result_format::json;
+  for (std::size_t i = 0; i < std::size(format_names); ++i)
+    if (format_names[i] == name) return static_cast<result_format>(i);
   return std::nullopt;
+}
+
+std::string result_format_names(std::string_view between, std::string_view before_last) {
+  std::string names;
+  for (std::size_t i = 0; i < std::size(format_names); ++i)
+    names.append(i == 0 ? "" : i + 1 == std::size(format_names) ? before_last : between).append(format_names[i]);
+  return names;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "output/output.h"
@@ -15,6 +16,9 @@ namespace relsql {
 
 enum class result_format { table, csv, json };
 std::optional<result_format> find_format(std::string_view name);
+// The formats' names in order, between and before_last between them: ", "
+// and " or " give "table, csv or json".
+std::string result_format_names(std::string_view between, std::string_view before_last);
 
 // For each statement: statement(), then for a query that runs columns() and
 // the rows, then end() with the error that stopped it, or with none.

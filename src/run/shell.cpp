@@ -54,7 +54,7 @@ LineEditor::command_outcome dot_commands::run(std::string_view line) {
     if (auto format = find_format(rest))
       settings_.mode = *format;
     else
-      error("the modes are table, csv and json");
+      error("the modes are " + result_format_names(", ", " and "));
   } else if (command == ".nullvalue") {
     settings_.null_text = rest;
   } else if (command == ".read" && !at_prompt_) {
