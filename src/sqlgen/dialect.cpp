@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include "check/schema.h"
 #include "sqlgen/sql_text.h"
 #include "text/lexical.h"
 

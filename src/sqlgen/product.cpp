@@ -2,8 +2,8 @@
 // sides are projections of named relations, generic subqueries otherwise;
 // with tables, a product of subqueries that becomes a derived table names
 // its columns, the later of two of one name renamed.
-#include "check/schema.h"
 #include "sqlgen/steps.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

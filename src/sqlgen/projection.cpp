@@ -2,9 +2,9 @@
 // restriction, a bracketed expression or a join.
 #include <optional>
 
-#include "check/schema.h"
 #include "report/messages.h"
 #include "sqlgen/steps.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

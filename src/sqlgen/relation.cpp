@@ -1,8 +1,8 @@
 // Relation references, aliases and brackets.
 #include <algorithm>
 
-#include "check/schema.h"
 #include "sqlgen/steps.h"
+#include "text/lexical.h"
 
 namespace relsql {
 

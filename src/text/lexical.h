@@ -1,11 +1,12 @@
 // The lexical classes of the statement language: blanks, the characters of
-// names, letters and digits, the length of a UTF-8 character, and where
-// comments and statements end. The scanner, the hints, the reports, the
-// checks, the dialects' quoting and the line editor read them here, so that
-// they agree. text/ is the ground floor, which every layer may include;
+// names, letters and digits, the length of a UTF-8 character, where
+// comments and statements end, and names compared without case. The
+// scanner, the hints, the reports, the checks, the SQL steps and the line
+// editor read them here, so that they agree. text/ is the ground floor, which every layer may include;
 // this header includes none of relsql's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -117,3 +118,17 @@ struct statement_progress {
 };
 
 }  // namespace relsql::lexical
+
+namespace relsql {
+
+// Whether two names are the same but for the case of their letters, as the
+// engines compare names written without quotes. Always inline, even where
+// the compiler finds the caller large: the checks compare a name with every
+// field in scope, and most pairs differ in length.
+[[gnu::always_inline]] inline bool same_name_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return x == y || lexical::upper_case(x) == lexical::upper_case(y); });
+}
+
+}  // namespace relsql
