@@ -3,6 +3,7 @@
 #include "check/database_tables.h"
 
 #include "run/libraries.h"
+#include "text/lexical.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,10 +99,8 @@ constexpr std::string_view what_source_is = "SOURCE is an SQL script (NAME.sql) 
 // (an editor on Windows may write .SQL).
 bool is_script(std::string_view source) {
   constexpr std::string_view extension = ".sql";
-  if (source.size() < extension.size()) return false;
-  std::string_view end = source.substr(source.size() - extension.size());
-  return std::equal(end.begin(), end.end(), extension.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return source.size() >= extension.size() &&
+         same_name_but_case(source.substr(source.size() - extension.size()), extension);
 }
 
 // Why SOURCE cannot be opened, said of the file (a missing one, a
