@@ -67,18 +67,77 @@ struct input_span {
   std::uint64_t start = 0, end = 0;
 };
 
+// A value a condition compares: a field by its name as written, with its
+// qualifier if it has one ("S.S#"), a number as written ("-1.5"), or a
+// quoted text without its quotes ("New York"): field, number, quoted.
+struct tree_value {
+  enum kind { field, number, quoted };
+  kind what = field;
+  std::string text;
+  input_span at;
+};
+
+// A condition in prefix order: an `all` (AND), `any` (OR) or `negation`
+// (NOT) term is followed by its `parts` operands, each a condition in turn
+// (a negation has one); a comparison is one term of its own.
+struct tree_condition {
+  enum kind { comparison, all, any, negation };
+  enum comparator { equal, not_equal, less, less_or_equal, greater, greater_or_equal };
+  kind what = comparison;
+  comparator op = equal;
+  tree_value left, right;  // of a comparison
+  std::size_t parts = 0;   // of all, any and negation
+};
+
+// An item of a node's list. A projection's field as written ("S.CITY")
+// with its new name if it is renamed; a rename's old field and its new
+// name; a grouping's key field, or an aggregate: its function (count, sum,
+// avg, min, max), its argument ("*" for count(*)) and its name.
+struct tree_item {
+  std::string name;
+  std::string alias;     // the new name, or empty
+  std::string function;  // an aggregate's, or empty for a field
+  input_span at;
+};
+
 // The operator tree of a statement: a node per operator, its operands as
 // children in order; brackets make no node, and mixed set operators group
-// as the translation groups them.
+// as the translation groups them. It is the statement's meaning: the SQL,
+// the checks, JSON and the page read it, whatever notation the statement
+// was written in.
 struct tree_node {
-  enum kind { relation, restriction, projection, join, product, union_of, intersect_of, minus_of, division };
+  enum kind {
+    relation, restriction, projection, join, product, union_of, intersect_of, minus_of, division,
+    // the textbook notation's own
+    natural_join, left_join, right_join, full_join, left_semijoin, right_semijoin, antijoin, rename, grouping,
+    assignment,
+  };
   kind op = relation;
   input_span at;                   // the node's own text
   input_span name, alias, detail;  // a relation's name; any alias; a condition or a projection's list
   std::vector<std::string> fields;  // the fields known after it
   std::vector<std::size_t> children;
+  // What the spans above say, as values:
+  //  relation: relation_name, and alias_name if it has an alias;
+  //  any other node: alias_name, the name brackets around it give it;
+  //  restriction: condition; join: condition, empty for JOIN without WHERE
+  //   (a join chain has two or more children);
+  //  left_join, right_join, full_join: condition, empty for a natural one;
+  //  projection: items; rename: relation_name for the relation's new name
+  //   (empty if only fields are renamed), items for old field -> new name;
+  //  grouping: items, the first `keys` of them the grouping fields, the
+  //   rest aggregates;
+  //  assignment: relation_name, the name it defines; its one child the
+  //   expression. An assignment is no query: later statements of the
+  //   same input name its result as a relation.
+  std::string relation_name, alias_name;
+  std::vector<tree_condition> condition;
+  std::vector<tree_item> items;
+  std::size_t keys = 0;
 };
-// "relation", "restriction", ..., "union", "intersect", "minus", "division".
+// "relation", "restriction", ..., "union", "intersect", "minus", "division",
+// "natural join", "left join", "right join", "full join", "left semijoin",
+// "right semijoin", "antijoin", "rename", "grouping", "assignment".
 std::string_view kind_name(tree_node::kind op);
 
 struct statement_tree {

@@ -191,6 +191,7 @@ class name_checks::checker {
         if (!operands_known || n.children.size() != 2) return;
         division(n, child(0), child(1), r);
         break;
+      default: return;  // the textbook notation's operators are not checked yet
     }
     if (n.op != tree_node::relation && aliased(n)) {  // an alias names the result
       hide_qualifiers(r);

@@ -401,6 +401,16 @@ std::string_view kind_name(tree_node::kind op) {
     case tree_node::intersect_of: return "intersect";
     case tree_node::minus_of: return "minus";
     case tree_node::division: return "division";
+    case tree_node::natural_join: return "natural join";
+    case tree_node::left_join: return "left join";
+    case tree_node::right_join: return "right join";
+    case tree_node::full_join: return "full join";
+    case tree_node::left_semijoin: return "left semijoin";
+    case tree_node::right_semijoin: return "right semijoin";
+    case tree_node::antijoin: return "antijoin";
+    case tree_node::rename: return "rename";
+    case tree_node::grouping: return "grouping";
+    case tree_node::assignment: return "assignment";
     case tree_node::relation: break;
   }
   return "relation";

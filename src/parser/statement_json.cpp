@@ -114,6 +114,7 @@ void name_fields(const statement_tree& tree, std::size_t k, const node_places& p
           if (std::find(of(1).begin(), of(1).end(), f) == of(1).end()) names.push_back(f);
       break;
     case tree_node::relation: break;
+    default: break;  // the textbook notation's operators name no fields yet
   }
   fields[k] = names.size() == n.fields.size() ? std::move(names) : n.fields;
 }
