@@ -195,6 +195,7 @@ struct schema {
 
 struct translation_options {
   std::string_view dialect = "oracle";  // oracle, standard, postgresql, sqlite, mysql, duckdb
+  std::string_view notation = "keywords";  // keywords (REST, DIVIDEBY, ...) or textbook (σ, π, ⨝, ...)
   // Where the line "relsql: FILE: reason\n" of a file that cannot be read
   // goes, at once; standard error when empty.
   std::function<void(std::string_view line)> file_error = {};
