@@ -247,7 +247,10 @@ def ctrl_d_typed_ahead(work, slow):
         fd = t.fd
         read_until(fd, b'relsql> ')
         line = b'(N TIMES M) WHERE A < B AND B < A;\n'
-        os.write(fd, line)
+        # Typed once the editor reads: typed before, the terminal still in
+        # canonical mode would echo it, and the editor could turn that mode
+        # off after the wait below saw it on.
+        press(fd, line)
         read_until(fd, line)
         canonical(fd)
         os.kill(t.pid, signal.SIGSTOP)
