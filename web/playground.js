@@ -377,8 +377,11 @@ function showSymbols() {
 }
 
 // The notation chosen, or kept: the editor's colours and the symbols' row.
+// A kept one the page does not know (or none, kept before there were
+// notations) is the keyword language.
 function useNotation(notation) {
-  page.notation.value = notation ?? "keywords";
+  page.notation.value = notation;
+  if (!page.notation.value) page.notation.value = "keywords";
   editor.setNotation(page.notation.value);
   page.symbols.hidden = page.notation.value !== "textbook";
 }

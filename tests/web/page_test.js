@@ -64,9 +64,9 @@ function serve(folder) {
 // A page at url in a context of its own; what it requests and what errors
 // it logs are added to watched.
 // A page at url in a context of its own, or in context (a tab beside
-// others, which share its storage); beforeLoad runs in the page before
-// its scripts; a playground is waited for until it is ready.
-async function openPage(browser, url, watched, { context = null, beforeLoad = null, playground = true } = {}) {
+// others, which share its storage); beforeLoad(...beforeLoadArgs) runs in
+// the page before its scripts; a playground is waited for until it is ready.
+async function openPage(browser, url, watched, { context = null, beforeLoad = null, beforeLoadArgs = [], playground = true } = {}) {
   const page = await (context ?? (await browser.createBrowserContext())).newPage();
   const w = { requests: [], errors: [] };
   watched.push(w);
@@ -80,7 +80,7 @@ async function openPage(browser, url, watched, { context = null, beforeLoad = nu
     window.copied = [];
     navigator.clipboard.writeText = (text) => window.copied.push(text) && write(text);
   });
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, ...beforeLoadArgs);
   await page.goto(url);
   if (playground) await page.waitForSelector("body[data-ready]");
   return page;
@@ -623,6 +623,13 @@ const checks = {
         (() => { try { relsql.translate(t, "sqlite", "greek"); } catch (e) { return e.message; } })()];
     }, "(SNAME): S;\n");
     assert.deepEqual(calls, [true, true, true, "unknown notation 'greek'"]);
+    // Text kept before there were notations, or in one the page does not know.
+    for (const notation of [undefined, "greek"]) {
+      const kept = await open(url, { beforeLoad: (n) => localStorage.setItem("relsql.playground",
+        JSON.stringify({ statements: "(S#): S;\n", dialect: "sqlite", notation: n })), beforeLoadArgs: [notation] });
+      assert.equal(await kept.$eval(surface.notation, (s) => s.value), "keywords", `kept notation ${notation}`);
+      assert.equal((await cards(kept))[0].count, "(5 rows)");
+    }
   },
 
   async "the textbook notation's symbol buttons write at the caret, with their names in the tooltip; backslash names become symbols as typed; undo takes either back"({ open, url }) {
