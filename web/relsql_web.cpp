@@ -17,6 +17,7 @@
 #include "scanner/input.h"
 #include "scanner/scanner.h"
 #include "sqlgen/dialect.h"
+#include "text/lexical.h"
 #include "text/symbols.h"
 
 namespace {
@@ -87,12 +88,10 @@ std::string statements(const std::string& text, const std::string& dialect, cons
 // Whether the textbook notation reads a word as one of its operators: a
 // word of an operator's ASCII form ("natural join"), in any case.
 bool is_textbook_word(const std::string& word) {
-  std::string lower;
-  for (char c : word) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   for (const relsql::notation_symbol& s : relsql::notation_symbols())
     for (std::string_view rest = s.ascii; !rest.empty();) {
       std::size_t blank = rest.find(' ');
-      if (rest.substr(0, blank) == lower) return true;
+      if (relsql::same_name_but_case(rest.substr(0, blank), word)) return true;
       rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
     }
   return false;

@@ -41,7 +41,7 @@ unsigned char backslash_name_to_symbol(editline* el, int) {
   const edit_library& edit = loaded_edit();
   const LineInfo* line = edit.el_line(el);
   const char* start = line->cursor;
-  while (start != line->buffer && ((start[-1] >= 'a' && start[-1] <= 'z') || (start[-1] >= 'A' && start[-1] <= 'Z'))) --start;
+  while (start != line->buffer && lexical::is_letter(start[-1])) --start;
   if (start == line->buffer || start[-1] != '\\') return CC_ERROR;
   std::string_view symbol = symbol_of_backslash_name(std::string_view(start - 1, line->cursor));
   if (symbol.empty()) return CC_ERROR;
