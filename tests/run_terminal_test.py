@@ -432,7 +432,34 @@ def sql_comment_at_prompt(work):
         press(fd, b'\x04')
         t.exit_code()
 
+# Tab turns the backslash name before the cursor into its symbol, from the
+# textbook notation's table, at the line's end or within it; a name the
+# table lacks, or none, stays as typed and rings the bell, as Tab did
+# before. Characters past ASCII are kept as typed. Each shows in the
+# statement echoed, within a comment.
+def tab_symbols(work):
+    home = os.path.join(work, 'home_tab')
+    os.mkdir(home)
+    cases = [
+        ('Tab after \\sigma at the end of the line', b'(S#): /* \\sigma\t */ S;\n', '/* σ */', False),
+        ('Tab after \\leq within the line', b'(S#): /* \\leq */\x1b[D\x1b[D\x1b[D\t\x05 S;\n', '/* ≤ */', False),
+        ('Tab after a name the table lacks', b'(S#): /* \\sigmax\t */ S;\n', '/* \\sigmax */', True),
+        ('Tab after no backslash name', b'(S#): /* sigma\t */ S;\n', '/* sigma */', True),
+        ('letters past ASCII typed', '(S#): /* Zürich ≠ σ */ S;\n'.encode(), '/* Zürich ≠ σ */', False),
+    ]
+    with Session(suppliers, home) as t:
+        fd = t.fd
+        read_until(fd, b'relsql> ')
+        for name, keys, echoed, bell in cases:
+            press(fd, keys)
+            seen = read_until(fd, b'relsql> ')
+            check('terminal: ' + name, (': (S#): %s S;\n' % echoed).encode() in seen and b'(5 rows)' in seen
+                  and (b'\x07' in seen) == bell, seen)
+        press(fd, b'\x04')
+        check('terminal: Tab and its symbols leave the session to end with status 0', t.exit_code() == 0)
+
 with tempfile.TemporaryDirectory() as work:
+    tab_symbols(work)
     history_entries(work)
     dot_commands(work)
     slow = os.path.join(work, 'slow.sql')

@@ -13,8 +13,8 @@ const checker = (() => {
 
   function translateInWorker() {
     const loaded = relsqlModule();
-    onmessage = async ({ data: { id, text, dialect, rows } }) => {
-      postMessage({ id, lines: (await loaded).statements(text, dialect, rows) });
+    onmessage = async ({ data: { id, text, dialect, notation, rows } }) => {
+      postMessage({ id, lines: (await loaded).statements(text, dialect, notation, rows) });
     };
   }
 
@@ -29,15 +29,15 @@ const checker = (() => {
 
   const parse = (lines) => lines.split("\n").filter((line) => line).map((line) => JSON.parse(line));
 
-  // The statements' values of text in dialect against rows of relsql's
-  // tables query, as relsql.translate(...).statements gives them; null
-  // when a later check, or cancel(), came before they did.
-  function statements(text, dialect, rows) {
+  // The statements' values of text in dialect and notation against rows of
+  // relsql's tables query, as relsql.translate(...).statements gives them;
+  // null when a later check, or cancel(), came before they did.
+  function statements(text, dialect, notation, rows) {
     worker ?? start();
     const id = ++latest;
     return new Promise((resolve) => {
       waiting.set(id, (lines) => resolve(id === latest ? parse(lines) : null));
-      worker.postMessage({ id, text, dialect, rows });
+      worker.postMessage({ id, text, dialect, notation, rows });
     });
   }
 

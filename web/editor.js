@@ -1,7 +1,10 @@
 // The statements' editor: a textarea over a copy of its text in which the
 // keywords, names, numbers, strings and comments are coloured and the
 // problems underlined, with line numbers beside it. A problem's message
-// shows when the pointer rests on its mark.
+// shows when the pointer rests on its mark. In the textbook notation its
+// symbols and words are coloured too, and a backslash name typed
+// ("\sigma" and a blank) becomes its symbol (σ), an edit of its own that
+// undo takes back.
 //
 // Only the lines in view (and a few about them) are drawn, in a layer
 // moved with the textarea's scroll, so that a key costs the same at 3
@@ -19,22 +22,43 @@ const editor = (() => {
   const lines = highlight.appendChild(document.createElement("div"));
   const numbers = gutter.appendChild(document.createElement("div"));
   // A comment (unterminated to the end), a string, a name or number, blanks,
-  // or any other character.
-  const tokenPattern = /\/\*[\s\S]*?(?:\*\/|$)|'[^'\n]*'?|[A-Za-z0-9.][A-Za-z0-9.#]*|\s+|[^]/gu;
-  const tokenAt = new RegExp(tokenPattern.source, "uy");
-  // The only tokens that a line's start can fall within: comments span
-  // lines, strings do not but may hold "/*".
-  const spanning = /\/\*[\s\S]*?(?:\*\/|$)|'[^'\n]*'?/g;
+  // or any other character; the textbook notation has comments of "--" to
+  // the end of the line too.
+  const patterns = {
+    keywords: /\/\*[\s\S]*?(?:\*\/|$)|'[^'\n]*'?|[A-Za-z0-9.][A-Za-z0-9.#]*|\s+|[^]/gu,
+    textbook: /\/\*[\s\S]*?(?:\*\/|$)|--[^\n]*|'[^'\n]*'?|[A-Za-z0-9.][A-Za-z0-9.#]*|\s+|[^]/gu,
+  };
+  // The only tokens that a line's start can fall within: comments of /* */
+  // span lines, strings and -- comments do not but may hold "/*".
+  const spanningPatterns = { keywords: /\/\*[\s\S]*?(?:\*\/|$)|'[^'\n]*'?/g, textbook: /\/\*[\s\S]*?(?:\*\/|$)|--[^\n]*|'[^'\n]*'?/g };
+  let notation = "keywords";
+  let tokenPattern = patterns.keywords;
+  let tokenAt = new RegExp(tokenPattern.source, "uy");
+  let spanning = spanningPatterns.keywords;
+  // The textbook notation's symbols, from relsql's table once it is
+  // loaded: each character read as an operator, and each backslash name's
+  // symbol.
+  let table = null;
+  function symbolTable() {
+    if (table) return table;
+    const operators = new Set(), ofName = new Map();
+    for (const s of relsql.symbols()) {
+      for (const c of [s.symbol, ...s.also.split(" ").filter(Boolean)]) operators.add(c);
+      if (s.backslash) ofName.set(s.backslash, s.symbol);
+    }
+    return (table = { operators, ofName });
+  }
   const beyond = 20;  // lines drawn above and below the view
   let marks = [];  // {start, end, severity, title}, by offsets in the text, in order
   let starts = [0];  // the offset of each line's start
   let drawn = { first: -1, last: -1, text: null };
 
   function tokenClass(token) {
-    if (token.startsWith("/*")) return "comment";
+    if (token.startsWith("/*") || (notation === "textbook" && token.startsWith("--"))) return "comment";
     if (token.startsWith("'")) return "string";
     if (/^[0-9.]+$/.test(token)) return "number";
-    if (/^[A-Za-z]/.test(token)) return relsql.isKeyword(token) ? "keyword" : "name";
+    if (/^[A-Za-z]/.test(token)) return relsql.isKeyword(token, notation) ? "keyword" : "name";
+    if (notation === "textbook" && symbolTable().operators.has(token)) return "operator";
     return "";
   }
 
@@ -176,9 +200,43 @@ const editor = (() => {
     render();
   }
 
+  function setNotation(name) {
+    notation = name;
+    tokenPattern = patterns[name];
+    tokenAt = new RegExp(tokenPattern.source, "uy");
+    spanning = spanningPatterns[name];
+    draw(true);
+  }
+
+  // Puts text in place of the selection as typing does, so that undo
+  // takes it back; where the browser cannot, as an edit undo does not know.
+  function insert(text) {
+    area.focus({ preventScroll: true });
+    if (document.execCommand("insertText", false, text)) return;
+    area.setRangeText(text, area.selectionStart, area.selectionEnd, "end");
+    area.dispatchEvent(new InputEvent("input", { inputType: "insertText", data: text }));
+  }
+
+  // In the textbook notation, a backslash name just before a character
+  // typed that is no letter becomes its symbol; an unknown name stays.
+  function symbolForBackslashName(event) {
+    if (notation !== "textbook") return;
+    const typed = event.inputType === "insertLineBreak" ? "\n" : event.inputType === "insertText" ? event.data : null;
+    if (!typed || /^\p{L}/u.test(typed) || area.selectionStart !== area.selectionEnd) return;
+    const end = area.selectionStart - typed.length;
+    const name = /\\[A-Za-z]+$/.exec(area.value.slice(Math.max(0, end - 32), end))?.[0];
+    const symbol = name && symbolTable().ofName.get(name);
+    if (!symbol) return;
+    area.setSelectionRange(end - name.length, end);
+    insert(symbol);
+    const after = end - name.length + symbol.length + typed.length;
+    area.setSelectionRange(after, after);
+  }
+
+  area.addEventListener("input", symbolForBackslashName);
   area.addEventListener("scroll", () => draw());
   area.addEventListener("mousemove", showMessageAt);
   new ResizeObserver(() => draw()).observe(area);
 
-  return { area, text: () => area.value, setText, setProblems, select, render };
+  return { area, text: () => area.value, setText, setProblems, select, render, setNotation, insert };
 })();

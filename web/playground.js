@@ -1,13 +1,18 @@
 // The playground: the statements are translated as they are typed (their
 // problems listed and underlined) and run on the dataset with Run or
 // Ctrl-Enter; each statement shows its SQL in the chosen dialect, its
-// result and its operator tree. The statements, the dialect and the user's
-// own dataset are kept (store.js); a share link opens as a document of its
-// own, kept apart from the user's, which stays one step away.
+// result and its operator tree. The statements are read in the chosen
+// notation: keywords, or textbook, with a row of its symbols' buttons. The
+// statements, the dialect, the notation and the user's own dataset are
+// kept (store.js); a share link opens as a document of its own, kept apart
+// from the user's, which stays one step away.
 "use strict";
 
 const page = {
   dialect: document.getElementById("dialect"),
+  notation: document.getElementById("notation"),
+  symbols: document.getElementById("symbols"),
+  symbolsHelp: document.querySelector("#symbols-help tbody"),
   run: document.getElementById("run"),
   share: document.getElementById("share"),
   message: document.getElementById("message"),
@@ -81,11 +86,11 @@ function say(text) {
   page.message.textContent = text;
 }
 
-// What is kept for the next visit: the statements and the dialect, and
-// the dataset, each time it changes.
+// What is kept for the next visit: the statements, the dialect and the
+// notation, and the dataset, each time it changes.
 function save() {
   try {
-    store.saveText(documentKey, { statements: editor.text(), dialect: page.dialect.value });
+    store.saveText(documentKey, { statements: editor.text(), dialect: page.dialect.value, notation: page.notation.value });
   } catch (e) {
     say(`The statements could not be kept in this browser: ${e.message}`);
   }
@@ -178,7 +183,7 @@ function showProblems(problems) {
 }
 
 function translation(dialect) {
-  return relsql.translate(editor.text(), dialect, dataset.rows);
+  return relsql.translate(editor.text(), dialect, page.notation.value, dataset.rows);
 }
 
 // A statement's problems: relsql's, and what the dialect's engine would
@@ -186,12 +191,13 @@ function translation(dialect) {
 const problemsOf = (statement, dialect) => [...statement.diagnostics, ...refusals.of(statement, dialect, dataset.rows)];
 
 // Translating as the user types: the problems only, in a worker
-// (checker.js); a check whose text, dialect or dataset changed before it
-// came is dropped.
+// (checker.js); a check whose text, dialect, notation or dataset changed
+// before it came is dropped.
 async function check() {
-  const dialect = page.dialect.value, text = editor.text(), checked = dataset;
-  const statements = await checker.statements(text, dialect, checked.rows);
-  if (!statements || text !== editor.text() || dialect !== page.dialect.value || checked !== dataset) return;
+  const dialect = page.dialect.value, notation = page.notation.value, text = editor.text(), checked = dataset;
+  const statements = await checker.statements(text, dialect, notation, checked.rows);
+  if (!statements || text !== editor.text() || dialect !== page.dialect.value || notation !== page.notation.value ||
+      checked !== dataset) return;
   showProblems(statements.flatMap((s) => problemsOf(s, dialect)).sort(inOrder));
 }
 
@@ -279,7 +285,8 @@ const largestSharedDataset = 1 << 20;
 // stays the page's, so that this document stays the one it shows.
 async function shareLink() {
   const tooLarge = dataset.size > largestSharedDataset;
-  const state = { statements: editor.text(), dialect: page.dialect.value, dataset: tooLarge ? null : data.scriptOf(dataset), datasetName: dataset.name };
+  const state = { statements: editor.text(), dialect: page.dialect.value, notation: page.notation.value,
+    dataset: tooLarge ? null : data.scriptOf(dataset), datasetName: dataset.name };
   const { fragment, datasetLeftOut } = await share.fragmentOf(state, tooLarge);
   const link = location.href.split("#")[0] + fragment;
   page.link.value = link;
@@ -317,7 +324,7 @@ function documentOfAddress() {
   return { key, fresh: true };
 }
 
-const example = () => ({ text: { statements: document.getElementById("example-statements").textContent, dialect: "oracle" }, dataset: null });
+const example = () => ({ text: { statements: document.getElementById("example-statements").textContent, dialect: "oracle", notation: "keywords" }, dataset: null });
 
 // A link's state: its text and its dataset, made from its script.
 async function linkState() {
@@ -328,7 +335,7 @@ async function linkState() {
     say("The link's fragment could not be read.");
     return example();
   }
-  const text = { statements: shared.statements, dialect: shared.dialect };
+  const text = { statements: shared.statements, dialect: shared.dialect, notation: shared.notation };
   if (shared.datasetLeftOut) say(`The link came without its dataset${shared.datasetName ? ` (${shared.datasetName})` : ""}, too large for a link: its statements run on the built-in one.`);
   if (!shared.dataset) return { text, dataset: null, keep: true };
   try {
@@ -353,6 +360,32 @@ async function startingState(fresh) {
   }
 }
 
+// The textbook notation's symbols: a button each above the editor, which
+// writes it at the caret, and a row each in the help, from relsql's table.
+function showSymbols() {
+  for (const s of relsql.symbols()) {
+    const title = [s.meaning, s.ascii && `ASCII: ${s.ascii}`, s.backslash && `typed: ${s.backslash}`, s.also && `also: ${s.also}`];
+    const button = element("button", { type: "button", title: title.filter(Boolean).join("\n") }, s.symbol);
+    // The editor keeps the focus and its selection.
+    button.addEventListener("mousedown", (event) => event.preventDefault());
+    button.addEventListener("click", () => editor.insert(s.symbol));
+    page.symbols.append(button);
+    const written = [s.symbol, ...s.also.split(" ").filter(Boolean)].join(" ");
+    page.symbolsHelp.append(element("tr", {}, element("td", {}, element("code", {}, written)), element("td", {}, s.meaning),
+      element("td", {}, element("code", {}, s.ascii)), element("td", {}, element("code", {}, s.backslash))));
+  }
+}
+
+// The notation chosen, or kept: the editor's colours and the symbols' row.
+// A kept one the page does not know (or none, kept before there were
+// notations) is the keyword language.
+function useNotation(notation) {
+  page.notation.value = notation;
+  if (!page.notation.value) page.notation.value = "keywords";
+  editor.setNotation(page.notation.value);
+  page.symbols.hidden = page.notation.value !== "textbook";
+}
+
 function listen() {
   editor.area.addEventListener("input", () => {
     editor.render();
@@ -369,6 +402,10 @@ function listen() {
   });
   page.run.addEventListener("click", run);
   page.dialect.addEventListener("change", run);
+  page.notation.addEventListener("change", () => {
+    useNotation(page.notation.value);
+    run();
+  });
   page.share.addEventListener("click", shareLink);
   page.helpButton.addEventListener("click", () => {
     page.help.hidden = !page.help.hidden;
@@ -392,6 +429,8 @@ async function start() {
   const state = await startingState(address.fresh);
   useDataset(state.dataset ?? data.builtin(), state.keep ?? false);
   page.dialect.value = state.text.dialect;
+  showSymbols();
+  useNotation(state.text.notation);
   editor.setText(state.text.statements);
   if (state.keep) save();
   listen();

@@ -5,10 +5,14 @@
 //   t.sql         the script, as the command line writes it
 //   t.statements  each statement's value, as --format=json writes it
 //
-// A third argument, rows of relsql.tablesQuery run on a database, has the
-// statements' names checked against its tables, as --schema does. The
-// statements are translated again only when first read, so that asking for
-// the script alone costs one translation.
+// The notation may come third: relsql.translate("π S# (S);", "sqlite",
+// "textbook") ("keywords", the default, or "textbook"). Rows of
+// relsql.tablesQuery run on a database, after the dialect or after the
+// notation, have the statements' names checked against its tables, as
+// --schema does. The statements are translated again only when first
+// read, so that asking for the script alone costs one translation.
+// relsql.symbols() lists the textbook notation's symbols: {symbol,
+// backslash, ascii, meaning, also}.
 "use strict";
 
 const relsql = (() => {
@@ -23,16 +27,19 @@ const relsql = (() => {
     return module;
   }
 
-  // text: a string, or a file's bytes (a Uint8Array).
-  function translate(text, dialect = "oracle", tables = null) {
+  // text: a string, or a file's bytes (a Uint8Array). translate(text,
+  // dialect, tables) stays as it was before notations came.
+  function translate(text, dialect = "oracle", ...rest) {
+    const [notation, tables] = typeof rest[0] === "string" ? [rest[0], rest[1] ?? null] : ["keywords", rest[0] ?? null];
     const m = loadedModule();
     if (!m.isDialect(dialect)) throw new RangeError(`unknown dialect '${dialect}'`);
-    const sql = decoder.decode(m.script(text, dialect, tables));
+    if (!m.isNotation(notation)) throw new RangeError(`unknown notation '${notation}'`);
+    const sql = decoder.decode(m.script(text, dialect, notation, tables));
     let statements = null;
     return {
       sql,
       get statements() {
-        statements ??= m.statements(text, dialect, tables).split("\n").filter((line) => line).map((line) => JSON.parse(line));
+        statements ??= m.statements(text, dialect, notation, tables).split("\n").filter((line) => line).map((line) => JSON.parse(line));
         return statements;
       },
     };
@@ -41,7 +48,8 @@ const relsql = (() => {
   return {
     ready,
     translate,
-    isKeyword: (word) => loadedModule().isKeyword(word),
+    isKeyword: (word, notation = "keywords") => loadedModule().isKeyword(word, notation),
+    symbols: () => loadedModule().symbols(),
     get tablesQuery() {
       return loadedModule().tablesQuery();
     },

@@ -1,6 +1,6 @@
 // A statement's operator tree as SVG, from its value's tree: a box per
-// node with its operator and its fields or condition, its operands below
-// it from left to right. Each subtree keeps to a band of its own width, so
+// node with its operator's textbook symbol and its fields, names or
+// condition, its operands below it from left to right. Each subtree keeps to a band of its own width, so
 // no two boxes overlap. Clicking a box marks the node's text in the editor.
 "use strict";
 
@@ -9,13 +9,26 @@ const trees = (() => {
   const font = "13px monospace";
   const padding = 8, boxHeight = 24, gapX = 14, gapY = 26, margin = 4;
   const longest = 48;  // characters of a label; the rest is in its tooltip
-  const symbols = { restriction: "σ", projection: "π", join: "⋈", product: "×", union: "∪", intersect: "∩", minus: "−", division: "÷" };
+  // By the "op" of --format=json's nodes.
+  const symbols = {
+    restriction: "σ", projection: "π", join: "⨝", product: "×", union: "∪", intersect: "∩", minus: "−", division: "÷",
+    "natural join": "⨝", "left join": "⟕", "right join": "⟖", "full join": "⟗", "left semijoin": "⋉", "right semijoin": "⋊",
+    antijoin: "▷", rename: "ρ", grouping: "γ", assignment: "←",
+  };
   const measurer = document.createElement("canvas").getContext("2d");
   measurer.font = font;
 
+  // A grouping's items: its keys, then after ";" its aggregates.
+  function groupingItems({ items = [], keys = 0 }) {
+    const aggregates = items.slice(keys).join(", ");
+    return keys ? `${items.slice(0, keys).join(", ")}${aggregates && `; ${aggregates}`}` : aggregates;
+  }
+
   function label(node) {
     const parts = node.op === "relation" ? [node.name]
-      : [symbols[node.op], node.items?.join(", "), node.condition];
+      : node.op === "assignment" ? [node.name, symbols.assignment]
+      : node.op === "grouping" ? [symbols.grouping, groupingItems(node)]
+      : [symbols[node.op] ?? node.op, node.name, node.items?.join(", "), node.condition];
     if (node.alias) parts.push(node.alias);
     return parts.filter(Boolean).join(" ");
   }
@@ -58,7 +71,7 @@ const trees = (() => {
 
   function nodeGroup(box, onSelect) {
     const n = box.node;
-    const g = element("g", { class: `node ${n.op}`, tabindex: "0" },
+    const g = element("g", { class: `node ${n.op.replaceAll(" ", "-")}`, tabindex: "0" },
       element("title", {}, box.full),
       element("rect", { x: box.x, y: box.y, width: box.width, height: boxHeight, rx: 4 }),
       element("text", { x: box.x + padding, y: box.y + boxHeight / 2 }, box.text));

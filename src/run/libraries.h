@@ -17,7 +17,8 @@ namespace relsql {
   X(sqlite3_column_bytes) X(sqlite3_progress_handler)
 
 #define RELSQL_EDIT_FUNCTIONS(X)                                                                          \
-  X(el_init) X(el_end) X(el_set) X(el_get) X(el_gets) X(el_source) X(history_init) X(history_end) X(history)
+  X(el_init) X(el_end) X(el_set) X(el_wset) X(el_get) X(el_gets) X(el_source) X(el_line) X(el_insertstr) X(el_deletestr)          \
+  X(history_init) X(history_end) X(history)
 
 struct sqlite_library {
 #define RELSQL_POINTER(f) decltype(&::f) f;

@@ -2,10 +2,15 @@
 
 #include "run/libraries.h"
 #include "report/report.h"
+#include "text/symbols.h"
+
+#include <langinfo.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace relsql {
 
@@ -18,11 +23,38 @@ const edit_library& loaded_edit() {
   return *edit;
 }
 
+// libedit reads and shows the line through the C library's multibyte
+// conversions, which in the "C" locale relsql starts in drop every
+// character past ASCII ('Zürich', σ). Statements are UTF-8: the line is
+// read as UTF-8, in the user's locale when it is UTF-8, else in C.UTF-8.
+// LC_CTYPE alone, so that numbers print as before.
+editline* utf8_editline(const edit_library& edit) {
+  if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  return edit.el_init("relsql", stdin, stderr, stderr);
+}
+
+// Tab: the backslash name just before the cursor ("\sigma") becomes its
+// symbol (σ), as the textbook notation writes it; anywhere else Tab rings
+// the bell, as libedit's unbound key does.
+unsigned char backslash_name_to_symbol(editline* el, int) {
+  const edit_library& edit = loaded_edit();
+  const LineInfo* line = edit.el_line(el);
+  const char* start = line->cursor;
+  while (start != line->buffer && lexical::is_letter(start[-1])) --start;
+  if (start == line->buffer || start[-1] != '\\') return CC_ERROR;
+  std::string_view symbol = symbol_of_backslash_name(std::string_view(start - 1, line->cursor));
+  if (symbol.empty()) return CC_ERROR;
+  edit.el_deletestr(el, static_cast<int>(line->cursor - start + 1));
+  edit.el_insertstr(el, std::string(symbol).c_str());
+  return CC_REFRESH;
+}
+
 }  // namespace
 
 LineEditor::LineEditor(std::function<command_outcome(std::string_view)> command, std::function<void()> drop,
                        std::function<std::string(std::string_view)> history_form)
-    : edit_(&loaded_edit()), el_(edit_->el_init("relsql", stdin, stderr, stderr)), history_(edit_->history_init()),
+    : edit_(&loaded_edit()), el_(utf8_editline(*edit_)), history_(edit_->history_init()),
       command_(std::move(command)), drop_(std::move(drop)), history_form_(std::move(history_form)) {
   HistEvent event;
   edit_->history(history_, &event, H_SETSIZE, 1000);
@@ -39,6 +71,11 @@ LineEditor::LineEditor(std::function<command_outcome(std::string_view)> command,
   // byte. It means Ctrl-D here too.
   edit_->el_set(el_, EL_BIND, "^@", "em-delete-or-list", nullptr);
   edit_->el_set(el_, EL_HIST, edit_->history, history_);
+  // Added through the wide call, which keeps the names given; the narrow
+  // one keeps copies that el_end never frees.
+  edit_->el_wset(el_, EL_ADDFN, L"relsql-symbol", L"turn the backslash name before the cursor into its symbol",
+                 &backslash_name_to_symbol);
+  edit_->el_set(el_, EL_BIND, "^I", "relsql-symbol", nullptr);
   edit_->el_set(el_, EL_SIGNAL, 1);  // the terminal is restored when a signal comes
   edit_->el_source(el_, nullptr);    // the user's ~/.editrc
 }

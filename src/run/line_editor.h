@@ -1,5 +1,6 @@
 // Lines typed at a terminal for --run: prompts on standard error, line
-// editing and a history kept in ~/.relsql_history, through libedit.
+// editing and a history kept in ~/.relsql_history, through libedit; Tab
+// turns a backslash name ("\sigma") into its symbol (σ).
 #pragma once
 
 #include <functional>

@@ -3,7 +3,7 @@
 // and the statements' values (--format=json), without tables and checked
 // against the tables of a database (--schema=SETUP; the module gets the
 // rows of relsql's tables query run on it in sql.js); and which words it
-// calls keywords.
+// calls keywords in each notation.
 //
 //   node module_test.js RELSQL WEB_DIR DIALECT SETUP.sql INPUT...
 //
@@ -38,15 +38,19 @@ async function main() {
     ++failed;
     console.log(`${what} differs ${difference(expected, actual)}`);
   };
-  // The editor's keywords are the language's: all upper or all lower case.
-  for (const [word, keyword] of [["JOIN", true], ["join", true], ["Join", false], ["DivideBy", false], ["S", false]])
-    compare(`isKeyword("${word}")`, String(keyword), String(module.isKeyword(word)));
+  // The editor's keywords are the language's: all upper or all lower case;
+  // the textbook notation's are the words of its operators, in any case.
+  for (const [word, notation, keyword] of [["JOIN", "keywords", true], ["join", "keywords", true], ["Join", "keywords", false],
+    ["DivideBy", "keywords", false], ["S", "keywords", false], ["sigma", "keywords", false],
+    ["sigma", "textbook", true], ["Natural", "textbook", true], ["SEMI", "textbook", true], ["or", "textbook", true],
+    ["REST", "textbook", false], ["S", "textbook", false], ["sig", "textbook", false]])
+    compare(`isKeyword("${word}", "${notation}")`, String(keyword), String(module.isKeyword(word, notation)));
   for (const input of inputs) {
     const bytes = fs.readFileSync(input);
     for (const [rows, options, name] of [[null, [], ""], [tables, [`--schema=${setup}`], " with tables"]]) {
-      compare(`${input}${name}: the script`, native(bytes, options), module.script(bytes, dialect, rows));
+      compare(`${input}${name}: the script`, native(bytes, options), module.script(bytes, dialect, "keywords", rows));
       compare(`${input}${name}: the statements`, native(bytes, [...options, "--format=json"]),
-              Buffer.from(module.statements(bytes, dialect, rows)));
+              Buffer.from(module.statements(bytes, dialect, "keywords", rows)));
     }
   }
   console.log(`${dialect}: ${compared - failed} of ${compared} outputs the same as the binary's`);

@@ -37,6 +37,8 @@ const surface = {
   run: "::-p-aria([name='Run'][role='button'])",
   share: "::-p-aria([name='Share'][role='button'])",
   dialect: "::-p-aria([name='Dialect'][role='combobox'])",
+  notation: "::-p-aria([name='Notation'][role='combobox'])",
+  symbols: "::-p-aria([name='Symbols'][role='toolbar'])",
   problems: "::-p-aria([name='Problems'][role='list']) > li",
   trees: "::-p-aria([name='Operator tree'])",
   results: "::-p-aria([name='Results'])",
@@ -62,9 +64,9 @@ function serve(folder) {
 // A page at url in a context of its own; what it requests and what errors
 // it logs are added to watched.
 // A page at url in a context of its own, or in context (a tab beside
-// others, which share its storage); beforeLoad runs in the page before
-// its scripts; a playground is waited for until it is ready.
-async function openPage(browser, url, watched, { context = null, beforeLoad = null, playground = true } = {}) {
+// others, which share its storage); beforeLoad(...beforeLoadArgs) runs in
+// the page before its scripts; a playground is waited for until it is ready.
+async function openPage(browser, url, watched, { context = null, beforeLoad = null, beforeLoadArgs = [], playground = true } = {}) {
   const page = await (context ?? (await browser.createBrowserContext())).newPage();
   const w = { requests: [], errors: [] };
   watched.push(w);
@@ -78,7 +80,7 @@ async function openPage(browser, url, watched, { context = null, beforeLoad = nu
     window.copied = [];
     navigator.clipboard.writeText = (text) => window.copied.push(text) && write(text);
   });
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, ...beforeLoadArgs);
   await page.goto(url);
   if (playground) await page.waitForSelector("body[data-ready]");
   return page;
@@ -124,6 +126,44 @@ async function chooseFiles(page, files) {
   await input.uploadFile(...files);
   await page.waitForFunction((name) => document.getElementById("dataset-name").textContent === name, {},
     files.map((f) => path.basename(f)).join(", "));
+}
+
+// Before the page's scripts: the notation each call of relsql's module is
+// given is kept in window.notations, as [call, notation]: script and
+// statements in the page, and "check" for what is posted to the checking
+// worker (whose script is the factory's text, left as it is).
+function watchNotations() {
+  window.notations = [];
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message?.text !== undefined) window.notations.push(["check", message.notation]);
+    return post.call(this, message, ...rest);
+  };
+  let factory;
+  Object.defineProperty(window, "relsqlModule", {
+    configurable: true,
+    get: () => factory,
+    set: (made) => {
+      factory = () => made().then((module) => {
+        for (const name of ["script", "statements"]) {
+          const call = module[name];
+          module[name] = (text, dialect, notation, rows) => (window.notations.push([name, notation]), call(text, dialect, notation, rows));
+        }
+        return module;
+      });
+      factory.toString = () => made.toString();
+    },
+  });
+}
+
+// The editor's text, and its selection shown as "[...]".
+const editorState = (page) => page.$eval(surface.statements, (t) =>
+  `${t.value.slice(0, t.selectionStart)}[${t.value.slice(t.selectionStart, t.selectionEnd)}]${t.value.slice(t.selectionEnd)}`);
+
+async function undo(page) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press("z");
+  await page.keyboard.up("Control");
 }
 
 const checks = {
@@ -533,12 +573,145 @@ const checks = {
     const help = await page.waitForSelector("::-p-aria([name='The language at a glance'])", { visible: true });
     const text = await help.evaluate((h) => h.textContent);
     for (const word of ["REST", "WHERE", "JOIN", "TIMES", "DIVIDEBY", "UNION", "INTERSECT", "MINUS", "/*"]) assert.ok(text.includes(word), word);
+    // The textbook notation's symbols, a row each from relsql's table.
+    const rows = await help.$$eval("::-p-aria([name='The textbook notation']) ~ table tbody tr", (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+    const table = await page.evaluate(() => relsql.symbols());
+    assert.deepEqual(rows, table.map((s) => [[s.symbol, ...s.also.split(" ").filter(Boolean)].join(" "), s.meaning, s.ascii, s.backslash]));
+    assert.ok(rows.some((r) => r.join("|") === "σ|selection|sigma|\\sigma") && rows.some((r) => r[0] === "− ∖ -"), JSON.stringify(rows));
     const guide = await help.$eval("::-p-aria([name='The language guide'])", (a) => a.href);
     assert.ok(guide.startsWith(folder), guide);
     const opened = await open(guide, { playground: false });
     assert.equal(await opened.$eval("h1", (h) => h.textContent), "The relsql language");
     await opened.click("a[href='#10-division']");
     assert.ok(await opened.$eval("#\\31 0-division", (h) => h.getBoundingClientRect().top < 50), "the contents' links lead to their sections");
+  },
+
+  async "the notation is chosen beside the dialect, reaches the module in the page and in the checking worker, and is kept across reloads and in share links"({ open, url }) {
+    const page = await open(url, { beforeLoad: watchNotations });
+    assert.equal(await page.$eval(surface.notation, (s) => s.value), "keywords");
+    assert.ok(await page.$eval("#symbols", (t) => t.hidden), "no symbols for the keyword language");
+    const asked = () => page.evaluate(() => window.notations.splice(0));
+    assert.deepEqual(new Set((await asked()).map(([, n]) => n)), new Set(["keywords"]));
+    await page.select(surface.notation, "textbook");
+    assert.ok(!(await page.$eval(surface.symbols, (t) => t.hidden)), "the symbols' row shows for the textbook notation");
+    assert.deepEqual(new Set((await asked()).map(([call, n]) => `${call} ${n}`)), new Set(["script textbook", "statements textbook"]));
+    const text = "π SNAME (σ CITY = 'Paris' (S));\n";
+    await typeStatements(page, text);
+    await page.waitForFunction(() => window.notations.some(([call]) => call === "check"));
+    assert.deepEqual(new Set((await asked()).map(([call, n]) => `${call} ${n}`)), new Set(["check textbook"]));
+    // What the page shows is the module's translation in that notation.
+    await runWithCtrlEnter(page);
+    const expected = await page.evaluate((t) => relsql.translate(t, "oracle", "textbook").statements, text);
+    assert.deepEqual((await cards(page)).map((c) => c.sql), expected.map((e) => (e.sql === null ? null : `${e.sql};`)));
+    await page.select(surface.dialect, "sqlite");
+    await page.reload();
+    await page.waitForSelector("body[data-ready]");
+    assert.equal(await page.$eval(surface.notation, (s) => s.value), "textbook", "the notation is kept across reloads");
+    assert.ok(!(await page.$eval(surface.symbols, (t) => t.hidden)));
+    const opened = await open(await shareLink(page), { beforeLoad: watchNotations });
+    assert.equal(await opened.$eval(surface.notation, (s) => s.value), "textbook", "a share link holds the notation");
+    assert.equal(await opened.$eval(surface.dialect, (s) => s.value), "sqlite");
+    assert.equal(await opened.$eval(surface.statements, (t) => t.value), text);
+    assert.ok((await opened.evaluate(() => window.notations)).every(([, n]) => n === "textbook"));
+    // An embedder's calls of before: (text, dialect) and (text, dialect, tables).
+    const calls = await page.evaluate((t) => {
+      const rows = [["S", "CITY", "TEXT", "CREATE TABLE S (CITY TEXT)"]];
+      const ofName = (s) => s.statements[0].diagnostics.map((d) => d.message).join();
+      return [relsql.translate(t, "sqlite").sql === relsql.translate(t, "sqlite", "keywords").sql,
+        ofName(relsql.translate(t, "sqlite", rows)) === ofName(relsql.translate(t, "sqlite", "keywords", rows)),
+        ofName(relsql.translate(t, "sqlite", rows)) !== ofName(relsql.translate(t, "sqlite")),
+        (() => { try { relsql.translate(t, "sqlite", "greek"); } catch (e) { return e.message; } })()];
+    }, "(SNAME): S;\n");
+    assert.deepEqual(calls, [true, true, true, "unknown notation 'greek'"]);
+    // Text kept before there were notations, or in one the page does not know.
+    for (const notation of [undefined, "greek"]) {
+      const kept = await open(url, { beforeLoad: (n) => localStorage.setItem("relsql.playground",
+        JSON.stringify({ statements: "(S#): S;\n", dialect: "sqlite", notation: n })), beforeLoadArgs: [notation] });
+      assert.equal(await kept.$eval(surface.notation, (s) => s.value), "keywords", `kept notation ${notation}`);
+      assert.equal((await cards(kept))[0].count, "(5 rows)");
+    }
+  },
+
+  async "the textbook notation's symbol buttons write at the caret, with their names in the tooltip; backslash names become symbols as typed; undo takes either back"({ open, url }) {
+    const page = await open(url);
+    await page.select(surface.notation, "textbook");
+    const table = await page.evaluate(() => relsql.symbols());
+    const buttons = await page.$$eval(`${surface.symbols} button`, (bs) => bs.map((b) => ({ text: b.textContent, title: b.title })));
+    assert.deepEqual(buttons.map((b) => b.text), table.map((s) => s.symbol), "a button per symbol of relsql's table, in its order");
+    const join = buttons[table.findIndex((s) => s.backslash === "\\bowtie")];
+    assert.equal(join.title, "natural join; with _{condition}, a theta join (join)\nASCII: natural join\ntyped: \\bowtie\nalso: ⋈");
+    await typeStatements(page, "S  SP;");
+    await page.$eval(surface.statements, (t) => t.setSelectionRange(2, 2));
+    await page.click(`${surface.symbols} ::-p-text(⨝)`);
+    assert.equal(await editorState(page), "S ⨝[] SP;", "the symbol is written at the caret, which stays in the editor");
+    await page.$eval(surface.statements, (t) => t.setSelectionRange(4, 6));
+    await page.click(`${surface.symbols} button:first-child`);
+    assert.equal(await editorState(page), "S ⨝ σ[];", "in place of the selection");
+    await undo(page);
+    assert.equal(await page.$eval(surface.statements, (t) => t.value), "S ⨝ SP;", "undo takes the symbol back");
+
+    await typeStatements(page, "\\pi SNAME (\\sigma CITY \\neq 'Paris'\n(S \\bowtie_{S.S# = SP.S#} SP \\ltimes\tP \\nosuch \\sigmax));");
+    assert.equal(await page.$eval(surface.statements, (t) => t.value),
+      "π SNAME (σ CITY ≠ 'Paris'\n(S ⨝_{S.S# = SP.S#} SP ⋉\tP \\nosuch \\sigmax));",
+      "a name and a blank, a line feed, a bracket, \"_\" or a tab becomes its symbol; a name the table lacks stays");
+    await page.keyboard.type(" \\cup");
+    assert.match(await editorState(page), / \\cup\[\]$/, "a name not yet ended stays");
+    await page.keyboard.type("(");
+    assert.match(await editorState(page), / ∪\(\[\]$/, "and becomes its symbol once ended, the caret after what ended it");
+    await undo(page);
+    assert.ok((await page.$eval(surface.statements, (t) => t.value)).endsWith(" \\cup("), "undo takes the symbol back, leaving what was typed");
+    await undo(page);
+    assert.ok((await page.$eval(surface.statements, (t) => t.value)).endsWith("\\sigmax)); \\cup"), "and then the character typed");
+    await page.select(surface.notation, "keywords");
+    await typeStatements(page, "(S#): S /* \\sigma */;");
+    assert.equal(await page.$eval(surface.statements, (t) => t.value), "(S#): S /* \\sigma */;", "the keyword language keeps backslash names");
+  },
+
+  async "the editor colours the chosen notation's symbols and words"({ open, url }) {
+    const page = await open(url);
+    const text = "π SNAME (σ CITY = 'Paris' (S natural join SP)) -- REST's /* a note\nREST(S) WHERE sigma /* x */;";
+    // Each coloured piece as "class:text", without the problems' marks.
+    const colours = () => page.$$eval(".highlight span", (spans) => spans
+      .map((s) => [s.className.replace(/\s*\bmark\b.*$/, ""), s.textContent]).filter(([c]) => c).map(([c, t]) => `${c}:${t}`));
+    await typeStatements(page, text);
+    await page.select(surface.notation, "textbook");
+    assert.deepEqual(await colours(), ["operator:π", "name:SNAME", "operator:σ", "name:CITY", "operator:=", "string:'Paris'", "name:S",
+      "keyword:natural", "keyword:join", "name:SP", "comment:-- REST's /* a note", "name:REST", "name:S", "name:WHERE", "keyword:sigma",
+      "comment:/* x */"]);
+    await page.select(surface.notation, "keywords");
+    assert.deepEqual(await colours(), ["name:SNAME", "name:CITY", "string:'Paris'", "name:S", "name:natural", "keyword:join", "name:SP",
+      "keyword:REST", "string:'s /* a note", "keyword:REST", "name:S", "keyword:WHERE", "name:sigma", "comment:/* x */"]);
+  },
+
+  async "trees draw the textbook notation's operators with their symbols, conditions, items and names"({ open, url }) {
+    const page = await open(url);
+    const at = { line: 1, column: 1, end_line: 1, end_column: 2, fields: [] };
+    const node = (op, more, ...children) => ({ op, ...at, ...more, children });
+    const relation = (name) => node("relation", { name });
+    const tree = node("assignment", { name: "T" },
+      node("union", {},
+        node("grouping", { items: ["P#", "sum(QTY) → TOTAL", "count(*) → N"], keys: 1 },
+          node("left join", { condition: "SP.P# = P.P#" }, relation("SP"), relation("P"))),
+        node("minus", {},
+          node("grouping", { items: ["count(*) → N"], keys: 0 },
+            node("rename", { name: "X", items: ["SNAME → NAME"] }, node("antijoin", {}, relation("S"), relation("SP")))),
+          node("intersect", {},
+            node("projection", { items: ["S#"] }, node("natural join", {}, relation("S"), relation("SPJ"))),
+            node("division", {}, node("left semijoin", {}, relation("S"), relation("J")),
+              node("product", {}, node("full join", {}, relation("P"), relation("J")), node("right join", { condition: "J.J# = S.J#" }, relation("J"), relation("S"))))))));
+    const drawn = await page.evaluate((t) => {
+      const svg = trees.draw(t, () => {});
+      document.body.append(svg);
+      return [...svg.querySelectorAll("g.node")].map((g) => `${g.getAttribute("class")}: ${g.querySelector("text").textContent}`);
+    }, tree);
+    assert.deepEqual(drawn, [
+      "node assignment: T ←", "node union: ∪", "node grouping: γ P#; sum(QTY) → TOTAL, count(*) → N", "node left-join: ⟕ SP.P# = P.P#",
+      "node relation: SP", "node relation: P", "node minus: −", "node grouping: γ count(*) → N", "node rename: ρ X SNAME → NAME",
+      "node antijoin: ▷", "node relation: S", "node relation: SP", "node intersect: ∩", "node projection: π S#", "node natural-join: ⨝",
+      "node relation: S", "node relation: SPJ", "node division: ÷", "node left-semijoin: ⋉", "node relation: S", "node relation: J",
+      "node product: ×", "node full-join: ⟗", "node relation: P", "node relation: J", "node right-join: ⟖ J.J# = S.J#",
+      "node relation: J", "node relation: S",
+    ]);
   },
 
   async "the chosen dialect's SQL that its engine would refuse is warned of, from the tables and the tree"({ open, url }) {

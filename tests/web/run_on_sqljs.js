@@ -32,7 +32,7 @@ function answer(db, statement) {
 
 async function main() {
   const { module, db, tables } = await moduleAndDatabase(process.env.RELSQL_WEB, setup);
-  const lines = module.statements(fs.readFileSync(0), "sqlite", tables).split("\n").filter((l) => l);
+  const lines = module.statements(fs.readFileSync(0), "sqlite", "keywords", tables).split("\n").filter((l) => l);
   let failed = false;
   for (const line of lines) {
     const a = answer(db, JSON.parse(line));
