@@ -249,6 +249,11 @@ constexpr sql_dialect for_mariadb(sql_dialect d) {
   return d;
 }
 
+constexpr sql_dialect from_the_left(sql_dialect d) {
+  d.intersect_binds_tighter = false;
+  return d;
+}
+
 constexpr sql_dialect folding_names(sql_dialect d) {
   d.folds_unquoted_names = true;
   return d;
@@ -258,7 +263,7 @@ constexpr sql_dialect dialects[] = {
     oracle,
     folding_names(for_sqlite(plain("standard", standard_table))),
     folding_names(plain("postgresql", postgresql_table)),
-    for_sqlite(plain("sqlite", sqlite_table)),
+    from_the_left(for_sqlite(plain("sqlite", sqlite_table))),
     for_mariadb(plain("mysql", mysql_table, '`', '`')),
     plain("duckdb", duckdb_table),
 };

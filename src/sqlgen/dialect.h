@@ -32,6 +32,10 @@ struct sql_dialect {
   // Whether a set operand may be a query in brackets; where not (SQLite),
   // such an operand becomes a derived table.
   bool bracketed_set_operands = true;
+  // Whether INTERSECT binds tighter than UNION and EXCEPT, as in the
+  // standard (PostgreSQL, MariaDB, DuckDB, H2); SQLite reads every set
+  // operator from the left. Standard SQL must run on both kinds.
+  bool intersect_binds_tighter = true;
   // How deep queries in brackets may nest in a statement (0: as deep as
   // they come). Beyond nested_derived_tables, every derived table is named
   // in a WITH clause before the query, so that no query nests in another's

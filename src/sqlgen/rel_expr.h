@@ -250,12 +250,5 @@ void join_texts(sql_text& left, sql_text& right, const Between&... between) {
   }
 }
 
-// The parts joined into a new string.
-template <class... Parts>
-std::string cat(const Parts&... parts) {
-  std::string s;
-  append(s, parts...);
-  return s;
-}
 
 }  // namespace relsql

@@ -190,6 +190,7 @@ void print_statement(rel_expr& statement, sql_script& script) {
 // take in brackets.
 void statement_of_rel(rel_expr& out, sql_script& script) {
   const sql_dialect& d = script.dialect;
+  if (d.plain_sql) return;  // the SQL writer writes it from the tree
   if (d.plain_sql && out.kind == reference) {
     out.text.prepend(select_all, " from");
   } else {
@@ -200,6 +201,7 @@ void statement_of_rel(rel_expr& out, sql_script& script) {
 
 // statement : setexpr
 void statement_of_set(rel_expr& out, sql_script& script) {
+  if (script.dialect.plain_sql) return;  // the SQL writer writes it from the tree
   write_product_text(out);
   print_statement(out, script);
 }

@@ -1,0 +1,63 @@
+// The SQL of a statement as values, before it is laid out as text: the
+// writer (writer.cpp) makes it from the operator tree, the layout
+// (layout.cpp) writes it. Names and expressions are held as the dialect
+// writes them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace relsql {
+
+struct query;
+using query_ptr = std::unique_ptr<query>;
+
+// An item of a select list: a column, qualified or not, or "x.*", with
+// the name of its column (as written, unquoted) and the alias it is
+// written with, if any.
+struct select_column {
+  std::string qualifier = {};  // as written in SQL, or empty
+  std::string field = {};      // as written in SQL
+  std::string name = {};       // the column's name as the statement wrote it
+  std::string alias = {};      // as written in SQL, or empty
+  bool all = false;       // qualifier.*: every column of a FROM item
+};
+
+// A FROM item: a table or a derived table, and its alias; after the first,
+// joined by a comma, CROSS JOIN or JOIN ... ON.
+struct from_source {
+  enum joining { comma, cross, inner };
+  std::string table;  // as written in SQL, when it is no derived table
+  query_ptr derived;
+  std::string alias;  // as written in SQL, or empty
+  std::string exposed;  // the name that qualifies its columns, as the statement wrote it
+  joining how = comma;
+  std::string on;  // of an inner join
+};
+
+// A condition of WHERE or HAVING: text, then a query in brackets if any,
+// then more text ("NOT EXISTS (...)", "COUNT(*) = (...)").
+struct predicate {
+  std::string text;
+  query_ptr sub;
+  std::string after;
+};
+
+struct query {
+  enum kind_t { select, set } kind = select;
+  // select
+  bool distinct = true;
+  std::vector<select_column> columns;  // empty: *
+  std::vector<from_source> from;
+  std::vector<predicate> where;  // joined by AND
+  std::vector<std::string> group_by;
+  std::vector<predicate> having;
+  // set: left OP right, each grouped in brackets (or as a derived table
+  // where the engine takes no brackets) when `grouped`
+  std::string op;  // UNION, INTERSECT, EXCEPT, UNION ALL
+  query_ptr left, right;
+  bool left_grouped = false, right_grouped = false;
+};
+
+}  // namespace relsql

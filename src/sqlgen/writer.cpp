@@ -1,0 +1,694 @@
+// The operator tree as SQL values (query.h): a node's query is made from
+// its operands' queries, merged into one SELECT where that keeps the rows
+// and the names, nested as a derived table where it does not.
+#include "sqlgen/writer.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "report/messages.h"
+#include "sqlgen/layout.h"
+#include "sqlgen/query.h"
+#include "sqlgen/sql_text.h"
+#include "text/lexical.h"
+
+namespace relsql {
+
+namespace {
+
+// A name as written, in two: what stands before its last ".", and after.
+struct split_name {
+  std::string_view qualifier, field;
+};
+split_name split(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {{}, name};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+std::string_view last_part(std::string_view name) { return split(name).field; }
+
+// What an operand's query is, for the node above it.
+struct built {
+  query_ptr q;
+  std::vector<std::string> fields;  // the fields relsql knows of it, as written (see the guide)
+  bool relation = false;            // a relation alone: q selects * from it
+};
+
+// Appends later's fields that first lacks, when both are known.
+void merge_fields(std::vector<std::string>& first, const std::vector<std::string>& later) {
+  if (first.empty() || later.empty()) return;
+  for (const std::string& f : later)
+    if (std::find(first.begin(), first.end(), f) == first.end()) first.push_back(f);
+}
+
+query_ptr select_all_from(from_source source, bool distinct) {
+  auto q = std::make_unique<query>();
+  q->distinct = distinct;
+  q->from.push_back(std::move(source));
+  return q;
+}
+
+// Whether a query is one SELECT of * without grouping.
+bool selects_all(const query& q) { return q.kind == query::select && q.columns.empty() && q.group_by.empty(); }
+
+// Whether a query is one SELECT of named columns without grouping: a
+// projection's, or a product's of projections.
+bool selects_columns(const query& q) {
+  return q.kind == query::select && !q.columns.empty() && q.group_by.empty() &&
+         std::none_of(q.columns.begin(), q.columns.end(), [](const select_column& c) { return c.all; });
+}
+
+// A query whose rows feed a query that removes duplicates itself: its own
+// DISTINCT would only sort or hash them once more.
+void spare_distinct(query& q) {
+  if (q.kind == query::select) q.distinct = false;
+}
+
+class tree_writer {
+ public:
+  tree_writer(const statement_tree& tree, const sql_dialect& d, identifier_writer& names, const schema* tables,
+              written_sql& out)
+      : tree_(tree), d_(d), names_(names), tables_(tables), out_(out) {}
+
+  query_ptr statement() {
+    built b = build(static_cast<std::size_t>(tree_.root));
+    return std::move(b.q);
+  }
+
+ private:
+  const tree_node& node(std::size_t k) const { return tree_.nodes[k]; }
+
+  void fail(std::string message, bool report = true) {
+    if (!out_.failure.empty()) return;
+    if (report) find(true, message.substr(std::string_view("ERROR: ").size()));
+    out_.failure = std::move(message);
+  }
+
+  // What the statement's fields make doubtful, reported once; the checks
+  // against tables, which know more, report it where there are tables.
+  void find(bool error, std::string message) {
+    if (tables_) return;
+    for (const written_sql::finding& f : out_.findings)
+      if (f.message == message) return;
+    out_.findings.push_back({error, std::move(message)});
+  }
+
+  // A name where only a name can stand: a number there is a name too.
+  std::string name(std::string_view written) {
+    std::string sql;
+    names_.append(sql, written);
+    if (std::string again = written_as(sql, name_place::name, d_); !again.empty()) return again;
+    return sql;
+  }
+  std::string alias(std::string_view written) {
+    std::string sql;
+    names_.append(sql, written);
+    if (std::string again = written_as(sql, name_place::alias, d_); !again.empty()) return again;
+    return sql;
+  }
+  // A relation's name or alias: with tables, where the engine folds
+  // unquoted names, as the table was declared.
+  std::string table_name(std::string_view written, name_place place) {
+    if (tables_ && d_.folds_unquoted_names) {
+      const schema::table* table = tables_->find(written);
+      std::string sql;
+      append_declared_name(sql, table ? std::string_view(table->name) : written, table && table->quoted, d_);
+      if (std::string again = written_as(sql, place, d_); !again.empty()) return again;
+      return sql;
+    }
+    return place == name_place::name ? name(written) : alias(written);
+  }
+
+  std::string value(const tree_value& v) {
+    switch (v.what) {
+      case tree_value::number: return v.text;
+      case tree_value::quoted: return cat("'", v.text, "'");
+      case tree_value::field: break;
+    }
+    std::string sql;
+    names_.append(sql, v.text);
+    return sql;
+  }
+
+  // A field of a condition as SQL, or nothing where it names no column the
+  // query can give it.
+  using resolver = std::optional<std::string> (tree_writer::*)(const tree_value&, const void*);
+
+  std::optional<std::string> as_written(const tree_value& v, const void*) { return value(v); }
+
+  struct columns_in_scope {
+    const query* q;
+    std::string_view alias;  // the name brackets gave the operand, if any
+  };
+  // A field over a projection's query: its column, by the name of its
+  // result, unqualified or qualified by the operand's alias.
+  std::optional<std::string> as_column(const tree_value& v, const void* scope) {
+    if (v.what != tree_value::field) return value(v);
+    const auto& s = *static_cast<const columns_in_scope*>(scope);
+    split_name n = split(v.text);
+    if (!n.qualifier.empty() && (s.alias.empty() || !same_name_but_case(n.qualifier, s.alias))) return std::nullopt;
+    const select_column* found = nullptr;
+    for (const select_column& c : s.q->columns) {
+      if (c.name != n.field) continue;
+      if (found) return std::nullopt;
+      found = &c;
+    }
+    if (!found) return std::nullopt;
+    return found->qualifier.empty() ? found->field : cat(found->qualifier, ".", found->field);
+  }
+
+  static constexpr std::string_view comparator_sql[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
+
+  // The condition from term k on, in prefix order, as SQL; k then follows
+  // it. Nothing when a field does not resolve.
+  std::optional<std::string> condition(const std::vector<tree_condition>& c, std::size_t& k, resolver r,
+                                       const void* scope, bool inner) {
+    const tree_condition& t = c[k++];
+    if (t.what == tree_condition::comparison) {
+      auto left = (this->*r)(t.left, scope), right = (this->*r)(t.right, scope);
+      if (!left || !right) return std::nullopt;
+      return cat(*left, comparator_sql[t.op], *right);
+    }
+    if (t.what == tree_condition::negation) {
+      auto operand = condition(c, k, r, scope, true);
+      if (!operand) return std::nullopt;
+      return cat("NOT ", *operand);
+    }
+    std::string sql;
+    std::string_view word = t.what == tree_condition::all ? " AND " : " OR ";
+    for (std::size_t p = 0; p < t.parts; ++p) {
+      auto part = condition(c, k, r, scope, t.what == tree_condition::all);
+      if (!part) return std::nullopt;
+      append(sql, p == 0 ? "" : word, *part);
+    }
+    return inner && t.what == tree_condition::any ? cat("(", sql, ")") : sql;
+  }
+
+  // The conjuncts of a node's condition, or false when a field does not
+  // resolve.
+  bool conjuncts(const tree_node& n, resolver r, const void* scope, std::vector<predicate>& out) {
+    if (n.condition.empty()) return true;
+    std::vector<predicate> made;
+    std::size_t k = 0;
+    if (n.condition[0].what == tree_condition::all) {
+      ++k;
+      for (std::size_t p = 0; p < n.condition[0].parts; ++p) {
+        auto part = condition(n.condition, k, r, scope, true);
+        if (!part) return false;
+        made.push_back({std::move(*part), nullptr, {}});
+      }
+    } else {
+      auto whole = condition(n.condition, k, r, scope, false);
+      if (!whole) return false;
+      made.push_back({std::move(*whole), nullptr, {}});
+    }
+    for (predicate& p : made) out.push_back(std::move(p));
+    return true;
+  }
+
+  void add_condition_as_written(const tree_node& n, query& q) { conjuncts(n, &tree_writer::as_written, nullptr, q.where); }
+
+  built build(std::size_t k) {
+    const tree_node& n = node(k);
+    switch (n.op) {
+      case tree_node::relation: return relation(n);
+      case tree_node::restriction: return restriction(n);
+      case tree_node::projection: return projection(n);
+      case tree_node::join: return join(n);
+      case tree_node::product: return product(n);
+      case tree_node::union_of:
+      case tree_node::intersect_of:
+      case tree_node::minus_of: return set_operation(n);
+      case tree_node::division: return division(n);
+      default: break;
+    }
+    fail(cat("ERROR: relsql writes no SQL for a ", kind_name(n.op), " yet"), false);
+    return {std::make_unique<query>(), {}, false};
+  }
+
+  from_source table_source(const tree_node& n) {
+    from_source s;
+    s.table = table_name(n.relation_name, name_place::name);
+    if (!n.alias_name.empty()) s.alias = table_name(n.alias_name, name_place::alias);
+    s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
+    return s;
+  }
+
+  built relation(const tree_node& n) { return {select_all_from(table_source(n), true), {}, true}; }
+
+  // The name of an operand that becomes a derived table: the one brackets
+  // gave it, or the relation it restricts (whose name then still
+  // qualifies its fields), or fallback.
+  from_source derived(built&& b, const tree_node& operand, std::string_view fallback) {
+    from_source s;
+    if (!operand.alias_name.empty()) {
+      s.alias = table_name(operand.alias_name, name_place::alias);
+      s.exposed = operand.alias_name;
+    } else if (selects_all(*b.q) && b.q->from.size() == 1 && !b.q->from[0].derived) {
+      s.alias = b.q->from[0].alias.empty() ? b.q->from[0].table : b.q->from[0].alias;
+      s.exposed = b.q->from[0].exposed;
+    } else {
+      s.alias = cat(fallback, d_.alias_mark);
+    }
+    s.derived = std::move(b.q);
+    return s;
+  }
+
+  // REST(operand) WHERE ...: the conditions join the operand's query where
+  // its names stand for the same columns there.
+  built restriction(const tree_node& n) {
+    const tree_node& operand = node(n.children[0]);
+    if (operand.op == tree_node::projection && operand.at.start == n.at.start) check_projection_fields(n, operand);
+    built b = build(n.children[0]);
+    query& q = *b.q;
+    if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
+      add_condition_as_written(n, q);
+      b.relation = false;
+      return b;
+    }
+    if (selects_columns(q)) {
+      columns_in_scope scope{&q, operand.alias_name};
+      std::vector<predicate> merged;
+      if (conjuncts(n, &tree_writer::as_column, &scope, merged)) {
+        for (predicate& p : merged) q.where.push_back(std::move(p));
+        return b;
+      }
+    }
+    std::vector<std::string> fields = std::move(b.fields);
+    query_ptr r = select_all_from(derived(std::move(b), operand, "t"), false);
+    add_condition_as_written(n, *r);
+    return {std::move(r), std::move(fields), false};
+  }
+
+  // A WHERE clause right after a projection restricts the projection: a
+  // field it compares that the projection does not have (by its alias,
+  // where it has one) is most likely meant for the projection's source.
+  void check_projection_fields(const tree_node& n, const tree_node& projection) {
+    std::string list;
+    std::vector<std::string_view> names;
+    for (const tree_item& item : projection.items) {
+      append(list, list.empty() ? "" : ", ", item.name, item.alias.empty() ? "" : " ", item.alias);
+      names.push_back(item.alias.empty() ? std::string_view(item.name) : std::string_view(item.alias));
+    }
+    auto known = [&](const tree_value& v) {
+      return v.what != tree_value::field || std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+               return last_part(name) == last_part(v.text);
+             });
+    };
+    for (const tree_condition& c : n.condition) {
+      if (c.what != tree_condition::comparison) continue;
+      const tree_value& field = known(c.left) ? c.right : c.left;
+      if (known(field)) continue;
+      const tree_node& source = node(projection.children[0]);
+      std::string from = source.op == tree_node::relation && source.alias_name.empty()
+                             ? table_name(source.relation_name, name_place::name)
+                             : "...";
+      find(false, cat(field.text, " is not a field of the projection (", list, "); to restrict before projecting write (",
+                      list, "): REST(", from, ") WHERE ..."));
+      return;
+    }
+  }
+
+  select_column column(std::string_view qualifier, std::string_view field, const tree_item& item) {
+    select_column c;
+    if (!qualifier.empty()) c.qualifier = name(qualifier);
+    c.field = name(field);
+    c.name = item.alias.empty() ? std::string(field) : item.alias;
+    if (!item.alias.empty()) c.alias = alias(item.alias);
+    return c;
+  }
+
+  static bool exposes(const query& q, std::string_view qualifier) {
+    return std::any_of(q.from.begin(), q.from.end(),
+                       [&](const from_source& s) { return same_name_but_case(s.exposed, qualifier); });
+  }
+
+  // (items): operand. Over brackets a qualifier is the bracketed query's,
+  // which names no FROM item: the field is its source's all the same.
+  built projection(const tree_node& n) {
+    const tree_node& operand = node(n.children[0]);
+    bool bracketed = operand.at.end < n.at.end;
+    built b = build(n.children[0]);
+    std::vector<std::string> fields;
+    for (const tree_item& item : n.items) fields.push_back(item.name);
+    query& q = *b.q;
+    if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
+      for (const tree_item& item : n.items) {
+        split_name s = split(item.name);
+        bool kept = !bracketed || s.qualifier.empty() || exposes(q, s.qualifier);
+        q.columns.push_back(column(kept ? s.qualifier : std::string_view(), s.field, item));
+      }
+      q.distinct = true;
+      return {std::move(b.q), std::move(fields), false};
+    }
+    if (selects_columns(q)) {
+      std::vector<select_column> merged;
+      for (const tree_item& item : n.items) {
+        split_name s = split(item.name);
+        if (!s.qualifier.empty() && !bracketed && !same_name_but_case(s.qualifier, operand.alias_name)) break;
+        auto same = [&](const select_column& c) { return c.name == s.field; };
+        auto found = std::find_if(q.columns.begin(), q.columns.end(), same);
+        if (found == q.columns.end() || std::find_if(found + 1, q.columns.end(), same) != q.columns.end()) break;
+        select_column c = *found;
+        if (!item.alias.empty()) {
+          c.name = item.alias;
+          c.alias = alias(item.alias);
+        }
+        merged.push_back(std::move(c));
+      }
+      if (merged.size() == n.items.size()) {
+        q.columns = std::move(merged);
+        q.distinct = true;
+        return {std::move(b.q), std::move(fields), false};
+      }
+    }
+    spare_distinct(q);
+    query_ptr p = select_all_from(derived(std::move(b), operand, "t"), true);
+    for (const tree_item& item : n.items) {
+      split_name s = split(item.name);
+      p->columns.push_back(column(bracketed ? std::string_view() : s.qualifier, s.field, item));
+    }
+    return {std::move(p), std::move(fields), false};
+  }
+
+  // A JOIN B ... WHERE c: one SELECT over a FROM list.
+  built join(const tree_node& n) {
+    auto q = std::make_unique<query>();
+    std::vector<std::string> fields;
+    for (std::size_t c = 0; c < n.children.size(); ++c) {
+      const tree_node& operand = node(n.children[c]);
+      built b = build(n.children[c]);
+      if (c == 0)
+        fields = b.fields;
+      else
+        merge_fields(fields, b.fields);
+      if (b.relation) {
+        q->from.push_back(std::move(b.q->from[0]));
+      } else {
+        spare_distinct(*b.q);
+        q->from.push_back(derived(std::move(b), operand, cat("j", std::to_string(c + 1))));
+      }
+    }
+    add_condition_as_written(n, *q);
+    return {std::move(q), std::move(fields), false};
+  }
+
+  // The alias of a relation the FROM list names already: its name with a
+  // number (S2_), or t with one for a name that is no plain identifier.
+  std::string repeated_alias(const query& q, std::string_view relation) {
+    bool plain = !relation.empty() && lexical::is_letter(relation[0]) &&
+                 std::all_of(relation.begin(), relation.end(), [](char c) { return lexical::is_letter(c) || lexical::is_digit(c); });
+    std::string_view base = plain ? relation : "t";
+    for (int k = 2;; ++k)
+      if (std::string a = cat(base, std::to_string(k), d_.alias_mark); !exposes(q, a)) return a;
+  }
+
+  // Adds a table of one side of a product; one the list names already gets
+  // an alias. The name that qualifies its columns, as SQL writes it.
+  std::string add_table(query& product, from_source s) {
+    if (exposes(product, s.exposed)) {
+      s.alias = repeated_alias(product, s.exposed);
+      s.exposed = s.alias;
+    }
+    std::string qualifier = s.alias.empty() ? s.table : s.alias;
+    s.how = product.from.empty() ? from_source::comma : from_source::cross;
+    product.from.push_back(std::move(s));
+    return qualifier;
+  }
+
+  // One side of A TIMES B: a relation or a projection of one as a table of
+  // the product's own FROM list, a product of such as its tables, anything
+  // else a derived table.
+  void product_side(query& product, std::vector<select_column>& columns, bool& named, built&& b,
+                    const tree_node& operand, std::string_view fallback) {
+    query& q = *b.q;
+    bool tables_only = q.kind == query::select && q.group_by.empty() && q.where.empty() &&
+                       std::all_of(q.from.begin(), q.from.end(), [](const from_source& s) { return !s.derived; }) &&
+                       (b.relation || operand.alias_name.empty());
+    if (tables_only && (q.columns.empty() || (q.from.size() == 1 && selects_columns(q)))) {
+      for (from_source& s : q.from) {
+        std::string qualifier = add_table(product, std::move(s));
+        if (q.columns.empty()) columns.push_back({.qualifier = qualifier, .all = true});
+      }
+      if (!q.columns.empty()) {
+        named = true;
+        std::string qualifier = product.from.back().alias.empty() ? product.from.back().table : product.from.back().alias;
+        for (select_column& c : q.columns) {
+          c.qualifier = qualifier;
+          columns.push_back(std::move(c));
+        }
+      }
+      return;
+    }
+    if (tables_only && selects_columns(q) && q.from.size() > 1) {  // a product of projections
+      std::vector<std::string> renamed(q.from.size());
+      for (std::size_t k = 0; k < q.from.size(); ++k) {
+        std::string before = q.from[k].alias.empty() ? q.from[k].table : q.from[k].alias;
+        renamed[k] = add_table(product, std::move(q.from[k]));
+        for (select_column& c : q.columns)
+          if (c.qualifier == before) c.qualifier = renamed[k];
+      }
+      named = true;
+      for (select_column& c : q.columns) columns.push_back(std::move(c));
+      return;
+    }
+    spare_distinct(q);
+    from_source s = derived(std::move(b), operand, fallback);
+    s.how = product.from.empty() ? from_source::comma : from_source::cross;
+    columns.push_back({.qualifier = s.alias, .all = true});
+    product.from.push_back(std::move(s));
+  }
+
+  built product(const tree_node& n) {
+    auto q = std::make_unique<query>();
+    std::vector<select_column> columns;
+    bool named = false;
+    built left = build(n.children[0]);
+    std::vector<std::string> fields = left.fields;
+    product_side(*q, columns, named, std::move(left), node(n.children[0]), "l");
+    built right = build(n.children[1]);
+    merge_fields(fields, right.fields);
+    product_side(*q, columns, named, std::move(right), node(n.children[1]), "r");
+    if (named) q->columns = std::move(columns);
+    return {std::move(q), std::move(fields), false};
+  }
+
+  // A set operand as a query of its own, its duplicates left to the
+  // operator.
+  query_ptr set_operand(built&& b) {
+    spare_distinct(*b.q);
+    return std::move(b.q);
+  }
+
+  // Whether an operand of op needs brackets, so that the engine groups
+  // the operators as the tree does: every engine reads a chain of set
+  // operators from the left, some with INTERSECT before the others.
+  bool grouped(const query& operand, std::string_view op, bool right) const {
+    if (operand.kind != query::set) return false;
+    bool intersect_first = d_.intersect_binds_tighter;
+    if (!right) return op == "INTERSECT" && operand.op != "INTERSECT" && intersect_first;
+    if (operand.op == op && (op == "UNION" || op == "INTERSECT")) return false;
+    return !(operand.op == "INTERSECT" && op != "INTERSECT" && intersect_first);
+  }
+
+  built set_operation(const tree_node& n) {
+    built left = build(n.children[0]), right = build(n.children[1]);
+    auto q = std::make_unique<query>();
+    q->kind = query::set;
+    q->op = n.op == tree_node::union_of ? "UNION" : n.op == tree_node::intersect_of ? "INTERSECT" : std::string(d_.minus);
+    if (!left.fields.empty() && !right.fields.empty() && left.fields.size() != right.fields.size())
+      find(false, cat("the operands of ", q->op, " have ", std::to_string(left.fields.size()), " and ",
+                      std::to_string(right.fields.size()), " fields; a set operator needs as many on both sides"));
+    std::vector<std::string> fields = std::move(left.fields);
+    q->left = set_operand(std::move(left));
+    q->right = set_operand(std::move(right));
+    q->left_grouped = grouped(*q->left, q->op, false);
+    q->right_grouped = grouped(*q->right, q->op, true);
+    return {std::move(q), std::move(fields), false};
+  }
+
+  // The columns of an operand of a division by the fields the division
+  // matches (the names before any alias): a projection's own expressions,
+  // or the fields of a derived table of it. The query gives those columns
+  // of the operand's rows, named by the fields' last parts, for which
+  // `wanted` is true, DISTINCT if asked.
+  template <class Wanted>
+  query_ptr division_rows(const tree_node& operand_node, std::size_t k, const std::vector<std::string>& fields,
+                          Wanted wanted, bool distinct) {
+    built b = build(k);
+    query& q = *b.q;
+    if (selects_columns(q) && q.columns.size() == fields.size() && !b.relation) {
+      std::vector<select_column> kept;
+      for (std::size_t j = 0; j < fields.size(); ++j) {
+        if (!wanted(fields[j])) continue;
+        select_column c = std::move(q.columns[j]);
+        c.alias.clear();
+        c.name = last_part(fields[j]);
+        if (last_part(c.field) != c.field || c.field != name(c.name)) c.alias = name(c.name);
+        kept.push_back(std::move(c));
+      }
+      q.columns = std::move(kept);
+      q.distinct = distinct;
+      return std::move(b.q);
+    }
+    spare_distinct(q);
+    query_ptr r = select_all_from(derived(std::move(b), operand_node, "t"), distinct);
+    for (const std::string& f : fields)
+      if (wanted(f)) r->columns.push_back({.field = name(last_part(f)), .name = std::string(last_part(f))});
+    return r;
+  }
+
+  // A DIVIDEBY B: the quotient values whose dividend rows meet every row
+  // of the divisor on the common fields. The dividend's rows are joined
+  // with the divisor's distinct rows on the common fields and grouped by
+  // the quotient fields; a group is kept when it met as many of them as
+  // the divisor has. An empty divisor keeps every quotient value: UNION ALL
+  // adds them when it has no rows. Values match by =, so a NULL in a
+  // quotient or common field meets nothing.
+  built division(const tree_node& n) {
+    const tree_node &dividend = node(n.children[0]), &divisor = node(n.children[1]);
+    std::vector<std::string> dividend_fields = known_fields(n.children[0]), divisor_fields = known_fields(n.children[1]);
+    std::size_t count = dividend_fields.size(), m = divisor_fields.size();
+    auto in_divisor = [&](const std::string& f) {
+      return std::any_of(divisor_fields.begin(), divisor_fields.end(),
+                         [&](const std::string& g) { return last_part(g) == last_part(f); });
+    };
+    std::vector<std::string> quotient, common;
+    for (const std::string& f : dividend_fields) (in_divisor(f) ? common : quotient).push_back(f);
+    if (count <= m) {
+      find(true, cat("the dividend of DIVIDEBY has ", std::to_string(count), count == 1 ? " known field" : " known fields",
+                     ", not more than the ", std::to_string(m), " of its divisor, so the division means nothing"));
+      fail(message::too_few_dividend_fields(static_cast<int>(count), static_cast<int>(m)), false);
+    } else if (m == 0) {
+      fail(std::string(message::divisor_without_fields));
+    } else if (quotient.empty()) {
+      fail(std::string(message::no_quotient_field));
+    }
+    if (!out_.failure.empty()) return {std::make_unique<query>(), quotient, false};
+    auto all = [](const std::string&) { return true; };
+    auto is_common = [&](const std::string& f) { return in_divisor(f); };
+    auto is_quotient = [&](const std::string& f) { return !in_divisor(f); };
+    std::vector<std::string> common_of_divisor;
+    for (const std::string& f : divisor_fields)
+      if (std::any_of(common.begin(), common.end(), [&](const std::string& c) { return last_part(c) == last_part(f); }))
+        common_of_divisor.push_back(f);
+    auto divisor_common = [&](const std::string& f) {
+      return std::find(common_of_divisor.begin(), common_of_divisor.end(), f) != common_of_divisor.end();
+    };
+
+    // Every quotient value, when the divisor has no rows.
+    query_ptr every = division_rows(dividend, n.children[0], dividend_fields, is_quotient, true);
+    predicate none{"NOT EXISTS ", division_rows(divisor, n.children[1], divisor_fields, all, false), {}};
+    if (common.empty()) {  // every dividend row meets every divisor row
+      std::string known;
+      for (const select_column& c : every->columns)
+        append(known, known.empty() ? "" : " AND ", c.qualifier, c.qualifier.empty() ? "" : ".", c.field, " IS NOT NULL");
+      none.text = cat("(", known, " OR NOT EXISTS ");
+      none.after = ")";
+      every->where.push_back(std::move(none));
+      return {std::move(every), quotient, false};
+    }
+    every->where.push_back(std::move(none));
+
+    bool one_common = common.size() == 1;
+    std::string a = cat("a", d_.alias_mark), dv = cat("d", d_.alias_mark);
+    auto q = std::make_unique<query>();
+    from_source rows;
+    rows.derived = division_rows(dividend, n.children[0], dividend_fields, all, !one_common);
+    rows.alias = a;
+    q->from.push_back(std::move(rows));
+    from_source matched;
+    matched.derived = division_rows(divisor, n.children[1], divisor_fields, divisor_common, true);
+    matched.alias = dv;
+    matched.how = from_source::inner;
+    for (const std::string& c : common) {
+      std::string f = name(last_part(c));
+      append(matched.on, matched.on.empty() ? "" : " AND ", a, ".", f, " = ", dv, ".", f);
+    }
+    q->from.push_back(std::move(matched));
+    q->distinct = false;
+    for (const std::string& f : quotient) {
+      std::string field = name(last_part(f));
+      q->columns.push_back({.qualifier = a, .field = field, .name = std::string(last_part(f))});
+      q->group_by.push_back(cat(a, ".", field));
+      q->where.push_back({cat(a, ".", field, " IS NOT NULL"), nullptr, {}});
+    }
+    std::string counted = one_common ? cat("COUNT(DISTINCT ", dv, ".", name(last_part(common[0])), ")") : "COUNT(*)";
+    auto all_divisor = std::make_unique<query>();
+    all_divisor->distinct = false;
+    all_divisor->columns.push_back({.field = "COUNT(*)", .name = "COUNT(*)"});
+    from_source distinct_divisor;
+    distinct_divisor.derived = division_rows(divisor, n.children[1], divisor_fields, divisor_common, true);
+    distinct_divisor.alias = dv;
+    all_divisor->from.push_back(std::move(distinct_divisor));
+    q->having.push_back({cat(counted, " = "), std::move(all_divisor), {}});
+    (void)is_common;
+
+    auto u = std::make_unique<query>();
+    u->kind = query::set;
+    u->op = "UNION ALL";
+    u->left = std::move(q);
+    u->right = std::move(every);
+    return {std::move(u), quotient, false};
+  }
+
+  // The fields relsql knows of a node's result (see the guide): a
+  // projection's list, its operand's through a restriction, each name once
+  // through a join or a product, a set operation's left operand's, a
+  // division's quotient fields.
+  std::vector<std::string> known_fields(std::size_t k) const {
+    const tree_node& n = node(k);
+    std::vector<std::string> fields;
+    switch (n.op) {
+      case tree_node::projection:
+        for (const tree_item& item : n.items) fields.push_back(item.name);
+        break;
+      case tree_node::restriction: return known_fields(n.children[0]);
+      case tree_node::join:
+      case tree_node::product:
+        for (std::size_t c = 0; c < n.children.size(); ++c) {
+          if (c == 0)
+            fields = known_fields(n.children[0]);
+          else
+            merge_fields(fields, known_fields(n.children[c]));
+        }
+        break;
+      case tree_node::union_of:
+      case tree_node::intersect_of:
+      case tree_node::minus_of: return known_fields(n.children[0]);
+      case tree_node::division: {
+        std::vector<std::string> dividend = known_fields(n.children[0]), divisor = known_fields(n.children[1]);
+        for (const std::string& f : dividend)
+          if (std::none_of(divisor.begin(), divisor.end(), [&](const std::string& g) { return last_part(g) == last_part(f); }))
+            fields.push_back(f);
+        break;
+      }
+      default: break;
+    }
+    return fields;
+  }
+
+  const statement_tree& tree_;
+  const sql_dialect& d_;
+  identifier_writer& names_;
+  const schema* tables_;
+  written_sql& out_;
+};
+
+}  // namespace
+
+void sql_writer::use_tables(const schema& tables) {
+  tables_ = &tables;
+  names_.keep_declared_names(tables);
+}
+
+written_sql sql_writer::write(const statement_tree& tree) {
+  written_sql out;
+  query_ptr q = tree_writer(tree, dialect_, names_, tables_, out).statement();
+  if (out.failure.empty()) lay_out(*q, dialect_, out);
+  return out;
+}
+
+}  // namespace relsql

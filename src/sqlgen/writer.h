@@ -1,0 +1,41 @@
+// The SQL of the plain dialects, written from a statement's operator tree:
+// the tree says what the statement means, the dialect how its engine
+// writes it, the tables (when --schema gave them) which columns relations
+// have. Nothing here reads SQL text back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "relsql/relsql.h"
+#include "sqlgen/dialect.h"
+
+namespace relsql {
+
+// What the writer made of a statement: its SQL, laid out (without ";"),
+// or why it is no query; and what it found doubtful.
+struct written_sql {
+  struct finding {
+    bool error;
+    std::string message;
+  };
+  std::string sql;
+  std::string failure;  // "ERROR: ..." or another comment's text; sql is empty then
+  std::vector<finding> findings;
+};
+
+class sql_writer {
+ public:
+  explicit sql_writer(const sql_dialect& d) : dialect_(d), names_(d) {}
+  // Names declared in quotes are written as declared from here on.
+  void use_tables(const schema& tables);
+  // The SQL of the tree's statement; the tree has a root.
+  written_sql write(const statement_tree& tree);
+
+ private:
+  const sql_dialect& dialect_;
+  identifier_writer names_;
+  const schema* tables_ = nullptr;
+};
+
+}  // namespace relsql
