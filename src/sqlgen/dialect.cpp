@@ -249,8 +249,11 @@ constexpr sql_dialect for_mariadb(sql_dialect d) {
   return d;
 }
 
-constexpr sql_dialect from_the_left(sql_dialect d) {
-  d.intersect_binds_tighter = false;
+// Set operators as SQLite groups them, all from the left, or as SQLite
+// and the others both do.
+constexpr sql_dialect from_the_left(sql_dialect d, bool only) {
+  d.from_the_left = true;
+  d.intersect_first = !only;
   return d;
 }
 
@@ -261,9 +264,9 @@ constexpr sql_dialect folding_names(sql_dialect d) {
 
 constexpr sql_dialect dialects[] = {
     oracle,
-    folding_names(for_sqlite(plain("standard", standard_table))),
+    from_the_left(folding_names(for_sqlite(plain("standard", standard_table))), false),
     folding_names(plain("postgresql", postgresql_table)),
-    from_the_left(for_sqlite(plain("sqlite", sqlite_table))),
+    from_the_left(for_sqlite(plain("sqlite", sqlite_table)), true),
     for_mariadb(plain("mysql", mysql_table, '`', '`')),
     plain("duckdb", duckdb_table),
 };

@@ -32,10 +32,11 @@ struct sql_dialect {
   // Whether a set operand may be a query in brackets; where not (SQLite),
   // such an operand becomes a derived table.
   bool bracketed_set_operands = true;
-  // Whether INTERSECT binds tighter than UNION and EXCEPT, as in the
-  // standard (PostgreSQL, MariaDB, DuckDB, H2); SQLite reads every set
-  // operator from the left. Standard SQL must run on both kinds.
-  bool intersect_binds_tighter = true;
+  // How the engines the SQL runs on group set operators written without
+  // brackets: with INTERSECT before UNION and EXCEPT, as the standard says
+  // (PostgreSQL, MariaDB, DuckDB, H2), or all from the left (SQLite).
+  // Standard SQL must run on both kinds.
+  bool intersect_first = true, from_the_left = false;
   // How deep queries in brackets may nest in a statement (0: as deep as
   // they come). Beyond nested_derived_tables, every derived table is named
   // in a WITH clause before the query, so that no query nests in another's

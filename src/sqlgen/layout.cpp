@@ -22,13 +22,14 @@ constexpr std::size_t indent_step = 2;
 std::string pad(std::size_t indent) { return std::string(indent, ' '); }
 
 // How deep the query's subqueries nest, as the engines count it: a
-// derived table, a query in a condition and a set operation in brackets
-// are each a level below the query around them.
+// derived table, a query in a condition, a set operation in brackets and
+// one on the right of another are each a level below the query around
+// them.
 std::size_t depth(const query& q) {
   std::size_t deepest = 0;
-  if (q.kind == query::set) {
-    deepest = std::max(depth(*q.left) + q.left_grouped, depth(*q.right) + q.right_grouped);
-    return deepest;
+  if (q.kind == query::set) {  // a set operation on the right is a level of its own to MariaDB, bracketed or not
+    bool right_level = q.right_grouped || q.right->kind == query::set;
+    return std::max(depth(*q.left) + q.left_grouped, depth(*q.right) + right_level);
   }
   for (const from_source& s : q.from)
     if (s.derived) deepest = std::max(deepest, depth(*s.derived) + 1);

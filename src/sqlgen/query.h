@@ -29,6 +29,7 @@ struct select_column {
 struct from_source {
   enum joining { comma, cross, inner };
   std::string table;  // as written in SQL, when it is no derived table
+  std::string relation;  // the table's name as the statement wrote it
   query_ptr derived;
   std::string alias;  // as written in SQL, or empty
   std::string exposed;  // the name that qualifies its columns, as the statement wrote it

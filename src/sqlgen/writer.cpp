@@ -231,6 +231,7 @@ class tree_writer {
   from_source table_source(const tree_node& n) {
     from_source s;
     s.table = table_name(n.relation_name, name_place::name);
+    s.relation = n.relation_name;
     if (!n.alias_name.empty()) s.alias = table_name(n.alias_name, name_place::alias);
     s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
     return s;
@@ -242,6 +243,7 @@ class tree_writer {
   // gave it, or the relation it restricts (whose name then still
   // qualifies its fields), or fallback.
   from_source derived(built&& b, const tree_node& operand, std::string_view fallback) {
+    if (tables_) name_columns(*b.q, operand);
     from_source s;
     if (!operand.alias_name.empty()) {
       s.alias = table_name(operand.alias_name, name_place::alias);
@@ -254,6 +256,74 @@ class tree_writer {
     }
     s.derived = std::move(b.q);
     return s;
+  }
+
+  // The columns of a FROM item, as SQL writes them, where the tables or
+  // its own select list tell them: false where they do not.
+  bool columns_of(const from_source& s, std::vector<select_column>& out) {
+    std::string qualifier = s.alias.empty() ? s.table : s.alias;
+    if (s.derived && selects_all(*s.derived) && s.derived->from.size() == 1 && !s.derived->from[0].derived) {
+      from_source inner;
+      inner.relation = s.derived->from[0].relation;
+      inner.alias = qualifier;
+      return columns_of(inner, out);
+    }
+    if (s.derived) {
+      if (!selects_columns(*s.derived)) return false;
+      for (const select_column& c : s.derived->columns)
+        out.push_back({.qualifier = qualifier, .field = c.alias.empty() ? c.field : c.alias, .name = c.name});
+      return true;
+    }
+    const schema::table* table = tables_->find(s.relation);
+    if (!table) return false;
+    for (const schema::column& c : table->columns) {
+      select_column made{.qualifier = qualifier, .name = c.name};
+      append_declared_name(made.field, c.name, c.quoted, d_);
+      out.push_back(std::move(made));
+    }
+    return true;
+  }
+
+  // A join's or a product's query that becomes a derived table, with the
+  // tables known: H2 and MariaDB refuse a derived table with two columns
+  // of one name, as * gives where the operands share a field, so its
+  // columns are listed, the later of two of one name renamed by its
+  // qualifier (SP_S#), with a warning.
+  void name_columns(query& q, const tree_node& operand) {
+    if (q.kind != query::select || !q.group_by.empty() || q.from.size() < 2) return;
+    std::vector<select_column> listed;
+    if (q.columns.empty()) {
+      for (const from_source& s : q.from)
+        if (!columns_of(s, listed)) return;
+    } else {
+      for (const select_column& c : q.columns) {
+        if (!c.all) {
+          listed.push_back(c);
+          continue;
+        }
+        auto source = std::find_if(q.from.begin(), q.from.end(), [&](const from_source& s) {
+          return (s.alias.empty() ? s.table : s.alias) == c.qualifier;
+        });
+        if (source == q.from.end() || !columns_of(*source, listed)) return;
+      }
+    }
+    std::vector<std::string> renamed;
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+      bool taken = std::any_of(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(k),
+                               [&](const select_column& c) { return same_name_but_case(c.name, listed[k].name); });
+      if (!taken) continue;
+      std::string by = relsql::as_written(listed[k].qualifier, d_);
+      listed[k].name = cat(by, d_.alias_mark, listed[k].name);
+      listed[k].alias = name(listed[k].name);
+      renamed.push_back(listed[k].name);
+    }
+    if (renamed.empty()) return;
+    q.columns = std::move(listed);
+    std::string names;
+    for (const std::string& r : renamed) append(names, names.empty() ? "" : ", ", r);
+    out_.findings.push_back({false, cat(operand.op == tree_node::join ? "the join in brackets" : "the product",
+                    " has fields of one name twice: relsql names the later ", names,
+                    ", as H2 and MariaDB refuse two columns of one name in a query in brackets")});
   }
 
   // REST(operand) WHERE ...: the conditions join the operand's query where
@@ -409,7 +479,7 @@ class tree_writer {
   // an alias. The name that qualifies its columns, as SQL writes it.
   std::string add_table(query& product, from_source s) {
     if (exposes(product, s.exposed)) {
-      s.alias = repeated_alias(product, s.exposed);
+      s.alias = repeated_alias(product, s.derived ? std::string_view("t") : std::string_view(s.exposed));
       s.exposed = s.alias;
     }
     std::string qualifier = s.alias.empty() ? s.table : s.alias;
@@ -442,23 +512,27 @@ class tree_writer {
       }
       return;
     }
-    if (tables_only && selects_columns(q) && q.from.size() > 1) {  // a product of projections
-      std::vector<std::string> renamed(q.from.size());
-      for (std::size_t k = 0; k < q.from.size(); ++k) {
-        std::string before = q.from[k].alias.empty() ? q.from[k].table : q.from[k].alias;
-        renamed[k] = add_table(product, std::move(q.from[k]));
-        for (select_column& c : q.columns)
-          if (c.qualifier == before) c.qualifier = renamed[k];
+    bool product_of_sources = q.kind == query::select && q.group_by.empty() && q.where.empty() && q.from.size() > 1 &&
+                              operand.op == tree_node::product && operand.alias_name.empty();
+    if (product_of_sources) {  // its FROM items join the product's own
+      std::vector<select_column> own = std::move(q.columns);
+      if (own.empty())
+        for (const from_source& s : q.from) own.push_back({.qualifier = s.alias.empty() ? s.table : s.alias, .all = true});
+      for (from_source& s : q.from) {
+        std::string before = s.alias.empty() ? s.table : s.alias;
+        std::string after = add_table(product, std::move(s));
+        for (select_column& c : own)
+          if (c.qualifier == before) c.qualifier = after;
       }
-      named = true;
-      for (select_column& c : q.columns) columns.push_back(std::move(c));
+      bool all = std::all_of(own.begin(), own.end(), [](const select_column& c) { return c.all; });
+      named = named || !all;
+      for (select_column& c : own) columns.push_back(std::move(c));
       return;
     }
     spare_distinct(q);
     from_source s = derived(std::move(b), operand, fallback);
-    s.how = product.from.empty() ? from_source::comma : from_source::cross;
-    columns.push_back({.qualifier = s.alias, .all = true});
-    product.from.push_back(std::move(s));
+    s.exposed = s.exposed.empty() ? s.alias : s.exposed;
+    columns.push_back({.qualifier = add_table(product, std::move(s)), .all = true});
   }
 
   built product(const tree_node& n) {
@@ -487,10 +561,10 @@ class tree_writer {
   // operators from the left, some with INTERSECT before the others.
   bool grouped(const query& operand, std::string_view op, bool right) const {
     if (operand.kind != query::set) return false;
-    bool intersect_first = d_.intersect_binds_tighter;
-    if (!right) return op == "INTERSECT" && operand.op != "INTERSECT" && intersect_first;
+    bool intersect_inside = operand.op == "INTERSECT" && op != "INTERSECT";
+    if (!right) return op == "INTERSECT" && operand.op != "INTERSECT" && d_.intersect_first;
     if (operand.op == op && (op == "UNION" || op == "INTERSECT")) return false;
-    return !(operand.op == "INTERSECT" && op != "INTERSECT" && intersect_first);
+    return !intersect_inside || d_.from_the_left;
   }
 
   built set_operation(const tree_node& n) {
@@ -509,47 +583,68 @@ class tree_writer {
     return {std::move(q), std::move(fields), false};
   }
 
-  // The columns of an operand of a division by the fields the division
-  // matches (the names before any alias): a projection's own expressions,
-  // or the fields of a derived table of it. The query gives those columns
-  // of the operand's rows, named by the fields' last parts, for which
-  // `wanted` is true, DISTINCT if asked.
-  template <class Wanted>
-  query_ptr division_rows(const tree_node& operand_node, std::size_t k, const std::vector<std::string>& fields,
-                          Wanted wanted, bool distinct) {
+  // An operand of a division as a query and the expressions of its fields
+  // (the names the division matches, before any alias), each named by its
+  // field's last part: a projection's own expressions over its FROM list,
+  // so that they come straight from their tables, or else the columns of a
+  // derived table of the operand.
+  struct division_operand {
+    query_ptr q;  // its FROM list and WHERE clause; no columns
+    std::vector<select_column> fields;
+  };
+  division_operand division_rows(std::size_t k, const std::vector<std::string>& fields) {
     built b = build(k);
+    division_operand r;
     query& q = *b.q;
     if (selects_columns(q) && q.columns.size() == fields.size() && !b.relation) {
-      std::vector<select_column> kept;
       for (std::size_t j = 0; j < fields.size(); ++j) {
-        if (!wanted(fields[j])) continue;
         select_column c = std::move(q.columns[j]);
-        c.alias.clear();
         c.name = last_part(fields[j]);
-        if (last_part(c.field) != c.field || c.field != name(c.name)) c.alias = name(c.name);
-        kept.push_back(std::move(c));
+        std::string named = name(c.name);
+        c.alias = c.field == named ? std::string() : named;
+        r.fields.push_back(std::move(c));
       }
-      q.columns = std::move(kept);
-      q.distinct = distinct;
-      return std::move(b.q);
+      q.columns.clear();
+      q.distinct = false;
+      r.q = std::move(b.q);
+      return r;
     }
     spare_distinct(q);
-    query_ptr r = select_all_from(derived(std::move(b), operand_node, "t"), distinct);
+    r.q = select_all_from(derived(std::move(b), node(k), "t"), false);
+    std::string qualifier = r.q->from[0].alias;
     for (const std::string& f : fields)
-      if (wanted(f)) r->columns.push_back({.field = name(last_part(f)), .name = std::string(last_part(f))});
+      r.fields.push_back({.qualifier = qualifier, .field = name(last_part(f)), .name = std::string(last_part(f))});
     return r;
   }
 
+  static std::string expression(const select_column& c) {
+    return c.qualifier.empty() ? c.field : cat(c.qualifier, ".", c.field);
+  }
+
+  // The operand's rows of the fields named, in that order, DISTINCT if asked.
+  query_ptr division_columns(std::size_t k, const std::vector<std::string>& fields, const std::vector<std::string>& wanted,
+                             bool distinct) {
+    division_operand r = division_rows(k, fields);
+    for (const std::string& w : wanted)
+      for (select_column& c : r.fields)
+        if (c.name == last_part(w)) {
+          r.q->columns.push_back(std::move(c));
+          break;
+        }
+    r.q->distinct = distinct;
+    return std::move(r.q);
+  }
+
   // A DIVIDEBY B: the quotient values whose dividend rows meet every row
-  // of the divisor on the common fields. The dividend's rows are joined
-  // with the divisor's distinct rows on the common fields and grouped by
-  // the quotient fields; a group is kept when it met as many of them as
-  // the divisor has. An empty divisor keeps every quotient value: UNION ALL
-  // adds them when it has no rows. Values match by =, so a NULL in a
-  // quotient or common field meets nothing.
+  // of the divisor on the common fields. Of the dividend's rows those whose
+  // common fields are among the divisor's are grouped by the quotient
+  // fields; a group is kept when it holds as many distinct values of them
+  // as the divisor has rows of them. An empty divisor keeps every quotient
+  // value: UNION ALL adds them when it has no rows. Values match by =, so a
+  // NULL in a quotient or common field meets nothing.
   built division(const tree_node& n) {
-    const tree_node &dividend = node(n.children[0]), &divisor = node(n.children[1]);
-    std::vector<std::string> dividend_fields = known_fields(n.children[0]), divisor_fields = known_fields(n.children[1]);
+    std::size_t dividend = n.children[0], divisor = n.children[1];
+    std::vector<std::string> dividend_fields = known_fields(dividend), divisor_fields = known_fields(divisor);
     std::size_t count = dividend_fields.size(), m = divisor_fields.size();
     auto in_divisor = [&](const std::string& f) {
       return std::any_of(divisor_fields.begin(), divisor_fields.end(),
@@ -567,24 +662,13 @@ class tree_writer {
       fail(std::string(message::no_quotient_field));
     }
     if (!out_.failure.empty()) return {std::make_unique<query>(), quotient, false};
-    auto all = [](const std::string&) { return true; };
-    auto is_common = [&](const std::string& f) { return in_divisor(f); };
-    auto is_quotient = [&](const std::string& f) { return !in_divisor(f); };
-    std::vector<std::string> common_of_divisor;
-    for (const std::string& f : divisor_fields)
-      if (std::any_of(common.begin(), common.end(), [&](const std::string& c) { return last_part(c) == last_part(f); }))
-        common_of_divisor.push_back(f);
-    auto divisor_common = [&](const std::string& f) {
-      return std::find(common_of_divisor.begin(), common_of_divisor.end(), f) != common_of_divisor.end();
-    };
 
     // Every quotient value, when the divisor has no rows.
-    query_ptr every = division_rows(dividend, n.children[0], dividend_fields, is_quotient, true);
-    predicate none{"NOT EXISTS ", division_rows(divisor, n.children[1], divisor_fields, all, false), {}};
+    query_ptr every = division_columns(dividend, dividend_fields, quotient, true);
+    predicate none{"NOT EXISTS ", division_columns(divisor, divisor_fields, divisor_fields, false), {}};
     if (common.empty()) {  // every dividend row meets every divisor row
       std::string known;
-      for (const select_column& c : every->columns)
-        append(known, known.empty() ? "" : " AND ", c.qualifier, c.qualifier.empty() ? "" : ".", c.field, " IS NOT NULL");
+      for (const select_column& c : every->columns) append(known, known.empty() ? "" : " AND ", expression(c), " IS NOT NULL");
       none.text = cat("(", known, " OR NOT EXISTS ");
       none.after = ")";
       every->where.push_back(std::move(none));
@@ -592,40 +676,51 @@ class tree_writer {
     }
     every->where.push_back(std::move(none));
 
-    bool one_common = common.size() == 1;
-    std::string a = cat("a", d_.alias_mark), dv = cat("d", d_.alias_mark);
-    auto q = std::make_unique<query>();
-    from_source rows;
-    rows.derived = division_rows(dividend, n.children[0], dividend_fields, all, !one_common);
-    rows.alias = a;
-    q->from.push_back(std::move(rows));
-    from_source matched;
-    matched.derived = division_rows(divisor, n.children[1], divisor_fields, divisor_common, true);
-    matched.alias = dv;
-    matched.how = from_source::inner;
-    for (const std::string& c : common) {
-      std::string f = name(last_part(c));
-      append(matched.on, matched.on.empty() ? "" : " AND ", a, ".", f, " = ", dv, ".", f);
+    division_operand rows = division_rows(dividend, dividend_fields);
+    query_ptr q = std::move(rows.q);
+    std::string matched;
+    for (const std::string& c : common)
+      for (const select_column& f : rows.fields)
+        if (f.name == last_part(c)) append(matched, matched.empty() ? "" : ", ", expression(f));
+    bool one = common.size() == 1;
+    q->where.push_back({one ? cat(matched, " IN ") : cat("(", matched, ") IN "),
+                        division_columns(divisor, divisor_fields, common, false), {}});
+    std::string groups;
+    for (const select_column& f : rows.fields) {
+      if (in_divisor(f.name)) continue;
+      q->where.push_back({cat(expression(f), " IS NOT NULL"), nullptr, {}});
+      q->group_by.push_back(expression(f));
     }
-    q->from.push_back(std::move(matched));
-    q->distinct = false;
-    for (const std::string& f : quotient) {
-      std::string field = name(last_part(f));
-      q->columns.push_back({.qualifier = a, .field = field, .name = std::string(last_part(f))});
-      q->group_by.push_back(cat(a, ".", field));
-      q->where.push_back({cat(a, ".", field, " IS NOT NULL"), nullptr, {}});
+    auto divisor_rows = std::make_unique<query>();
+    divisor_rows->distinct = false;
+    divisor_rows->columns.push_back({.field = "COUNT(*)", .name = "COUNT(*)"});
+    from_source distinct_rows;
+    distinct_rows.derived = division_columns(divisor, divisor_fields, common, true);
+    distinct_rows.alias = cat("d", d_.alias_mark);
+    divisor_rows->from.push_back(std::move(distinct_rows));
+    if (one) {
+      for (select_column& f : rows.fields)
+        if (!in_divisor(f.name)) q->columns.push_back(f);
+      q->distinct = false;
+      q->having.push_back({cat("COUNT(DISTINCT ", matched, ") = "), std::move(divisor_rows), {}});
+    } else {  // the distinct rows of the dividend, grouped: no engine counts distinct pairs
+      for (select_column& f : rows.fields) q->columns.push_back(f);
+      q->group_by.clear();
+      q->distinct = true;
+      auto grouped = std::make_unique<query>();
+      grouped->distinct = false;
+      from_source pairs;
+      pairs.derived = std::move(q);
+      pairs.alias = cat("t", d_.alias_mark);
+      grouped->from.push_back(std::move(pairs));
+      for (const std::string& f : quotient) {
+        std::string field = name(last_part(f));
+        grouped->columns.push_back({.field = field, .name = std::string(last_part(f))});
+        grouped->group_by.push_back(field);
+      }
+      grouped->having.push_back({"COUNT(*) = ", std::move(divisor_rows), {}});
+      q = std::move(grouped);
     }
-    std::string counted = one_common ? cat("COUNT(DISTINCT ", dv, ".", name(last_part(common[0])), ")") : "COUNT(*)";
-    auto all_divisor = std::make_unique<query>();
-    all_divisor->distinct = false;
-    all_divisor->columns.push_back({.field = "COUNT(*)", .name = "COUNT(*)"});
-    from_source distinct_divisor;
-    distinct_divisor.derived = division_rows(divisor, n.children[1], divisor_fields, divisor_common, true);
-    distinct_divisor.alias = dv;
-    all_divisor->from.push_back(std::move(distinct_divisor));
-    q->having.push_back({cat(counted, " = "), std::move(all_divisor), {}});
-    (void)is_common;
-
     auto u = std::make_unique<query>();
     u->kind = query::set;
     u->op = "UNION ALL";
