@@ -485,6 +485,11 @@ tree_node& Parser::new_node(tree_node::kind op) {
         made(node).alias = e[1].at;
         made(node).alias_name = e[1].word;
       }
+      if (e[0].aliased && script_.dialect.plain_sql && script_.failure.empty()) {
+        script_.failure = message::two_aliases;
+        script_.findings.push_back({true, std::string(message::two_aliases.substr(std::string_view("ERROR: ").size()))});
+      }
+      e[0].aliased = true;
       break;
     case tree_build::relation:
       node = make(tree_node::relation, {});
@@ -752,6 +757,7 @@ int Parser::parse() {
           entry.node = -1;
           entry.token = lookahead;
           entry.quoted = false;
+          entry.aliased = false;
           if (lookahead == IDENT) entry.word.assign(scanner_.yytext);
           if (checks_) tokens_.push_back({token_kind(lookahead), at});
         }

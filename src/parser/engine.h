@@ -136,6 +136,7 @@ class Parser {
     int node = -1;
     int token = 0;
     bool quoted = false;
+    bool aliased = false;  // brackets with an alias after them
     std::string word;
   };
   std::vector<tree_entry> tree_entries_;
