@@ -269,14 +269,8 @@ inline void give_back_large_buffers(rel_expr& v) {
 
 }  // namespace
 
-// Whether the identifier just shifted is a quoted value: the state it was
-// shifted from is reached by the quote, which only a quoted value has.
-bool Parser::in_quoted_value() const {
-  return yystos[states_[depth_ - 2]] == yytranslate[static_cast<unsigned char>('\'')];
-}
-
-// Makes v the value of an identifier token: its text, as the dialect writes
-// a name unless it is a quoted value, and nothing else. The text starts
+// Makes v the value of an identifier token: its text as written, and
+// nothing else (the default script writes names as they are). The text starts
 // with room for what steps put in front of the first field of a list
 // ("Select distinct ", "Select distinct * from " for a relation). Made
 // part of the parse loop, which has saved its registers once a statement:
@@ -285,11 +279,7 @@ bool Parser::in_quoted_value() const {
   clear_but_fields(v);
   std::string_view name = scanner_.yytext;
   large_values_ |= name.size() > large_value;
-  std::string& text = v.text.clear_with_room(identifier_room);
-  if (script_.dialect.open_quote != 0 && !in_quoted_value())
-    names_.append(text, name);
-  else
-    text.append(name);
+  v.text.clear_with_room(identifier_room).append(name);
 }
 
 // After a statement that may have grown a large buffer, every entry gives
@@ -818,8 +808,6 @@ void Parser::check_against(const schema& tables) {
   statement_.start = [&in] { return in.statement_start(); };
   statement_.line_at = [&in](std::uint64_t offset) { return in.line_at(offset); };
   script_.names_checked = true;
-  script_.tables = &tables;
-  names_.keep_declared_names(tables);
   writer_.use_tables(tables);
   if (!tree_) tree_ = &own_tree_;
   if (!scanner_.yyin.keeping_text()) {

@@ -24,7 +24,6 @@ class Parser {
   Parser(Input& in, Output& sql, const sql_dialect& dialect, Diagnostics& diagnostics)
       : scanner_(in, sql, &diagnostics),
         script_{sql, dialect, {}, {}},
-        names_(dialect),
         writer_(dialect),
         diagnostics_(diagnostics) {
     scanner_.read_line_comments(dialect.plain_sql);
@@ -84,7 +83,6 @@ class Parser {
   int abandon(report::kind what, int lookahead);
   void report_and_skip_rest(report::kind what, int lookahead);
 
-  bool in_quoted_value() const;
 
   // Diagnostics (diagnose.cpp). A report gives one diagnostic; those that
   // the rest of a broken statement gives are folded into its first one,
@@ -108,7 +106,6 @@ class Parser {
 
   Scanner scanner_;
   sql_script script_;
-  identifier_writer names_;
   sql_writer writer_;  // the SQL of the plain dialects
   Diagnostics& diagnostics_;
   int error_state_ = 0;          // where the last syntax error was found

@@ -241,11 +241,9 @@ constexpr sql_dialect for_sqlite(sql_dialect d) {
 }
 
 // MariaDB takes queries nested 63 deep at most, and no more WITH elements
-// than that either, so mysql reports what nests deeper; it plans the
-// division's left join best.
+// than that either, so mysql reports what nests deeper.
 constexpr sql_dialect for_mariadb(sql_dialect d) {
   d.nested_queries = 63;
-  d.division_by_left_join = true;
   return d;
 }
 
