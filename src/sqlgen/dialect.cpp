@@ -241,9 +241,11 @@ constexpr sql_dialect for_sqlite(sql_dialect d) {
 }
 
 // MariaDB takes queries nested 63 deep at most, and no more WITH elements
-// than that either, so mysql reports what nests deeper.
+// than that either, so mysql reports what nests deeper. It has no FULL
+// JOIN.
 constexpr sql_dialect for_mariadb(sql_dialect d) {
   d.nested_queries = 63;
+  d.full_join = false;
   return d;
 }
 

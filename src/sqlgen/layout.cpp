@@ -92,6 +92,12 @@ class layout {
     return name;
   }
 
+  // The words that join a FROM item to those before it, after the first.
+  static std::string joined_by(const from_source& s) {
+    static constexpr std::string_view words[] = {", ", "CROSS JOIN ", "JOIN ", "LEFT JOIN ", "RIGHT JOIN ", "FULL JOIN "};
+    return cat(s.natural ? "NATURAL " : "", words[s.how]);
+  }
+
   static std::string column_list(const query& q) {
     if (q.columns.empty()) return "*";
     std::string list;
@@ -108,10 +114,10 @@ class layout {
     std::string sql = cat("SELECT ", q.distinct ? "DISTINCT " : "", column_list(q));
     for (std::size_t k = 0; k < q.from.size(); ++k) {
       const from_source& s = q.from[k];
-      sql += k == 0 ? " FROM " : s.how == from_source::comma ? ", " : s.how == from_source::cross ? " CROSS JOIN " : " JOIN ";
+      sql += k == 0 ? " FROM " : s.how == from_source::comma ? ", " : cat(" ", joined_by(s));
       sql += s.derived ? cat("(", line(*s.derived), ")") : s.table;
       if (!s.alias.empty()) append(sql, " ", s.alias);
-      if (s.how == from_source::inner) append(sql, " ON ", s.on);
+      if (!s.on.empty()) append(sql, " ON ", s.on);
     }
     append_predicates_line(sql, " WHERE ", q.where);
     for (std::size_t k = 0; k < q.group_by.size(); ++k) append(sql, k == 0 ? " GROUP BY " : ", ", q.group_by[k]);
@@ -159,10 +165,10 @@ class layout {
       else if (s.how == from_source::comma)
         sql += ", ";
       else
-        append(sql, at, pad(indent_step), s.how == from_source::cross ? "CROSS JOIN " : "JOIN ");
+        append(sql, at, pad(indent_step), joined_by(s));
       sql += s.derived ? block(*s.derived, indent + (k == 0 || s.how == from_source::comma ? 0 : indent_step)) : s.table;
       if (!s.alias.empty()) append(sql, " ", s.alias);
-      if (s.how == from_source::inner) append(sql, " ON ", s.on);
+      if (!s.on.empty()) append(sql, " ON ", s.on);
     }
     append_predicates(sql, at, "WHERE ", q.where, indent);
     for (std::size_t k = 0; k < q.group_by.size(); ++k) append(sql, k == 0 ? at : "", k == 0 ? "GROUP BY " : ", ", q.group_by[k]);

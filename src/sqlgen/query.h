@@ -25,16 +25,17 @@ struct select_column {
 };
 
 // A FROM item: a table or a derived table, and its alias; after the first,
-// joined by a comma, CROSS JOIN or JOIN ... ON.
+// joined by a comma, CROSS JOIN, or a join ON a condition or NATURAL.
 struct from_source {
-  enum joining { comma, cross, inner };
+  enum joining { comma, cross, inner, left, right, full };
   std::string table;  // as written in SQL, when it is no derived table
   std::string relation;  // the table's name as the statement wrote it
   query_ptr derived;
   std::string alias;  // as written in SQL, or empty
   std::string exposed;  // the name that qualifies its columns, as the statement wrote it
   joining how = comma;
-  std::string on;  // of an inner join
+  bool natural = false;
+  std::string on;  // of a join that is not natural
 };
 
 // A condition of WHERE or HAVING: text, then a query in brackets if any,

@@ -124,7 +124,14 @@ class tree_writer {
   std::string value(const tree_value& v) {
     switch (v.what) {
       case tree_value::number: return v.text;
-      case tree_value::quoted: return cat("'", v.text, "'");
+      case tree_value::quoted: {
+        std::string text = "'";
+        for (char c : v.text) {
+          if (c == '\'') text += c;  // a quote in SQL's text is doubled
+          text += c;
+        }
+        return text + "'";
+      }
       case tree_value::field: break;
     }
     std::string sql;
@@ -222,6 +229,15 @@ class tree_writer {
       case tree_node::intersect_of:
       case tree_node::minus_of: return set_operation(n);
       case tree_node::division: return division(n);
+      case tree_node::natural_join: return joined(n, from_source::inner);
+      case tree_node::left_join: return joined(n, from_source::left);
+      case tree_node::right_join: return joined(n, from_source::right);
+      case tree_node::full_join: return full_join(n);
+      case tree_node::left_semijoin: return semijoin(n, 0);
+      case tree_node::right_semijoin: return semijoin(n, 1);
+      case tree_node::antijoin: return antijoin(n);
+      case tree_node::rename: return rename(n);
+      case tree_node::grouping: return grouping(n);
       default: break;
     }
     fail(cat("ERROR: relsql writes no SQL for a ", kind_name(n.op), " yet"), false);
@@ -729,6 +745,155 @@ class tree_writer {
     return {std::move(u), quotient, false};
   }
 
+  // An operand of a join as a FROM item: a relation as it is, anything
+  // else a derived table.
+  from_source operand_source(std::size_t k, std::string_view fallback) {
+    built b = build(k);
+    if (b.relation) return std::move(b.q->from[0]);
+    spare_distinct(*b.q);
+    from_source s = derived(std::move(b), node(k), fallback);
+    if (s.exposed.empty()) s.exposed = s.alias;
+    return s;
+  }
+
+  // The query of two operands joined by how: NATURAL where the node has
+  // no condition, else ON it.
+  query_ptr two_joined(const tree_node& n, from_source::joining how, std::vector<std::string>& fields) {
+    auto q = std::make_unique<query>();
+    fields = known_fields(n.children[0]);
+    merge_fields(fields, known_fields(n.children[1]));
+    q->from.push_back(operand_source(n.children[0], "l"));
+    from_source right = operand_source(n.children[1], "r");
+    right.how = how;
+    std::vector<predicate> on;
+    conjuncts(n, &tree_writer::as_written, nullptr, on);
+    right.natural = on.empty();
+    for (const predicate& p : on) append(right.on, right.on.empty() ? "" : " AND ", p.text);
+    q->from.push_back(std::move(right));
+    return q;
+  }
+
+  built joined(const tree_node& n, from_source::joining how) {
+    std::vector<std::string> fields;
+    query_ptr q = two_joined(n, how, fields);
+    return {std::move(q), std::move(fields), false};
+  }
+
+  // Where the engine has no FULL JOIN, a full join is the rows of a left
+  // join and of a right one: their columns stand in one order only when
+  // the join has a condition.
+  built full_join(const tree_node& n) {
+    if (d_.full_join) return joined(n, from_source::full);
+    if (n.condition.empty()) {
+      fail("ERROR: the engine has no FULL JOIN, and a natural one needs its operands' fields in one order, which relsql does not know");
+      return {std::make_unique<query>(), {}, false};
+    }
+    std::vector<std::string> fields;
+    auto u = std::make_unique<query>();
+    u->kind = query::set;
+    u->op = "UNION";
+    u->left = two_joined(n, from_source::left, fields);
+    u->right = two_joined(n, from_source::right, fields);
+    spare_distinct(*u->left);
+    spare_distinct(*u->right);
+    return {std::move(u), std::move(fields), false};
+  }
+
+  // A semijoin: the rows of one side that meet a row of the other on the
+  // fields they share.
+  query_ptr semijoin_query(const tree_node& n, std::size_t side) {
+    std::vector<std::string> fields;
+    query_ptr q = two_joined(n, from_source::inner, fields);
+    const from_source& kept = q->from[side];
+    q->columns.push_back({.qualifier = kept.alias.empty() ? kept.table : kept.alias, .all = true});
+    return q;
+  }
+
+  built semijoin(const tree_node& n, std::size_t side) {
+    return {semijoin_query(n, side), known_fields(n.children[side]), false};
+  }
+
+  // An antijoin: the left side's rows less those that meet the right side.
+  built antijoin(const tree_node& n) {
+    auto q = std::make_unique<query>();
+    q->kind = query::set;
+    q->op = d_.minus;
+    built left = build(n.children[0]);
+    std::vector<std::string> fields = left.fields;
+    q->left = set_operand(std::move(left));
+    q->right = semijoin_query(n, 0);
+    spare_distinct(*q->right);
+    return {std::move(q), std::move(fields), false};
+  }
+
+  // A rename: the relation under a new name, and fields under new names,
+  // which needs every column of the operand: its list, or the tables'.
+  built rename(const tree_node& n) {
+    const tree_node& operand = node(n.children[0]);
+    built b = build(n.children[0]);
+    std::vector<std::string> fields = b.fields;
+    if (!n.relation_name.empty()) {
+      if (b.relation) {
+        from_source& s = b.q->from[0];
+        s.alias = table_name(n.relation_name, name_place::alias);
+        s.exposed = n.relation_name;
+      } else {
+        from_source s = derived(std::move(b), operand, "t");
+        s.alias = table_name(n.relation_name, name_place::alias);
+        s.exposed = n.relation_name;
+        b.q = select_all_from(std::move(s), false);
+      }
+      b.relation = false;
+    }
+    if (n.items.empty()) return {std::move(b.q), std::move(fields), false};
+    query& q = *b.q;
+    if (selects_all(q) && tables_ && q.from.size() == 1) columns_of(q.from[0], q.columns);
+    if (!selects_columns(q)) {
+      fail(cat("ERROR: relsql knows no fields of the operand of the rename, so it cannot rename ", n.items[0].name));
+      return {std::move(b.q), {}, false};
+    }
+    for (const tree_item& item : n.items) {
+      auto found = std::find_if(q.columns.begin(), q.columns.end(),
+                                [&](const select_column& c) { return same_name_but_case(c.name, last_part(item.name)); });
+      if (found == q.columns.end()) {
+        fail(cat("ERROR: the operand of the rename has no field ", item.name));
+        break;
+      }
+      found->name = item.alias;
+      found->alias = alias(item.alias);
+      for (std::string& f : fields)
+        if (last_part(f) == last_part(item.name)) f = item.alias;
+    }
+    return {std::move(b.q), std::move(fields), false};
+  }
+
+  // A grouping: the key fields and the aggregates over the operand's rows
+  // (its distinct rows: a relation holds each once).
+  built grouping(const tree_node& n) {
+    const tree_node& operand = node(n.children[0]);
+    built b = build(n.children[0]);
+    query_ptr q = select_all_from(derived(std::move(b), operand, "t"), false);
+    std::vector<std::string> fields;
+    for (std::size_t k = 0; k < n.items.size(); ++k) {
+      const tree_item& item = n.items[k];
+      select_column c;
+      if (k < n.keys) {
+        c.field = name(last_part(item.name));
+        q->group_by.push_back(c.field);
+      } else {
+        std::string function = item.function;
+        std::transform(function.begin(), function.end(), function.begin(),
+                       [](char ch) { return static_cast<char>(lexical::upper_case(ch)); });
+        c.field = cat(function, "(", item.name == "*" ? std::string("*") : name(last_part(item.name)), ")");
+      }
+      c.name = item.alias.empty() ? std::string(last_part(item.name)) : item.alias;
+      if (!item.alias.empty()) c.alias = alias(item.alias);
+      fields.push_back(c.name);
+      q->columns.push_back(std::move(c));
+    }
+    return {std::move(q), std::move(fields), false};
+  }
+
   // The fields relsql knows of a node's result (see the guide): a
   // projection's list, its operand's through a restriction, each name once
   // through a join or a product, a set operation's left operand's, a
@@ -743,6 +908,10 @@ class tree_writer {
       case tree_node::restriction: return known_fields(n.children[0]);
       case tree_node::join:
       case tree_node::product:
+      case tree_node::natural_join:
+      case tree_node::left_join:
+      case tree_node::right_join:
+      case tree_node::full_join:
         for (std::size_t c = 0; c < n.children.size(); ++c) {
           if (c == 0)
             fields = known_fields(n.children[0]);
@@ -752,7 +921,19 @@ class tree_writer {
         break;
       case tree_node::union_of:
       case tree_node::intersect_of:
-      case tree_node::minus_of: return known_fields(n.children[0]);
+      case tree_node::minus_of:
+      case tree_node::left_semijoin:
+      case tree_node::antijoin: return known_fields(n.children[0]);
+      case tree_node::right_semijoin: return known_fields(n.children[1]);
+      case tree_node::rename:
+        fields = known_fields(n.children[0]);
+        for (const tree_item& item : n.items)
+          for (std::string& f : fields)
+            if (last_part(f) == last_part(item.name)) f = item.alias;
+        break;
+      case tree_node::grouping:
+        for (const tree_item& item : n.items) fields.push_back(item.alias.empty() ? item.name : item.alias);
+        break;
       case tree_node::division: {
         std::vector<std::string> dividend = known_fields(n.children[0]), divisor = known_fields(n.children[1]);
         for (const std::string& f : dividend)
