@@ -104,7 +104,7 @@ class tree_maker {
   std::string sql(std::string_view dialect) {
     tree_.root = static_cast<int>(last());
     relsql::sql_writer writer(*relsql::find_dialect(dialect));
-    relsql::written_sql w = writer.write(tree_);
+    const relsql::written_sql& w = writer.write(tree_);
     return w.failure.empty() ? w.sql : w.failure;
   }
 

@@ -473,7 +473,7 @@ tree_node& Parser::new_node(tree_node::kind op) {
     case tree_build::alias:
       if (node >= 0) {
         made(node).alias = e[1].at;
-        made(node).alias_name = e[1].word;
+        made(node).alias_name.swap(e[1].word);
       }
       if (e[0].aliased && script_.dialect.plain_sql && script_.failure.empty()) {
         script_.failure = message::two_aliases;
@@ -484,10 +484,10 @@ tree_node& Parser::new_node(tree_node::kind op) {
     case tree_build::relation:
       node = make(tree_node::relation, {});
       made(node).name = e[0].at;
-      made(node).relation_name = e[0].word;
+      made(node).relation_name.swap(e[0].word);  // a token's text is read once
       if (count == 2) {
         made(node).alias = e[1].at;
-        made(node).alias_name = e[1].word;
+        made(node).alias_name.swap(e[1].word);
       }
       break;
     case tree_build::restriction:  // REST ( rel ) where_clause
@@ -501,7 +501,7 @@ tree_node& Parser::new_node(tree_node::kind op) {
     case tree_build::projection_of_name:  // proj_spec IDENT: the name is a relation
       e[1].node = make(tree_node::relation, {});
       made(e[1].node).at = made(e[1].node).name = e[1].at;
-      made(e[1].node).relation_name = e[1].word;
+      made(e[1].node).relation_name.swap(e[1].word);
       node = make(tree_node::projection, {1}, 0);
       take_items(made(node));
       break;
@@ -518,8 +518,8 @@ tree_node& Parser::new_node(tree_node::kind op) {
       std::size_t at = count <= 2 ? 0 : 2;
       if (at == 0) list_starts_.push_back(items_.size());
       tree_item& item = items_.emplace_back();
-      item.name = e[at].word;
-      if (count == at + 2) item.alias = e[at + 1].word;
+      item.name.swap(e[at].word);
+      if (count == at + 2) item.alias.swap(e[at + 1].word);
       item.at = {e[at].at.start, e[count - 1].at.end};
       break;
     }
@@ -568,13 +568,18 @@ tree_node& Parser::new_node(tree_node::kind op) {
 // several).
 void Parser::take_condition(tree_node& n) {
   n.condition.clear();
+  if (comparisons_.size() == 1) {  // the usual case, taken whole: the node's buffer serves the next clause
+    n.condition.swap(comparisons_);
+    return;
+  }
   if (comparisons_.size() > 1) {
     tree_condition all;
     all.what = tree_condition::all;
     all.parts = comparisons_.size();
     n.condition.push_back(std::move(all));
   }
-  n.condition.insert(n.condition.end(), comparisons_.begin(), comparisons_.end());
+  n.condition.insert(n.condition.end(), std::make_move_iterator(comparisons_.begin()),
+                     std::make_move_iterator(comparisons_.end()));
   comparisons_.clear();
 }
 
@@ -590,11 +595,11 @@ void Parser::take_items(tree_node& n) {
 
 namespace {
 
-tree_value value_of(const std::string& word, bool quoted, input_span at) {
-  tree_value::kind what = quoted                     ? tree_value::quoted
-                          : lexical::is_number(word) ? tree_value::number
-                                                     : tree_value::field;
-  return {what, word, at};
+// A value of a comparison, its text taken from the token's entry.
+void set_value(tree_value& v, std::string& word, bool quoted, input_span at) {
+  v.what = quoted ? tree_value::quoted : lexical::is_number(word) ? tree_value::number : tree_value::field;
+  v.text.swap(word);
+  v.at = at;
 }
 
 tree_condition::comparator comparator_of(int token) {
@@ -611,11 +616,11 @@ tree_condition::comparator comparator_of(int token) {
 }  // namespace
 
 // IDENT op operand: a comparison of the WHERE clause being read.
-void Parser::keep_comparison(const tree_entry* e) {
-  comparisons_.push_back({.what = tree_condition::comparison,
-                          .op = comparator_of(e[1].token),
-                          .left = value_of(e[0].word, false, e[0].at),
-                          .right = value_of(e[2].word, e[2].quoted, e[2].at)});
+void Parser::keep_comparison(tree_entry* e) {
+  tree_condition& c = comparisons_.emplace_back();
+  c.op = comparator_of(e[1].token);
+  set_value(c.left, e[0].word, false, e[0].at);
+  set_value(c.right, e[2].word, e[2].quoted, e[2].at);
 }
 
 // A node's fields as its operands' nodes and its own list tell them, by
@@ -834,9 +839,9 @@ void Parser::check_names() {
 // or the comment that says why it is no query.
 void Parser::write_plain_statement() {
   if (script_.failure.empty() && tree_->root >= 0) {
-    written_sql written = writer_.write(*tree_);
-    script_.failure = std::move(written.failure);
-    for (auto& f : written.findings) script_.findings.push_back({f.error, std::move(f.message)});
+    const written_sql& written = writer_.write(*tree_);
+    script_.failure = written.failure;
+    for (const written_sql::finding& f : written.findings) script_.findings.push_back({f.error, f.message});
     if (script_.failure.empty()) {
       if (script_.statement_sql) *script_.statement_sql = written.sql;
       script_.out.put('\n');

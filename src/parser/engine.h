@@ -143,7 +143,7 @@ class Parser {
   std::vector<tree_condition> comparisons_;
   std::vector<tree_item> items_;
   std::vector<std::size_t> list_starts_;
-  void keep_comparison(const tree_entry* e);
+  void keep_comparison(tree_entry* e);
   std::size_t nodes_ = 0;  // of the tree's nodes, the statement's
   // With tables to check against: the tree the parser builds for itself when
   // no one else asked for one, and whether it keeps the input's text only

@@ -10,11 +10,13 @@
 
 namespace relsql {
 
-// Sets out.sql, or out.failure when the engine cannot take the query.
-void lay_out(query& q, const sql_dialect& d, written_sql& out);
+// Appends the query's text to out.sql, or sets out.failure when the engine
+// cannot take the query; a query it makes is the arena's.
+void lay_out(query& q, const sql_dialect& d, query_arena& arena, written_sql& out);
 
 // The tokens of SQL text, as a reader counts them: names, keywords,
-// numbers, quoted texts, operators and punctuation.
-std::size_t count_tokens(std::string_view sql);
+// numbers, quoted texts, operators and punctuation; counted up to one more
+// than `enough`.
+std::size_t count_tokens(std::string_view sql, std::size_t enough = std::size_t(-1));
 
 }  // namespace relsql

@@ -4,14 +4,14 @@
 // writes them.
 #pragma once
 
-#include <memory>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace relsql {
 
 struct query;
-using query_ptr = std::unique_ptr<query>;
+using query_ptr = query*;  // one of a query_arena's
 
 // An item of a select list: a column, qualified or not, or "x.*", with
 // the name of its column (as written, unquoted) and the alias it is
@@ -30,7 +30,7 @@ struct from_source {
   enum joining { comma, cross, inner, left, right, full };
   std::string table;  // as written in SQL, when it is no derived table
   std::string relation;  // the table's name as the statement wrote it
-  query_ptr derived;
+  query_ptr derived = nullptr;
   std::string alias;  // as written in SQL, or empty
   std::string exposed;  // the name that qualifies its columns, as the statement wrote it
   joining how = comma;
@@ -42,7 +42,7 @@ struct from_source {
 // then more text ("NOT EXISTS (...)", "COUNT(*) = (...)").
 struct predicate {
   std::string text;
-  query_ptr sub;
+  query_ptr sub = nullptr;
   std::string after;
 };
 
@@ -58,8 +58,40 @@ struct query {
   // set: left OP right, each grouped in brackets (or as a derived table
   // where the engine takes no brackets) when `grouped`
   std::string op;  // UNION, INTERSECT, EXCEPT, UNION ALL
-  query_ptr left, right;
+  query_ptr left = nullptr, right = nullptr;
   bool left_grouped = false, right_grouped = false;
+};
+
+// The queries of the statement being written. They are kept from one
+// statement to the next, emptied, so that their buffers serve again: most
+// statements are short, and allocations would cost them more than the
+// writing.
+class query_arena {
+ public:
+  query_ptr make() {
+    if (used_ == slots_.size()) {
+      ++used_;
+      return &slots_.emplace_back();
+    }
+    query& q = slots_[used_++];
+    q.kind = query::select;
+    q.distinct = true;
+    q.columns.clear();
+    q.from.clear();
+    q.where.clear();
+    q.group_by.clear();
+    q.having.clear();
+    q.op.clear();
+    q.left = q.right = nullptr;
+    q.left_grouped = q.right_grouped = false;
+    return &q;
+  }
+  // The queries made so far may be made again.
+  void reset() { used_ = 0; }
+
+ private:
+  std::deque<query> slots_;  // which keeps their places as it grows
+  std::size_t used_ = 0;
 };
 
 }  // namespace relsql

@@ -32,8 +32,7 @@ std::string_view last_part(std::string_view name) { return split(name).field; }
 // What an operand's query is, for the node above it.
 struct built {
   query_ptr q;
-  std::vector<std::string> fields;  // the fields relsql knows of it, as written (see the guide)
-  bool relation = false;            // a relation alone: q selects * from it
+  bool relation = false;  // a relation alone: q selects * from it
 };
 
 // Appends later's fields that first lacks, when both are known.
@@ -41,13 +40,6 @@ void merge_fields(std::vector<std::string>& first, const std::vector<std::string
   if (first.empty() || later.empty()) return;
   for (const std::string& f : later)
     if (std::find(first.begin(), first.end(), f) == first.end()) first.push_back(f);
-}
-
-query_ptr select_all_from(from_source source, bool distinct) {
-  auto q = std::make_unique<query>();
-  q->distinct = distinct;
-  q->from.push_back(std::move(source));
-  return q;
 }
 
 // Whether a query is one SELECT of * without grouping.
@@ -69,8 +61,8 @@ void spare_distinct(query& q) {
 class tree_writer {
  public:
   tree_writer(const statement_tree& tree, const sql_dialect& d, identifier_writer& names, const schema* tables,
-              written_sql& out)
-      : tree_(tree), d_(d), names_(names), tables_(tables), out_(out) {}
+              query_arena& arena, written_sql& out)
+      : tree_(tree), d_(d), names_(names), tables_(tables), arena_(arena), out_(out) {}
 
   query_ptr statement() {
     built b = build(static_cast<std::size_t>(tree_.root));
@@ -79,6 +71,13 @@ class tree_writer {
 
  private:
   const tree_node& node(std::size_t k) const { return tree_.nodes[k]; }
+
+  query_ptr select_all_from(from_source source, bool distinct) {
+    query_ptr q = arena_.make();
+    q->distinct = distinct;
+    q->from.push_back(std::move(source));
+    return q;
+  }
 
   void fail(std::string message, bool report = true) {
     if (!out_.failure.empty()) return;
@@ -99,6 +98,8 @@ class tree_writer {
   std::string name(std::string_view written) {
     std::string sql;
     names_.append(sql, written);
+    bool number_start = !written.empty() && (lexical::is_digit(written[0]) || written[0] == '.');
+    if (!number_start) return sql;  // only a number is written again
     if (std::string again = written_as(sql, name_place::name, d_); !again.empty()) return again;
     return sql;
   }
@@ -197,21 +198,17 @@ class tree_writer {
   // resolve.
   bool conjuncts(const tree_node& n, resolver r, const void* scope, std::vector<predicate>& out) {
     if (n.condition.empty()) return true;
-    std::vector<predicate> made;
-    std::size_t k = 0;
-    if (n.condition[0].what == tree_condition::all) {
-      ++k;
-      for (std::size_t p = 0; p < n.condition[0].parts; ++p) {
-        auto part = condition(n.condition, k, r, scope, true);
-        if (!part) return false;
-        made.push_back({std::move(*part), nullptr, {}});
+    std::size_t before = out.size(), k = 0;
+    bool all = n.condition[0].what == tree_condition::all;
+    std::size_t parts = all ? n.condition[k++].parts : 1;
+    for (std::size_t p = 0; p < parts; ++p) {
+      auto part = condition(n.condition, k, r, scope, all);
+      if (!part) {
+        out.resize(before);
+        return false;
       }
-    } else {
-      auto whole = condition(n.condition, k, r, scope, false);
-      if (!whole) return false;
-      made.push_back({std::move(*whole), nullptr, {}});
+      out.push_back({std::move(*part), nullptr, {}});
     }
-    for (predicate& p : made) out.push_back(std::move(p));
     return true;
   }
 
@@ -241,7 +238,7 @@ class tree_writer {
       default: break;
     }
     fail(cat("ERROR: relsql writes no SQL for a ", kind_name(n.op), " yet"), false);
-    return {std::make_unique<query>(), {}, false};
+    return {arena_.make(), false};
   }
 
   from_source table_source(const tree_node& n) {
@@ -253,7 +250,7 @@ class tree_writer {
     return s;
   }
 
-  built relation(const tree_node& n) { return {select_all_from(table_source(n), true), {}, true}; }
+  built relation(const tree_node& n) { return {select_all_from(table_source(n), true), true}; }
 
   // The name of an operand that becomes a derived table: the one brackets
   // gave it, or the relation it restricts (whose name then still
@@ -362,10 +359,9 @@ class tree_writer {
         return b;
       }
     }
-    std::vector<std::string> fields = std::move(b.fields);
     query_ptr r = select_all_from(derived(std::move(b), operand, "t"), false);
     add_condition_as_written(n, *r);
-    return {std::move(r), std::move(fields), false};
+    return {std::move(r), false};
   }
 
   // A WHERE clause right after a projection restricts the projection: a
@@ -417,8 +413,6 @@ class tree_writer {
     const tree_node& operand = node(n.children[0]);
     bool bracketed = operand.at.end < n.at.end;
     built b = build(n.children[0]);
-    std::vector<std::string> fields;
-    for (const tree_item& item : n.items) fields.push_back(item.name);
     query& q = *b.q;
     if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
       for (const tree_item& item : n.items) {
@@ -427,7 +421,7 @@ class tree_writer {
         q.columns.push_back(column(kept ? s.qualifier : std::string_view(), s.field, item));
       }
       q.distinct = true;
-      return {std::move(b.q), std::move(fields), false};
+      return {std::move(b.q), false};
     }
     if (selects_columns(q)) {
       std::vector<select_column> merged;
@@ -447,7 +441,7 @@ class tree_writer {
       if (merged.size() == n.items.size()) {
         q.columns = std::move(merged);
         q.distinct = true;
-        return {std::move(b.q), std::move(fields), false};
+        return {std::move(b.q), false};
       }
     }
     spare_distinct(q);
@@ -456,20 +450,15 @@ class tree_writer {
       split_name s = split(item.name);
       p->columns.push_back(column(bracketed ? std::string_view() : s.qualifier, s.field, item));
     }
-    return {std::move(p), std::move(fields), false};
+    return {std::move(p), false};
   }
 
   // A JOIN B ... WHERE c: one SELECT over a FROM list.
   built join(const tree_node& n) {
-    auto q = std::make_unique<query>();
-    std::vector<std::string> fields;
+    query_ptr q = arena_.make();
     for (std::size_t c = 0; c < n.children.size(); ++c) {
       const tree_node& operand = node(n.children[c]);
       built b = build(n.children[c]);
-      if (c == 0)
-        fields = b.fields;
-      else
-        merge_fields(fields, b.fields);
       if (b.relation) {
         q->from.push_back(std::move(b.q->from[0]));
       } else {
@@ -478,7 +467,7 @@ class tree_writer {
       }
     }
     add_condition_as_written(n, *q);
-    return {std::move(q), std::move(fields), false};
+    return {std::move(q), false};
   }
 
   // The alias of a relation the FROM list names already: its name with a
@@ -552,17 +541,15 @@ class tree_writer {
   }
 
   built product(const tree_node& n) {
-    auto q = std::make_unique<query>();
+    query_ptr q = arena_.make();
     std::vector<select_column> columns;
     bool named = false;
     built left = build(n.children[0]);
-    std::vector<std::string> fields = left.fields;
     product_side(*q, columns, named, std::move(left), node(n.children[0]), "l");
     built right = build(n.children[1]);
-    merge_fields(fields, right.fields);
     product_side(*q, columns, named, std::move(right), node(n.children[1]), "r");
     if (named) q->columns = std::move(columns);
-    return {std::move(q), std::move(fields), false};
+    return {std::move(q), false};
   }
 
   // A set operand as a query of its own, its duplicates left to the
@@ -585,18 +572,20 @@ class tree_writer {
 
   built set_operation(const tree_node& n) {
     built left = build(n.children[0]), right = build(n.children[1]);
-    auto q = std::make_unique<query>();
+    query_ptr q = arena_.make();
     q->kind = query::set;
     q->op = n.op == tree_node::union_of ? "UNION" : n.op == tree_node::intersect_of ? "INTERSECT" : std::string(d_.minus);
-    if (!left.fields.empty() && !right.fields.empty() && left.fields.size() != right.fields.size())
-      find(false, cat("the operands of ", q->op, " have ", std::to_string(left.fields.size()), " and ",
-                      std::to_string(right.fields.size()), " fields; a set operator needs as many on both sides"));
-    std::vector<std::string> fields = std::move(left.fields);
+    if (!tables_) {  // the checks against tables count the fields themselves
+      std::size_t a = known_fields(n.children[0]).size(), b = known_fields(n.children[1]).size();
+      if (a != 0 && b != 0 && a != b)
+        find(false, cat("the operands of ", q->op, " have ", std::to_string(a), " and ", std::to_string(b),
+                        " fields; a set operator needs as many on both sides"));
+    }
     q->left = set_operand(std::move(left));
     q->right = set_operand(std::move(right));
     q->left_grouped = grouped(*q->left, q->op, false);
     q->right_grouped = grouped(*q->right, q->op, true);
-    return {std::move(q), std::move(fields), false};
+    return {std::move(q), false};
   }
 
   // An operand of a division as a query and the expressions of its fields
@@ -677,7 +666,7 @@ class tree_writer {
     } else if (quotient.empty()) {
       fail(std::string(message::no_quotient_field));
     }
-    if (!out_.failure.empty()) return {std::make_unique<query>(), quotient, false};
+    if (!out_.failure.empty()) return {arena_.make(), false};
 
     // Every quotient value, when the divisor has no rows.
     query_ptr every = division_columns(dividend, dividend_fields, quotient, true);
@@ -688,7 +677,7 @@ class tree_writer {
       none.text = cat("(", known, " OR NOT EXISTS ");
       none.after = ")";
       every->where.push_back(std::move(none));
-      return {std::move(every), quotient, false};
+      return {std::move(every), false};
     }
     every->where.push_back(std::move(none));
 
@@ -707,7 +696,7 @@ class tree_writer {
       q->where.push_back({cat(expression(f), " IS NOT NULL"), nullptr, {}});
       q->group_by.push_back(expression(f));
     }
-    auto divisor_rows = std::make_unique<query>();
+    query_ptr divisor_rows = arena_.make();
     divisor_rows->distinct = false;
     divisor_rows->columns.push_back({.field = "COUNT(*)", .name = "COUNT(*)"});
     from_source distinct_rows;
@@ -723,7 +712,7 @@ class tree_writer {
       for (select_column& f : rows.fields) q->columns.push_back(f);
       q->group_by.clear();
       q->distinct = true;
-      auto grouped = std::make_unique<query>();
+      query_ptr grouped = arena_.make();
       grouped->distinct = false;
       from_source pairs;
       pairs.derived = std::move(q);
@@ -737,12 +726,12 @@ class tree_writer {
       grouped->having.push_back({"COUNT(*) = ", std::move(divisor_rows), {}});
       q = std::move(grouped);
     }
-    auto u = std::make_unique<query>();
+    query_ptr u = arena_.make();
     u->kind = query::set;
     u->op = "UNION ALL";
     u->left = std::move(q);
     u->right = std::move(every);
-    return {std::move(u), quotient, false};
+    return {std::move(u), false};
   }
 
   // An operand of a join as a FROM item: a relation as it is, anything
@@ -758,10 +747,8 @@ class tree_writer {
 
   // The query of two operands joined by how: NATURAL where the node has
   // no condition, else ON it.
-  query_ptr two_joined(const tree_node& n, from_source::joining how, std::vector<std::string>& fields) {
-    auto q = std::make_unique<query>();
-    fields = known_fields(n.children[0]);
-    merge_fields(fields, known_fields(n.children[1]));
+  query_ptr two_joined(const tree_node& n, from_source::joining how) {
+    query_ptr q = arena_.make();
     q->from.push_back(operand_source(n.children[0], "l"));
     from_source right = operand_source(n.children[1], "r");
     right.how = how;
@@ -773,11 +760,7 @@ class tree_writer {
     return q;
   }
 
-  built joined(const tree_node& n, from_source::joining how) {
-    std::vector<std::string> fields;
-    query_ptr q = two_joined(n, how, fields);
-    return {std::move(q), std::move(fields), false};
-  }
+  built joined(const tree_node& n, from_source::joining how) { return {two_joined(n, how), false}; }
 
   // Where the engine has no FULL JOIN, a full join is the rows of a left
   // join and of a right one: their columns stand in one order only when
@@ -786,44 +769,40 @@ class tree_writer {
     if (d_.full_join) return joined(n, from_source::full);
     if (n.condition.empty()) {
       fail("ERROR: the engine has no FULL JOIN, and a natural one needs its operands' fields in one order, which relsql does not know");
-      return {std::make_unique<query>(), {}, false};
+      return {arena_.make(), false};
     }
-    std::vector<std::string> fields;
-    auto u = std::make_unique<query>();
+    query_ptr u = arena_.make();
     u->kind = query::set;
     u->op = "UNION";
-    u->left = two_joined(n, from_source::left, fields);
-    u->right = two_joined(n, from_source::right, fields);
+    u->left = two_joined(n, from_source::left);
+    u->right = two_joined(n, from_source::right);
     spare_distinct(*u->left);
     spare_distinct(*u->right);
-    return {std::move(u), std::move(fields), false};
+    return {std::move(u), false};
   }
 
   // A semijoin: the rows of one side that meet a row of the other on the
   // fields they share.
   query_ptr semijoin_query(const tree_node& n, std::size_t side) {
-    std::vector<std::string> fields;
-    query_ptr q = two_joined(n, from_source::inner, fields);
+    query_ptr q = two_joined(n, from_source::inner);
     const from_source& kept = q->from[side];
     q->columns.push_back({.qualifier = kept.alias.empty() ? kept.table : kept.alias, .all = true});
     return q;
   }
 
   built semijoin(const tree_node& n, std::size_t side) {
-    return {semijoin_query(n, side), known_fields(n.children[side]), false};
+    return {semijoin_query(n, side), false};
   }
 
   // An antijoin: the left side's rows less those that meet the right side.
   built antijoin(const tree_node& n) {
-    auto q = std::make_unique<query>();
+    query_ptr q = arena_.make();
     q->kind = query::set;
     q->op = d_.minus;
-    built left = build(n.children[0]);
-    std::vector<std::string> fields = left.fields;
-    q->left = set_operand(std::move(left));
+    q->left = set_operand(build(n.children[0]));
     q->right = semijoin_query(n, 0);
     spare_distinct(*q->right);
-    return {std::move(q), std::move(fields), false};
+    return {std::move(q), false};
   }
 
   // A rename: the relation under a new name, and fields under new names,
@@ -831,7 +810,6 @@ class tree_writer {
   built rename(const tree_node& n) {
     const tree_node& operand = node(n.children[0]);
     built b = build(n.children[0]);
-    std::vector<std::string> fields = b.fields;
     if (!n.relation_name.empty()) {
       if (b.relation) {
         from_source& s = b.q->from[0];
@@ -845,12 +823,12 @@ class tree_writer {
       }
       b.relation = false;
     }
-    if (n.items.empty()) return {std::move(b.q), std::move(fields), false};
+    if (n.items.empty()) return {std::move(b.q), false};
     query& q = *b.q;
     if (selects_all(q) && tables_ && q.from.size() == 1) columns_of(q.from[0], q.columns);
     if (!selects_columns(q)) {
       fail(cat("ERROR: relsql knows no fields of the operand of the rename, so it cannot rename ", n.items[0].name));
-      return {std::move(b.q), {}, false};
+      return {std::move(b.q), false};
     }
     for (const tree_item& item : n.items) {
       auto found = std::find_if(q.columns.begin(), q.columns.end(),
@@ -861,10 +839,8 @@ class tree_writer {
       }
       found->name = item.alias;
       found->alias = alias(item.alias);
-      for (std::string& f : fields)
-        if (last_part(f) == last_part(item.name)) f = item.alias;
     }
-    return {std::move(b.q), std::move(fields), false};
+    return {std::move(b.q), false};
   }
 
   // A grouping: the key fields and the aggregates over the operand's rows
@@ -891,7 +867,7 @@ class tree_writer {
       fields.push_back(c.name);
       q->columns.push_back(std::move(c));
     }
-    return {std::move(q), std::move(fields), false};
+    return {std::move(q), false};
   }
 
   // The fields relsql knows of a node's result (see the guide): a
@@ -950,6 +926,7 @@ class tree_writer {
   const sql_dialect& d_;
   identifier_writer& names_;
   const schema* tables_;
+  query_arena& arena_;
   written_sql& out_;
 };
 
@@ -960,11 +937,14 @@ void sql_writer::use_tables(const schema& tables) {
   names_.keep_declared_names(tables);
 }
 
-written_sql sql_writer::write(const statement_tree& tree) {
-  written_sql out;
-  query_ptr q = tree_writer(tree, dialect_, names_, tables_, out).statement();
-  if (out.failure.empty()) lay_out(*q, dialect_, out);
-  return out;
+const written_sql& sql_writer::write(const statement_tree& tree) {
+  written_.sql.clear();
+  written_.failure.clear();
+  written_.findings.clear();
+  queries_.reset();
+  query_ptr q = tree_writer(tree, dialect_, names_, tables_, queries_, written_).statement();
+  if (written_.failure.empty()) lay_out(*q, dialect_, queries_, written_);
+  return written_;
 }
 
 }  // namespace relsql

@@ -9,6 +9,7 @@
 
 #include "relsql/relsql.h"
 #include "sqlgen/dialect.h"
+#include "sqlgen/query.h"
 
 namespace relsql {
 
@@ -29,13 +30,16 @@ class sql_writer {
   explicit sql_writer(const sql_dialect& d) : dialect_(d), names_(d) {}
   // Names declared in quotes are written as declared from here on.
   void use_tables(const schema& tables);
-  // The SQL of the tree's statement; the tree has a root.
-  written_sql write(const statement_tree& tree);
+  // The SQL of the tree's statement (the tree has a root), until the next
+  // call.
+  const written_sql& write(const statement_tree& tree);
 
  private:
   const sql_dialect& dialect_;
   identifier_writer names_;
   const schema* tables_ = nullptr;
+  query_arena queries_;
+  written_sql written_;
 };
 
 }  // namespace relsql
