@@ -101,6 +101,11 @@ class tree_maker {
     return last();
   }
   relsql::tree_node& at(std::size_t k) { return tree_.nodes[k]; }
+  // The tree, its root the node made last.
+  relsql::statement_tree tree() {
+    tree_.root = static_cast<int>(last());
+    return tree_;
+  }
   std::string sql(std::string_view dialect) {
     tree_.root = static_cast<int>(last());
     relsql::sql_writer writer(*relsql::find_dialect(dialect));
@@ -205,6 +210,34 @@ TEST(Writer, ConditionsRenamesAndGroupingOfTheTextbookNotation) {
     EXPECT_EQ(t.sql("postgresql"),
               "SELECT \"S#\", COUNT(*) AS N, SUM(QTY) AS TOTAL\nFROM (SELECT DISTINCT * FROM SP) SP\nGROUP BY \"S#\"");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An assignment is no query; the statements after it read the relation
+// it defines, by its name.
+TEST(Writer, AssignmentsDefineRelationsForLaterStatements) {
+  relsql::sql_writer writer(*relsql::find_dialect("postgresql"));
+  tree_maker defined;
+  std::size_t paris = defined.node(kind::restriction, {defined.relation("S")},
+                                   {compare(field("CITY"), cmp::equal, quoted("Paris"))});
+  std::size_t assignment = defined.node(kind::assignment, {paris});
+  defined.at(assignment).relation_name = "PS";
+  relsql::statement_tree first = defined.tree();
+  const relsql::written_sql& none = writer.write(first);
+  EXPECT_EQ(none.sql, "");
+  EXPECT_EQ(none.failure, "");
+
+  tree_maker later;
+  later.node(kind::projection, {later.relation("ps")}, {}, {{"SNAME", "", "", {}}});
+  relsql::statement_tree second = later.tree();
+  EXPECT_EQ(writer.write(second).sql, "SELECT DISTINCT SNAME FROM (SELECT DISTINCT * FROM S WHERE CITY = 'Paris') ps");
+
+  tree_maker unknown;  // another writer knows no such relation
+  unknown.node(kind::projection, {unknown.relation("PS")}, {}, {{"SNAME", "", "", {}}});
+  EXPECT_EQ(unknown.sql("postgresql"), "SELECT DISTINCT SNAME FROM PS");
 }
 
 }  // namespace

@@ -842,6 +842,7 @@ void Parser::write_plain_statement() {
     const written_sql& written = writer_.write(*tree_);
     script_.failure = written.failure;
     for (const written_sql::finding& f : written.findings) script_.findings.push_back({f.error, f.message});
+    if (script_.failure.empty() && written.sql.empty()) return;  // an assignment: no query
     if (script_.failure.empty()) {
       if (script_.statement_sql) *script_.statement_sql = written.sql;
       script_.out.put('\n');

@@ -61,8 +61,8 @@ void spare_distinct(query& q) {
 class tree_writer {
  public:
   tree_writer(const statement_tree& tree, const sql_dialect& d, identifier_writer& names, const schema* tables,
-              query_arena& arena, written_sql& out)
-      : tree_(tree), d_(d), names_(names), tables_(tables), arena_(arena), out_(out) {}
+              query_arena& arena, written_sql& out, std::span<const relation_definition> definitions)
+      : tree_(tree), d_(d), names_(names), tables_(tables), arena_(arena), out_(out), definitions_(definitions) {}
 
   query_ptr statement() {
     built b = build(static_cast<std::size_t>(tree_.root));
@@ -250,7 +250,29 @@ class tree_writer {
     return s;
   }
 
-  built relation(const tree_node& n) { return {select_all_from(table_source(n), true), true}; }
+  // The last definition of a relation of that name before this statement,
+  // or nothing.
+  const relation_definition* definition(std::string_view relation) const {
+    for (auto d = definitions_.rbegin(); d != definitions_.rend(); ++d)
+      if (same_name_but_case(d->name, relation)) return &*d;
+    return nullptr;
+  }
+  tree_writer writer_of(const relation_definition& d) const {
+    auto visible = definitions_.first(static_cast<std::size_t>(&d - definitions_.data()));
+    return tree_writer(d.tree, d_, names_, tables_, arena_, out_, visible);
+  }
+
+  // A relation, or the one an assignment defined: a derived table of its
+  // expression, named by it.
+  built relation(const tree_node& n) {
+    const relation_definition* d = definition(n.relation_name);
+    if (!d) return {select_all_from(table_source(n), true), true};
+    from_source s;
+    s.derived = writer_of(*d).statement();
+    s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
+    s.alias = table_name(s.exposed, name_place::alias);
+    return {select_all_from(std::move(s), false), true};
+  }
 
   // The name of an operand that becomes a derived table: the one brackets
   // gave it, or the relation it restricts (whose name then still
@@ -878,6 +900,10 @@ class tree_writer {
     const tree_node& n = node(k);
     std::vector<std::string> fields;
     switch (n.op) {
+      case tree_node::relation:
+        if (const relation_definition* d = definition(n.relation_name))
+          return writer_of(*d).known_fields(static_cast<std::size_t>(d->tree.root));
+        break;
       case tree_node::projection:
         for (const tree_item& item : n.items) fields.push_back(item.name);
         break;
@@ -928,6 +954,7 @@ class tree_writer {
   const schema* tables_;
   query_arena& arena_;
   written_sql& out_;
+  std::span<const relation_definition> definitions_;
 };
 
 }  // namespace
@@ -942,7 +969,15 @@ const written_sql& sql_writer::write(const statement_tree& tree) {
   written_.failure.clear();
   written_.findings.clear();
   queries_.reset();
-  query_ptr q = tree_writer(tree, dialect_, names_, tables_, queries_, written_).statement();
+  const tree_node& root = tree.nodes[static_cast<std::size_t>(tree.root)];
+  if (root.op == tree_node::assignment) {  // its expression is written to find what fails in it
+    relation_definition defined{root.relation_name, tree};
+    defined.tree.root = static_cast<int>(root.children[0]);
+    tree_writer(defined.tree, dialect_, names_, tables_, queries_, written_, definitions_).statement();
+    if (written_.failure.empty()) definitions_.push_back(std::move(defined));
+    return written_;
+  }
+  query_ptr q = tree_writer(tree, dialect_, names_, tables_, queries_, written_, definitions_).statement();
   if (written_.failure.empty()) lay_out(*q, dialect_, queries_, written_);
   return written_;
 }

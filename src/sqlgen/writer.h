@@ -4,6 +4,7 @@
 // have. Nothing here reads SQL text back.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,21 @@ struct written_sql {
   std::vector<finding> findings;
 };
 
+// A relation an assignment defined: later statements name its result.
+struct relation_definition {
+  std::string name;
+  statement_tree tree;  // its root the expression
+};
+
 class sql_writer {
  public:
   explicit sql_writer(const sql_dialect& d) : dialect_(d), names_(d) {}
   // Names declared in quotes are written as declared from here on.
   void use_tables(const schema& tables);
   // The SQL of the tree's statement (the tree has a root), until the next
-  // call.
+  // call. An assignment is no query: it has neither SQL nor a failure, and
+  // the statements after it read the relation it defines as a derived
+  // table of its expression.
   const written_sql& write(const statement_tree& tree);
 
  private:
@@ -40,6 +49,7 @@ class sql_writer {
   const schema* tables_ = nullptr;
   query_arena queries_;
   written_sql written_;
+  std::vector<relation_definition> definitions_;
 };
 
 }  // namespace relsql
