@@ -220,8 +220,14 @@ constexpr reserved_words standard_table({standard_words, postgresql_words, sqlit
     postgresql_table({postgresql_words}), sqlite_table({sqlite_words}), mysql_table({mysql_words}),
     duckdb_table({duckdb_words});
 
-constexpr sql_dialect oracle{
-    .name = "oracle", .header = "\n set echo on\n", .minus = "MINUS", .count_all = "count (*)"};
+// The default script's own steps name no derived table; the SQL writer,
+// which writes the textbook notation's statements for it too, ends its
+// names in "_" as for every dialect.
+constexpr sql_dialect oracle{.name = "oracle",
+                             .header = "\n set echo on\n",
+                             .minus = "MINUS",
+                             .count_all = "count (*)",
+                             .alias_mark = "_"};
 
 // What every dialect but oracle shares.
 constexpr sql_dialect plain(std::string_view name, const reserved_words& reserved, char open = '"',

@@ -22,11 +22,12 @@ struct sql_dialect {
   std::string_view minus = {};                // the set difference: MINUS or EXCEPT
   std::string_view count_all = {};            // count (*) or count(*)
   // The script is plain SQL that the engines run, written from the tree by
-  // the SQL writer: every derived table has an alias, the names it makes
-  // end in alias_mark (RA names cannot hold "_", so they never collide),
-  // and what is not SQL (a failed division, the notice of a lone field
-  // list) becomes a comment.
+  // the SQL writer: every derived table has an alias, and what is not SQL
+  // (a failed division, the notice of a lone field list) becomes a
+  // comment.
   bool plain_sql = false;
+  // What ends the names the SQL writer makes (RA names cannot hold "_",
+  // so they never collide).
   std::string_view alias_mark = {};
   // Whether a set operand may be a query in brackets; where not (SQLite),
   // such an operand becomes a derived table.
