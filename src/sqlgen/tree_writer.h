@@ -103,7 +103,7 @@ class tree_writer {
 
   // The queries of the keyword language's operators (writer.cpp).
   built build(std::size_t k);
-  from_source table_source(const tree_node& n);
+  void table_source(const tree_node& n, from_source& s);
   const relation_definition* definition(std::string_view relation) const;
   tree_writer writer_of(const relation_definition& d) const;
   built relation(const tree_node& n);

@@ -196,13 +196,11 @@ built tree_writer::build(std::size_t k) {
   return {arena_.make(), false};
 }
 
-from_source tree_writer::table_source(const tree_node& n) {
-  from_source s;
+void tree_writer::table_source(const tree_node& n, from_source& s) {
   s.table = table_name(n.relation_name, name_place::name);
   s.relation = n.relation_name;
   if (!n.alias_name.empty()) s.alias = table_name(n.alias_name, name_place::alias);
   s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
-  return s;
 }
 
 // The last definition of a relation of that name before this statement,
@@ -222,7 +220,11 @@ tree_writer tree_writer::writer_of(const relation_definition& d) const {
 // expression, named by it.
 built tree_writer::relation(const tree_node& n) {
   const relation_definition* d = definition(n.relation_name);
-  if (!d) return {select_all_from(table_source(n), true), true};
+  if (!d) {  // the source made in its place, as most statements start with one
+    query_ptr q = arena_.make();
+    table_source(n, q->from.emplace_back());
+    return {q, true};
+  }
   from_source s;
   s.derived = writer_of(*d).statement();
   s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
