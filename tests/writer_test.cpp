@@ -241,3 +241,24 @@ TEST(Writer, AssignmentsDefineRelationsForLaterStatements) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nested divisions repeat their operands, so their SQL grows with every
+// level: past max_sql characters the statement is no query, found before
+// the SQL is made.
+TEST(Writer, SqlTooLongIsNoQuery) {
+  std::string ra = "(A, B, C): R DIVIDEBY (C): T";
+  for (int k = 0; k < 12; ++k) {
+    std::string c = "C" + std::to_string(k), t = "T" + std::to_string(k);
+    ra = "((" + ra + ") TIMES (" + c + "): " + t + ") DIVIDEBY (" + c + "): " + t;
+  }
+  auto t = relsql::translator::of_text(ra + ";", {.dialect = "duckdb"});
+  relsql::statement_value s;
+  ASSERT_TRUE(t.next(s));
+  EXPECT_EQ(s.sql, "");
+  ASSERT_EQ(s.reports.size(), 1u);
+  EXPECT_EQ(s.reports[0].message, "the statement's SQL would be longer than 1048576 characters");
+}
+
+}  // namespace

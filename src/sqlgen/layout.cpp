@@ -316,6 +316,11 @@ void lay_out(query& q, const sql_dialect& d, query_arena& arena, written_sql& ou
   layout l(d, arena);
   if (d.nested_derived_tables != 0 && levels > d.nested_derived_tables) l.name_derived_tables(q);
   l.statement(q, out.sql);
+  if (out.sql.size() > max_sql) {
+    out.sql.clear();
+    out.failure = too_long_message();
+    out.findings.push_back({true, out.failure.substr(std::string_view("ERROR: ").size())});
+  }
 }
 
 }  // namespace relsql

@@ -88,6 +88,7 @@ class query_arena {
   }
   // The queries made so far may be made again.
   void reset() { used_ = 0; }
+  std::size_t made() const { return used_; }
 
  private:
   std::deque<query> slots_;  // which keeps their places as it grows

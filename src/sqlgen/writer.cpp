@@ -152,7 +152,14 @@ bool tree_writer::conjuncts(const tree_node& n, resolver r, const void* scope, s
   return true;
 }
 
+// A query takes a few dozen characters at least: past max_sql / 32
+// queries the SQL is too long, and the writer stops before it grows.
 built tree_writer::build(std::size_t k) {
+  if (arena_.made() > max_sql / 32 && out_.failure.empty()) {  // reported with tables too
+    out_.failure = too_long_message();
+    out_.findings.push_back({true, out_.failure.substr(std::string_view("ERROR: ").size())});
+  }
+  if (!out_.failure.empty()) return {arena_.make(), false};
   const tree_node& n = node(k);
   switch (n.op) {
     case tree_node::relation:
@@ -635,6 +642,10 @@ std::vector<std::string> tree_writer::known_fields(std::size_t k) const {
 }  // namespace tree_sql
 
 using tree_sql::tree_writer;
+
+std::string too_long_message() {
+  return "ERROR: the statement's SQL would be longer than " + std::to_string(max_sql) + " characters";
+}
 
 void sql_writer::use_tables(const schema& tables) {
   tables_ = &tables;

@@ -26,6 +26,12 @@ struct written_sql {
   std::vector<finding> findings;
 };
 
+// The longest SQL the writer writes for a statement; a longer one is no
+// query, so that no input makes the translator's memory explode (nested
+// divisions repeat their operands).
+inline constexpr std::size_t max_sql = 1 << 20;
+std::string too_long_message();
+
 // A relation an assignment defined: later statements name its result.
 struct relation_definition {
   std::string name;
