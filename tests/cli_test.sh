@@ -36,7 +36,7 @@ expect "--dialect without a name" 2 "" \
   "relsql: option '--dialect' needs a NAME: $dialects"$'\nTry \'relsql --help\' for more information.' \
   -- "$relsql" --dialect
 stdin=b.ra
-expect "--dialect NAME: no header, quoted names" 0 $'\nSelect distinct "S#" FROM S;' "" \
+expect "--dialect NAME: no header, quoted names" 0 $'\nSELECT DISTINCT "S#" FROM S;' "" \
   -- sh -c 'printf "(S#): S;" | "$0" --dialect postgresql' "$relsql"
 expect "--dialect=oracle is the default" 0 "$concatenated" "" -- "$relsql" --dialect=oracle a.ra b.ra
 # GNU conventions: abbreviations while unambiguous, options after FILEs,
@@ -164,11 +164,11 @@ expect "--strict: warnings do not count" 0 "$header"$'\n\n S ;\n\n/* syntax erro
 # on one line (null when it is no query), its result's fields, its operator
 # tree (null when it failed) and its diagnostics.
 printf '(S#, CITY C): S;\nR INTRSCT S;\n(A, B): R\nWHERE x y;\n/* c */ ;\nS' >j.ra
-expect "--format=json" 0 '{"file": "j.ra", "line": 1, "column": 1, "end_line": 1, "end_column": 17, "ra": "(S#, CITY C): S;", "sql": "Select distinct \"S#\",CITY AS C FROM S", "fields": ["S#", "C"], "tree": {"op": "projection", "line": 1, "column": 1, "end_line": 1, "end_column": 16, "items": ["S#", "CITY C"], "fields": ["S#", "C"], "children": [{"op": "relation", "line": 1, "column": 15, "end_line": 1, "end_column": 16, "name": "S", "fields": [], "children": []}]}, "diagnostics": []}
+expect "--format=json" 0 '{"file": "j.ra", "line": 1, "column": 1, "end_line": 1, "end_column": 17, "ra": "(S#, CITY C): S;", "sql": "SELECT DISTINCT \"S#\", CITY AS C FROM S", "fields": ["S#", "C"], "tree": {"op": "projection", "line": 1, "column": 1, "end_line": 1, "end_column": 16, "items": ["S#", "CITY C"], "fields": ["S#", "C"], "children": [{"op": "relation", "line": 1, "column": 15, "end_line": 1, "end_column": 16, "name": "S", "fields": [], "children": []}]}, "diagnostics": []}
 {"file": "j.ra", "line": 2, "column": 1, "end_line": 2, "end_column": 13, "ra": "R INTRSCT S;", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 2, "column": 3, "message": "'"'INTRSCT'"' is read as a name here, and '"'S'"' cannot come after it", "hints": ["did you mean INTERSECT?"]}]}
 {"file": "j.ra", "line": 3, "column": 1, "end_line": 4, "end_column": 11, "ra": "(A, B): R\nWHERE x y;", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "error", "line": 4, "column": 9, "message": "unexpected '"'y'"'; expected '"'='"', '"'<>'"', '"'<'"', '"'<='"', '"'>'"' or '"'>='"'", "hints": []}, {"severity": "note", "line": 3, "column": 1, "message": "the statement starts here", "hints": []}]}
 {"file": "j.ra", "line": 5, "column": 9, "end_line": 5, "end_column": 10, "ra": ";", "sql": null, "fields": [], "tree": null, "diagnostics": [{"severity": "warning", "line": 5, "column": 9, "message": "empty statement", "hints": []}]}
-{"file": "j.ra", "line": 6, "column": 1, "end_line": 6, "end_column": 2, "ra": "S", "sql": "Select distinct * from S ", "fields": [], "tree": {"op": "relation", "line": 6, "column": 1, "end_line": 6, "end_column": 2, "name": "S", "fields": [], "children": []}, "diagnostics": []}' \
+{"file": "j.ra", "line": 6, "column": 1, "end_line": 6, "end_column": 2, "ra": "S", "sql": "SELECT DISTINCT * FROM S", "fields": [], "tree": {"op": "relation", "line": 6, "column": 1, "end_line": 6, "end_column": 2, "name": "S", "fields": [], "children": []}, "diagnostics": []}' \
   "j.ra:2:3: error: 'INTRSCT' is read as a name here, and 'S' cannot come after it; did you mean INTERSECT?
 R INTRSCT S;
   ^~~~~~~

@@ -36,7 +36,7 @@ TEST(Library, YieldsEachStatementAsAValue) {
   EXPECT_EQ(first.end.line, 3);
   EXPECT_EQ(first.end.column, 24);  // just after the ";"
   EXPECT_EQ(first.offset, 12u);
-  EXPECT_EQ(first.sql, "Select distinct SNAME FROM  S  WHERE CITY='Paris' ");
+  EXPECT_EQ(first.sql, "SELECT DISTINCT SNAME FROM S WHERE CITY = 'Paris'");
   ASSERT_GE(first.tree.root, 0);
   const relsql::tree_node& projection = first.tree.nodes[static_cast<std::size_t>(first.tree.root)];
   EXPECT_EQ(relsql::kind_name(projection.op), "projection");
@@ -74,7 +74,7 @@ TEST(Library, DialectsAndSources) {
   auto plain = relsql::translator::of_text("S MINUS T;", {.dialect = "postgresql"});
   relsql::statement_value s;
   ASSERT_TRUE(plain.next(s));
-  EXPECT_EQ(s.sql, "(Select distinct * from  S ) EXCEPT (Select distinct * from  T )");
+  EXPECT_EQ(s.sql, "SELECT * FROM S EXCEPT SELECT * FROM T");
 
   std::vector<std::string> lines{"(A): R\n", "  WHERE A = 1;\n"};
   std::size_t given = 0;

@@ -13,7 +13,7 @@ source "$here/expect.sh"
 try=$'\nTry \'relsql --help\' for more information.'
 
 printf '(CITY): S WHERE CITY <> %s;\n' "'London'" >q.ra
-answer=$'q.ra:1: (CITY): S WHERE CITY <> \'London\';\n  Select distinct CITY FROM S WHERE CITY<>\'London\';\nCITY\n------\nParis\nAthens\n(2 rows)'
+answer=$'q.ra:1: (CITY): S WHERE CITY <> \'London\';\n  SELECT DISTINCT CITY FROM S WHERE CITY <> \'London\';\nCITY\n------\nParis\nAthens\n(2 rows)'
 
 # SOURCE: a script, a database file made from it, and the failures of each.
 expect "a script as SOURCE" 0 "$answer" "" -- "$relsql" --run="$suppliers" q.ra
@@ -38,7 +38,7 @@ expect "a script named only .sql" 0 "$answer" "" -- "$relsql" --run=.sql q.ra
 # keep their numbers; .read is for the prompt; .quit ends the run.
 printf '(CITY): S;\n.mode csv\n(CITY): S\n  WHERE CITY <> %s;\n.read other.ra\n(SNAM): S;\n.quit\nS;\n' "'London'" >dots.ra
 expect "dot commands in a FILE" 1 \
-  $'dots.ra:1: (CITY): S;\n  Select distinct CITY FROM S;\nCITY\n------\nLondon\nParis\nAthens\n(3 rows)\nCITY\r\nParis\r\nAthens\r' \
+  $'dots.ra:1: (CITY): S;\n  SELECT DISTINCT CITY FROM S;\nCITY\n------\nLondon\nParis\nAthens\n(3 rows)\nCITY\r\nParis\r\nAthens\r' \
   $'relsql: .read works at the prompt only\ndots.ra:6:2: error: S has no field SNAM; did you mean SNAME? (S#, SNAME, STATUS, CITY)\n(SNAM): S;\n ^~~~\nrelsql: 1 error, 0 warnings' \
   -- "$relsql" --run="$suppliers" dots.ra
 # What the dot commands show: the tables two blanks apart, a column
@@ -47,7 +47,7 @@ expect "dot commands in a FILE" 1 \
 printf 'CREATE TABLE T (A, B INT);\nCREATE TABLE U (C TEXT);\nINSERT INTO U VALUES (%s);\n' "'x'" >shell.sql
 printf '.tables\n  .tables\n.schema T\n.timer on\n.timer off\n(C): U;\n' >shell.ra
 expect "what the dot commands show" 0 \
-  $'T  U\nT  U\nT (A, B INT)\nshell.ra:6: (C): U;\n  Select distinct C FROM U;\nC\n-\nx\n(1 row)' "" \
+  $'T  U\nT  U\nT (A, B INT)\nshell.ra:6: (C): U;\n  SELECT DISTINCT C FROM U;\nC\n-\nx\n(1 row)' "" \
   -- "$relsql" --run=shell.sql shell.ra
 # The error limit holds for --run's standard error; each result keeps its error.
 for k in $(seq 25); do echo 'A B C;'; done >many.ra

@@ -377,7 +377,7 @@ def schema_postgresql(pg):
     pg.execute('GRANT SELECT ON "Mixed", other.s TO reader')
     ran = relsql(f"--schema={pg.url()}", "-c", "(SNAME, CITY): S;", "-c", "(Id): mixed;", "-c", "(SNAME, ZIP): S;")
     check("postgresql: --schema=URL checks in the server's dialect, quoted names as declared",
-          ran.status == 0 and 'Select distinct SNAME,CITY FROM s;' in ran.out and '"Id"' in ran.out
+          ran.status == 0 and 'SELECT DISTINCT SNAME, CITY FROM s;' in ran.out and '"Id"' in ran.out
           and '"Mixed"' in ran.out and "S has no field ZIP; fields: S#, sname, status, city" in ran.err, str(ran))
     path = pg.url(params="?options=-csearch_path%3Dother,public")
     ran = relsql(f"--schema={path}", "-c", "(X): S;", "-c", "(SNAME): S;", "-c", "(PNAME): P;")
@@ -391,7 +391,7 @@ def schema_postgresql(pg):
 def schema_mariadb(my):
     ran = relsql(f"--schema={my.url()}", "-c", "(SNAME): s;", "-c", "(sname, city): S;")
     check("mariadb: --schema=URL matches table names by case, columns without",
-          "no relation s; relations: " in ran.err and "Select distinct sname,city FROM S;" in ran.out
+          "no relation s; relations: " in ran.err and "SELECT DISTINCT sname, city FROM S;" in ran.out
           and "S has" not in ran.err, str(ran))
     ran = relsql(f"--run={my.url()}", "-c", ".tables", "-c", ".schema S")
     check("mariadb: -c '.tables' and '.schema S' list the server's tables",
@@ -402,7 +402,7 @@ def schema_mariadb(my):
 def dialect_choice(server, kind):
     other, quoted = ("mysql", "`S#`") if kind == "postgresql" else ("standard", '\\"S#\\"')
     ran = relsql(f"--run={server.url()}", f"--dialect={other}", "--format=json", "-c", "(S#): S;")
-    check(f"{kind}: --dialect={other} says otherwise than the URL", f'"sql": "Select distinct {quoted} FROM S'
+    check(f"{kind}: --dialect={other} says otherwise than the URL", f'"sql": "SELECT DISTINCT {quoted} FROM S'
           in ran.out.replace("FROM s", "FROM S"), str(ran))
     ran = relsql(f"--run={server.url()}", "--dialect=oracle", "-c", "S;")
     check(f"{kind}: the oracle script is no statement for a server", ran.status == 2 and "oracle" in ran.err, str(ran))
@@ -589,7 +589,7 @@ def shell(pg, my):
         t.type("(S#, SNAME): S WHERE S# = 'S2';\n")
         mariadb = t.until("shop> ")
         check("shell: .connect goes on with another server, in its dialect",
-              "Select distinct `S#`,SNAME FROM S WHERE `S#`='S2'" in mariadb and "Jones" in mariadb
+              "SELECT DISTINCT `S#`, SNAME FROM S WHERE `S#` = 'S2'" in mariadb and "Jones" in mariadb
               and PASSWORD not in switched.replace(f".connect {my.url()}", ""), switched + mariadb)
         t.type(f".connect {my.url(password='wrong-one')}\n")
         refused = t.until("shop> ")

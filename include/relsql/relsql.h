@@ -156,7 +156,9 @@ struct statement_value {
   std::uint64_t offset = 0;   // where its text starts in the input
   std::string comments;       // the input's text between the statement before it and this one
   std::string ra;             // as written, up to its ";" (a last one without it ends at its last token)
-  std::string sql;            // one line, without ";"; empty when the statement is no query
+  // Without ";"; in the plain dialects laid out a clause a line when it is
+  // long; empty when the statement is no query.
+  std::string sql;
   std::vector<report> reports;
   bool failed = false;  // an error was reported in it
   bool dropped = false;  // forgotten at the reader's request (Ctrl-C at the prompt): it has no reports

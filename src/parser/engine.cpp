@@ -1,6 +1,7 @@
 #include "parser/engine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <span>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "report/messages.h"
 #include "report/report.h"
 #include "sqlgen/steps.h"
+#include "text/lexical.h"
 
 namespace relsql {
 
@@ -267,14 +269,8 @@ inline void give_back_large_buffers(rel_expr& v) {
 
 }  // namespace
 
-// Whether the identifier just shifted is a quoted value: the state it was
-// shifted from is reached by the quote, which only a quoted value has.
-bool Parser::in_quoted_value() const {
-  return yystos[states_[depth_ - 2]] == yytranslate[static_cast<unsigned char>('\'')];
-}
-
-// Makes v the value of an identifier token: its text, as the dialect writes
-// a name unless it is a quoted value, and nothing else. The text starts
+// Makes v the value of an identifier token: its text as written, and
+// nothing else (the default script writes names as they are). The text starts
 // with room for what steps put in front of the first field of a list
 // ("Select distinct ", "Select distinct * from " for a relation). Made
 // part of the parse loop, which has saved its registers once a statement:
@@ -283,11 +279,7 @@ bool Parser::in_quoted_value() const {
   clear_but_fields(v);
   std::string_view name = scanner_.yytext;
   large_values_ |= name.size() > large_value;
-  std::string& text = v.text.clear_with_room(identifier_room);
-  if (script_.dialect.open_quote != 0 && !in_quoted_value())
-    names_.append(text, name);
-  else
-    text.append(name);
+  v.text.clear_with_room(identifier_room).append(name);
 }
 
 // After a statement that may have grown a large buffer, every entry gives
@@ -359,8 +351,9 @@ void Parser::report_and_skip_rest(report::kind what, int lookahead) {
 // goto state then replaces the rule's n states (n >= 1, so this never needs
 // room). Returns that state, or text_cap_reached when the statement's text has
 // grown beyond the cap.
-template <bool with_tree>
+template <Parser::parse_mode mode>
 inline int Parser::reduce(int rule) {
+  constexpr bool with_tree = mode != parse_mode::script, with_steps = mode != parse_mode::tree;
   std::size_t below = depth_ - static_cast<std::size_t>(yyr2[rule]) - 1;  // the entry under $1
   // Where the goto starts is read before the step runs, so that the state
   // after the step is one table lookup away.
@@ -368,22 +361,27 @@ inline int Parser::reduce(int rule) {
   rel_expr* v = values_.data() + below;  // v[1] is $1
   if constexpr (with_tree)
     if (checks_ && tree_of_rule[rule] == tree_build::root) check_names();
-  if constexpr (with_tree)
+  if constexpr (with_tree && with_steps)
     if (checks_ && tree_of_rule[rule] == tree_build::division) keep_division_fields(below + 1);
-  step_of_rule[rule](v, script_);
-  std::size_t size = written_size(v[1]);
-  if (size > max_text) return text_cap_reached;
-  large_values_ |= size > large_value;
+  if constexpr (with_steps) {
+    step_of_rule[rule](v, script_);
+    std::size_t size = written_size(v[1]);
+    if (size > max_text) return text_cap_reached;
+    large_values_ |= size > large_value;
+  }
   if constexpr (with_tree) {
     // Most rules make no node and change none: their entry only comes to
     // span their right-hand side, which needs no call.
     std::size_t count = static_cast<std::size_t>(yyr2[rule]);
     tree_entry* e = tree_entries_.data() + below + 1;
     tree_build how = tree_of_rule[rule];
-    if (how == tree_build::none || how == tree_build::pass)
-      e[0] = {{e[0].at.start, e[count - 1].at.end}, how == tree_build::none ? -1 : e[0].node};
-    else
+    if (how == tree_build::none || how == tree_build::pass) {
+      e[0].at.end = e[count - 1].at.end;
+      if (how == tree_build::none) e[0].node = -1;
+    } else {
       build_tree(rule, below + 1, count);
+      if (how == tree_build::root && script_.dialect.plain_sql) write_plain_statement();
+    }
   }
   int state = next[yyr1[rule] - ntokens];
   depth_ = below + 2;
@@ -442,6 +440,11 @@ tree_node& Parser::new_node(tree_node::kind op) {
   n.at = n.name = n.alias = n.detail = {};
   n.fields.clear();
   n.children.clear();
+  n.relation_name.clear();
+  n.alias_name.clear();
+  n.condition.clear();
+  n.items.clear();
+  n.keys = 0;
   return n;
 }
 
@@ -468,21 +471,64 @@ tree_node& Parser::new_node(tree_node::kind op) {
     case tree_build::root: tree_->root = node; break;
     case tree_build::inner: node = e[1].node; break;
     case tree_build::alias:
-      if (node >= 0) made(node).alias = e[1].at;
+      if (node >= 0) {
+        made(node).alias = e[1].at;
+        made(node).alias_name.swap(e[1].word);
+      }
+      if (e[0].aliased && script_.dialect.plain_sql && script_.failure.empty()) {
+        script_.failure = message::two_aliases;
+        script_.findings.push_back({true, std::string(message::two_aliases.substr(std::string_view("ERROR: ").size()))});
+      }
+      e[0].aliased = true;
       break;
     case tree_build::relation:
       node = make(tree_node::relation, {});
       made(node).name = e[0].at;
-      if (count == 2) made(node).alias = e[1].at;
+      made(node).relation_name.swap(e[0].word);  // a token's text is read once
+      if (count == 2) {
+        made(node).alias = e[1].at;
+        made(node).alias_name.swap(e[1].word);
+      }
       break;
-    case tree_build::restriction: node = make(tree_node::restriction, {2}, 4); break;        // REST ( rel ) where_clause
-    case tree_build::restriction_after: node = make(tree_node::restriction, {0}, 1); break;  // rel where_clause
+    case tree_build::restriction:  // REST ( rel ) where_clause
+      node = make(tree_node::restriction, {2}, 4);
+      take_condition(made(node));
+      break;
+    case tree_build::restriction_after:  // rel where_clause
+      node = make(tree_node::restriction, {0}, 1);
+      take_condition(made(node));
+      break;
     case tree_build::projection_of_name:  // proj_spec IDENT: the name is a relation
       e[1].node = make(tree_node::relation, {});
       made(e[1].node).at = made(e[1].node).name = e[1].at;
+      made(e[1].node).relation_name.swap(e[1].word);
       node = make(tree_node::projection, {1}, 0);
+      take_items(made(node));
       break;
-    case tree_build::projection: node = make(tree_node::projection, {1}, 0); break;  // proj_spec operand
+    case tree_build::projection:  // proj_spec operand
+      node = make(tree_node::projection, {1}, 0);
+      take_items(made(node));
+      break;
+    case tree_build::comparison: keep_comparison(e); break;
+    case tree_build::quoted:  // ' IDENT ': the operand's entry holds the value
+      e[0].word.swap(e[1].word);
+      e[0].quoted = true;
+      break;
+    case tree_build::item: {  // IDENT [IDENT], or field_list , IDENT [IDENT]
+      std::size_t at = count <= 2 ? 0 : 2;
+      if (at == 0) list_starts_.push_back(items_.size());
+      tree_item& item = items_.emplace_back();
+      item.name.swap(e[at].word);
+      if (count == at + 2) item.alias.swap(e[at + 1].word);
+      item.at = {e[at].at.start, e[count - 1].at.end};
+      break;
+    }
+    case tree_build::lone_list: {  // ( proj_spec ): its items make no node, and the statement no query
+      tree_node scratch;
+      take_items(scratch);
+      if (script_.dialect.plain_sql && script_.failure.empty()) script_.failure = message::lone_field_list;
+      break;
+    }
     case tree_build::join_first: node = make(tree_node::join, {0, 2}); break;
     case tree_build::join_next:
       if (node >= 0 && e[2].node >= 0) made(node).children.push_back(static_cast<std::size_t>(e[2].node));
@@ -490,6 +536,7 @@ tree_node& Parser::new_node(tree_node::kind op) {
     case tree_build::join_where:
       if (node >= 0) {
         made(node).detail = e[1].at;
+        take_condition(made(node));
         node = after_operands({tree_->nodes.data(), nodes_}, node);
       }
       break;
@@ -507,8 +554,109 @@ tree_node& Parser::new_node(tree_node::kind op) {
     tree_node& n = made(node);
     n.at = e[0].at;
     n.fields.clear();
+    if (script_.dialect.plain_sql) {
+      if (tree_ != &own_tree_ || checks_) fields_of_tree(n);
+      return;
+    }
     if (tree_ == &own_tree_) return;  // the checks read no node's fields but a division's operands'
     keep_fields(n, values_[first].fields);
+  }
+}
+
+// A restriction's or a join's condition: the comparisons of its WHERE
+// clause, in prefix order (all of them under an `all` term when there are
+// several).
+void Parser::take_condition(tree_node& n) {
+  n.condition.clear();
+  if (comparisons_.size() == 1) {  // the usual case, taken whole: the node's buffer serves the next clause
+    n.condition.swap(comparisons_);
+    return;
+  }
+  if (comparisons_.size() > 1) {
+    tree_condition all;
+    all.what = tree_condition::all;
+    all.parts = comparisons_.size();
+    n.condition.push_back(std::move(all));
+  }
+  n.condition.insert(n.condition.end(), std::make_move_iterator(comparisons_.begin()),
+                     std::make_move_iterator(comparisons_.end()));
+  comparisons_.clear();
+}
+
+// A projection's items: those of the field list read last.
+void Parser::take_items(tree_node& n) {
+  n.items.clear();
+  if (list_starts_.empty()) return;
+  auto first = items_.begin() + static_cast<std::ptrdiff_t>(list_starts_.back());
+  n.items.assign(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+  items_.erase(first, items_.end());
+  list_starts_.pop_back();
+}
+
+namespace {
+
+// A value of a comparison, its text taken from the token's entry.
+void set_value(tree_value& v, std::string& word, bool quoted, input_span at) {
+  v.what = quoted ? tree_value::quoted : lexical::is_number(word) ? tree_value::number : tree_value::field;
+  v.text.swap(word);
+  v.at = at;
+}
+
+tree_condition::comparator comparator_of(int token) {
+  switch (token) {
+    case NE: return tree_condition::not_equal;
+    case LT: return tree_condition::less;
+    case LE: return tree_condition::less_or_equal;
+    case GT: return tree_condition::greater;
+    case GE: return tree_condition::greater_or_equal;
+    default: return tree_condition::equal;
+  }
+}
+
+}  // namespace
+
+// IDENT op operand: a comparison of the WHERE clause being read.
+void Parser::keep_comparison(tree_entry* e) {
+  tree_condition& c = comparisons_.emplace_back();
+  c.op = comparator_of(e[1].token);
+  set_value(c.left, e[0].word, false, e[0].at);
+  set_value(c.right, e[2].word, e[2].quoted, e[2].at);
+}
+
+// A node's fields as its operands' nodes and its own list tell them, by
+// their last part: a projection's list, a restriction's operand's, each
+// name once of a join's or a product's operands (none where the first has
+// none), a set operation's left operand's, a division's dividend's that
+// its divisor lacks.
+void Parser::fields_of_tree(tree_node& n) const {
+  auto of = [&](std::size_t c) -> const std::vector<std::string>& { return tree_->nodes[n.children[c]].fields; };
+  auto last_part = [](std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 || dot + 1 == name.size() ? name : name.substr(dot + 1);
+  };
+  auto has = [](const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  n.fields.clear();
+  switch (n.op) {
+    case tree_node::projection:
+      for (const tree_item& item : n.items) n.fields.emplace_back(last_part(item.name));
+      break;
+    case tree_node::join:
+    case tree_node::product:
+      for (std::size_t c = 0; c < n.children.size() && (c == 0 || !n.fields.empty()); ++c)
+        for (const std::string& f : of(c))
+          if (!has(n.fields, f)) n.fields.push_back(f);
+      break;
+    case tree_node::restriction:
+    case tree_node::union_of:
+    case tree_node::intersect_of:
+    case tree_node::minus_of: n.fields = of(0); break;
+    case tree_node::division:
+      for (const std::string& f : of(0))
+        if (!has(of(1), f)) n.fields.push_back(f);
+      break;
+    default: break;
   }
 }
 
@@ -537,18 +685,20 @@ void Parser::keep_division_fields(std::size_t first) {
 // stack: a generation step is a call the compiler cannot see into, after
 // which it would otherwise load the state back from memory.
 int Parser::yyparse() {
-  if (!tree_) return parse<false>();
-  int result = parse<true>();
+  if (!tree_) return parse<parse_mode::script>();
+  int result = script_.dialect.plain_sql ? parse<parse_mode::tree>() : parse<parse_mode::script_and_tree>();
   // A tree that others read holds this statement's nodes alone; the tree
   // of the checks keeps the rest for the next statement.
   if (tree_ != &own_tree_) tree_->nodes.resize(nodes_);
   return result;
 }
 
-// One parse; with_tree: the operator tree is built too (a loop of its own,
-// so that the script's loop does not look for a tree at every step).
-template <bool with_tree>
+// One parse; the mode says whether the operator tree is built, and whether
+// the generation steps run (a loop for each, so that the script's loop
+// does not look for a tree at every step).
+template <Parser::parse_mode mode>
 int Parser::parse() {
+  constexpr bool with_tree = mode != parse_mode::script, with_steps = mode != parse_mode::tree;
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
   script_.failure.clear();
@@ -556,6 +706,9 @@ int Parser::parse() {
     tree_->root = -1;
     nodes_ = 0;
     tokens_.clear();
+    comparisons_.clear();
+    items_.clear();
+    list_starts_.clear();
   }
   // The text kept for the checks alone is dropped when it has grown: each
   // drop moves what follows, so one per statement would cost a copy each.
@@ -591,10 +744,16 @@ int Parser::parse() {
         // quoted_operand) or replace it whole (the steps of brackets and of
         // the projection list, restriction_of). So only an identifier's
         // entry is set.
-        if (lookahead == IDENT) set_token_value(values_[depth_ - 1]);
+        if (with_steps && lookahead == IDENT) set_token_value(values_[depth_ - 1]);
         if constexpr (with_tree) {
           input_span at{scanner_.yyin.token_offset(), scanner_.yyin.consumed_offset()};
-          tree_entries_[depth_ - 1] = {at, -1};
+          tree_entry& entry = tree_entries_[depth_ - 1];
+          entry.at = at;
+          entry.node = -1;
+          entry.token = lookahead;
+          entry.quoted = false;
+          entry.aliased = false;
+          if (lookahead == IDENT) entry.word.assign(scanner_.yytext);
           if (checks_) tokens_.push_back({token_kind(lookahead), at});
         }
         lookahead = empty_lookahead;
@@ -606,7 +765,7 @@ int Parser::parse() {
       }
       rule = -action;
     }
-    state = reduce<with_tree>(rule);
+    state = reduce<mode>(rule);
     if (state == text_cap_reached) return abandon(report::kind::text_too_long, lookahead);
   }
 }
@@ -654,8 +813,7 @@ void Parser::check_against(const schema& tables) {
   statement_.start = [&in] { return in.statement_start(); };
   statement_.line_at = [&in](std::uint64_t offset) { return in.line_at(offset); };
   script_.names_checked = true;
-  script_.tables = &tables;
-  names_.keep_declared_names(tables);
+  writer_.use_tables(tables);
   if (!tree_) tree_ = &own_tree_;
   if (!scanner_.yyin.keeping_text()) {
     scanner_.yyin.keep_text();
@@ -675,6 +833,27 @@ void Parser::check_names() {
   statement_.tokens = tokens_;
   std::string error = checks_->check({tree_->nodes.data(), nodes_}, statement_);
   if (!error.empty() && script_.dialect.plain_sql && script_.failure.empty()) script_.failure = "ERROR: " + error;
+}
+
+// A plain dialect's statement, as the SQL writer writes it from the tree,
+// or the comment that says why it is no query.
+void Parser::write_plain_statement() {
+  if (script_.failure.empty() && tree_->root >= 0) {
+    const written_sql& written = writer_.write(*tree_);
+    script_.failure = written.failure;
+    for (const written_sql::finding& f : written.findings) script_.findings.push_back({f.error, f.message});
+    if (script_.failure.empty() && written.sql.empty()) return;  // an assignment: no query
+    if (script_.failure.empty()) {
+      if (script_.statement_sql) *script_.statement_sql = written.sql;
+      script_.out.put('\n');
+      script_.out.write(written.sql);
+      script_.out.write(";\n\n");
+      return;
+    }
+  }
+  script_.out.write("/* ");
+  script_.out.write(script_.failure);
+  script_.out.write(" */\n");
 }
 
 }  // namespace relsql

@@ -15,14 +15,19 @@
 #include "scanner/scanner.h"
 #include "sqlgen/rel_expr.h"
 #include "sqlgen/script.h"
+#include "sqlgen/writer.h"
 
 namespace relsql {
 
 class Parser {
  public:
   Parser(Input& in, Output& sql, const sql_dialect& dialect, Diagnostics& diagnostics)
-      : scanner_(in, sql, &diagnostics), script_{sql, dialect, {}, {}}, names_(dialect), diagnostics_(diagnostics) {
+      : scanner_(in, sql, &diagnostics),
+        script_{sql, dialect, {}, {}},
+        writer_(dialect),
+        diagnostics_(diagnostics) {
     scanner_.read_line_comments(dialect.plain_sql);
+    if (dialect.plain_sql) tree_ = &own_tree_;  // the SQL is written from it
   }
 
   // Parses one statement and prints it; 0 when it was accepted, 1 when it
@@ -57,20 +62,27 @@ class Parser {
   bool make_entry();
   void set_token_value(rel_expr& v);
   bool grow();
-  template <bool with_tree>
+  // What a parse does: the script's generation steps, those and the
+  // operator tree, or the tree alone (the plain dialects, whose SQL is
+  // written from it).
+  enum class parse_mode { script, script_and_tree, tree };
+  template <parse_mode mode>
   int parse();
-  template <bool with_tree>
+  template <parse_mode mode>
   int reduce(int rule);
   void build_tree(int rule, std::size_t first, std::size_t count);
   tree_node& new_node(tree_node::kind op);
   void keep_fields(tree_node& n, field_list& fields) const;
   void keep_division_fields(std::size_t first);
+  void fields_of_tree(tree_node& n) const;
+  void take_condition(tree_node& n);
+  void take_items(tree_node& n);
   void check_names();
+  void write_plain_statement();
   void empty_stack();
   int abandon(report::kind what, int lookahead);
   void report_and_skip_rest(report::kind what, int lookahead);
 
-  bool in_quoted_value() const;
 
   // Diagnostics (diagnose.cpp). A report gives one diagnostic; those that
   // the rest of a broken statement gives are folded into its first one,
@@ -94,7 +106,7 @@ class Parser {
 
   Scanner scanner_;
   sql_script script_;
-  identifier_writer names_;
+  sql_writer writer_;  // the SQL of the plain dialects
   Diagnostics& diagnostics_;
   int error_state_ = 0;          // where the last syntax error was found
   bool starts_like_sql_ = false;  // the statement's first word is SELECT
@@ -114,11 +126,24 @@ class Parser {
   std::size_t capacity_ = 0;
   // With a tree to build: per entry, its stretch of the input and its node.
   statement_tree* tree_ = nullptr;
+  // An identifier's entry also holds its text as written, and a quoted
+  // operand's entry its value (quoted).
   struct tree_entry {
     input_span at;
     int node = -1;
+    int token = 0;
+    bool quoted = false;
+    bool aliased = false;  // brackets with an alias after them
+    std::string word;
   };
   std::vector<tree_entry> tree_entries_;
+  // The values of the statement's nodes being read: the comparisons of the
+  // WHERE clause read last, which its restriction or join takes, and the
+  // items of the field lists, the last list from the last of list_starts_.
+  std::vector<tree_condition> comparisons_;
+  std::vector<tree_item> items_;
+  std::vector<std::size_t> list_starts_;
+  void keep_comparison(tree_entry* e);
   std::size_t nodes_ = 0;  // of the tree's nodes, the statement's
   // With tables to check against: the tree the parser builds for itself when
   // no one else asked for one, and whether it keeps the input's text only

@@ -67,7 +67,7 @@ setexpr      : rel UNION rel                  { STEP(union_of, union_of, rel, re
 bracketed    : bracketed IDENT                { STEP(brackets_aliased, alias, $2, script) }
              | LBR rel RBR                    { STEP(brackets_of_rel, inner, $2, script) }
              | LBR setexpr RBR                { STEP(brackets_of_set, inner, $2, script) }
-             | LBR proj_spec RBR              { STEP(brackets_of_field_list, none, $2, script) }
+             | LBR proj_spec RBR              { STEP(brackets_of_field_list, lone_list, $2, script) }
              ;
 proj_spec    : LBR field_list RBR_COLON       { STEP(projection_list, none, $2) }
              ;
@@ -83,18 +83,18 @@ where_clause : WHERE condition                { STEP(where_of, none, $2) }
 condition    : comparison                     { STEP(as_is, none) }
              | condition AND comparison       { STEP(conjunction, none, $3) }
              ;
-comparison   : IDENT EQ operand               { STEP(comparison_of, none, equal, $3, script) }
-             | IDENT NE operand               { STEP(comparison_of, none, not_equal, $3, script) }
-             | IDENT GT operand               { STEP(comparison_of, none, greater, $3, script) }
-             | IDENT GE operand               { STEP(comparison_of, none, greater_or_equal, $3, script) }
-             | IDENT LT operand               { STEP(comparison_of, none, less, $3, script) }
-             | IDENT LE operand               { STEP(comparison_of, none, less_or_equal, $3, script) }
+comparison   : IDENT EQ operand               { STEP(comparison_of, comparison, equal, $3, script) }
+             | IDENT NE operand               { STEP(comparison_of, comparison, not_equal, $3, script) }
+             | IDENT GT operand               { STEP(comparison_of, comparison, greater, $3, script) }
+             | IDENT GE operand               { STEP(comparison_of, comparison, greater_or_equal, $3, script) }
+             | IDENT LT operand               { STEP(comparison_of, comparison, less, $3, script) }
+             | IDENT LE operand               { STEP(comparison_of, comparison, less_or_equal, $3, script) }
              ;
-operand      : '\'' IDENT '\''                { STEP(quoted_operand, none, $2) }
+operand      : '\'' IDENT '\''                { STEP(quoted_operand, quoted, $2) }
              | IDENT                          { STEP(as_is, none) }
              ;
-field_list   : IDENT                          { STEP(first_field, none, script) }
-             | IDENT IDENT                    { STEP(first_field_aliased, none, $2, script) }
-             | field_list ',' IDENT           { STEP(next_field, none, $3, script) }
-             | field_list ',' IDENT IDENT     { STEP(next_field_aliased, none, $3, $4, script) }
+field_list   : IDENT                          { STEP(first_field, item, script) }
+             | IDENT IDENT                    { STEP(first_field_aliased, item, $2, script) }
+             | field_list ',' IDENT           { STEP(next_field, item, $3, script) }
+             | field_list ',' IDENT IDENT     { STEP(next_field_aliased, item, $3, $4, script) }
              ;

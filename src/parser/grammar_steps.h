@@ -108,7 +108,7 @@
   { STEP(brackets_of_set, inner, v2, script) },
 
 /* rule 37: bracketed: LBR proj_spec RBR */
-  { STEP(brackets_of_field_list, none, v2, script) },
+  { STEP(brackets_of_field_list, lone_list, v2, script) },
 
 /* rule 38: proj_spec: LBR field_list RBR_COLON */
   { STEP(projection_list, none, v2) },
@@ -138,40 +138,40 @@
   { STEP(conjunction, none, v3) },
 
 /* rule 47: comparison: IDENT EQ operand */
-  { STEP(comparison_of, none, equal, v3, script) },
+  { STEP(comparison_of, comparison, equal, v3, script) },
 
 /* rule 48: comparison: IDENT NE operand */
-  { STEP(comparison_of, none, not_equal, v3, script) },
+  { STEP(comparison_of, comparison, not_equal, v3, script) },
 
 /* rule 49: comparison: IDENT GT operand */
-  { STEP(comparison_of, none, greater, v3, script) },
+  { STEP(comparison_of, comparison, greater, v3, script) },
 
 /* rule 50: comparison: IDENT GE operand */
-  { STEP(comparison_of, none, greater_or_equal, v3, script) },
+  { STEP(comparison_of, comparison, greater_or_equal, v3, script) },
 
 /* rule 51: comparison: IDENT LT operand */
-  { STEP(comparison_of, none, less, v3, script) },
+  { STEP(comparison_of, comparison, less, v3, script) },
 
 /* rule 52: comparison: IDENT LE operand */
-  { STEP(comparison_of, none, less_or_equal, v3, script) },
+  { STEP(comparison_of, comparison, less_or_equal, v3, script) },
 
 /* rule 53: operand: '\'' IDENT '\'' */
-  { STEP(quoted_operand, none, v2) },
+  { STEP(quoted_operand, quoted, v2) },
 
 /* rule 54: operand: IDENT */
   { STEP(as_is, none) },
 
 /* rule 55: field_list: IDENT */
-  { STEP(first_field, none, script) },
+  { STEP(first_field, item, script) },
 
 /* rule 56: field_list: IDENT IDENT */
-  { STEP(first_field_aliased, none, v2, script) },
+  { STEP(first_field_aliased, item, v2, script) },
 
 /* rule 57: field_list: field_list ',' IDENT */
-  { STEP(next_field, none, v3, script) },
+  { STEP(next_field, item, v3, script) },
 
 /* rule 58: field_list: field_list ',' IDENT IDENT */
-  { STEP(next_field_aliased, none, v3, v4, script) },
+  { STEP(next_field_aliased, item, v3, v4, script) },
 
 
 

@@ -31,6 +31,10 @@ inline std::string too_few_dividend_fields(int n, int m) {
 inline constexpr std::string_view divisor_without_fields = "ERROR: the divisor has no known fields";
 inline constexpr std::string_view no_quotient_field = "ERROR: every field of the dividend is in the divisor";
 
+// In place of a statement in a plain-SQL dialect with two aliases after
+// one bracket, which no engine takes.
+inline constexpr std::string_view two_aliases = "ERROR: two aliases after one bracket, where SQL takes one";
+
 // In place of a statement whose queries nest deeper than the dialect's
 // engine takes.
 inline std::string queries_nested_too_deep(std::size_t depth, std::size_t limit) {

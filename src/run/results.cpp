@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "output/json.h"
-#include "output/wrap.h"
 #include "parser/statement_json.h"
 #include "report/diagnostics.h"
 #include "text/lexical.h"
@@ -60,9 +59,7 @@ class Table final : public Results {
     out_.write(shown(s.ra, "\t\n"));
     out_.put('\n');
     if (s.sql.empty()) return;
-    std::string wrapped(s.sql);  // as the script shows it
-    word_wrap(wrapped, 80);
-    std::string sql = shown(wrapped, "\n");
+    std::string sql = shown(s.sql, "\n");  // laid out as the script shows it
     for (std::size_t start = 0; start < sql.size();) {
       std::size_t stop = std::min(sql.find('\n', start), sql.size());
       out_.write("  ");

@@ -220,8 +220,14 @@ constexpr reserved_words standard_table({standard_words, postgresql_words, sqlit
     postgresql_table({postgresql_words}), sqlite_table({sqlite_words}), mysql_table({mysql_words}),
     duckdb_table({duckdb_words});
 
-constexpr sql_dialect oracle{
-    .name = "oracle", .header = "\n set echo on\n", .minus = "MINUS", .count_all = "count (*)"};
+// The default script's own steps name no derived table; the SQL writer,
+// which writes the textbook notation's statements for it too, ends its
+// names in "_" as for every dialect.
+constexpr sql_dialect oracle{.name = "oracle",
+                             .header = "\n set echo on\n",
+                             .minus = "MINUS",
+                             .count_all = "count (*)",
+                             .alias_mark = "_"};
 
 // What every dialect but oracle shares.
 constexpr sql_dialect plain(std::string_view name, const reserved_words& reserved, char open = '"',
@@ -241,11 +247,19 @@ constexpr sql_dialect for_sqlite(sql_dialect d) {
 }
 
 // MariaDB takes queries nested 63 deep at most, and no more WITH elements
-// than that either, so mysql reports what nests deeper; it plans the
-// division's left join best.
+// than that either, so mysql reports what nests deeper. It has no FULL
+// JOIN.
 constexpr sql_dialect for_mariadb(sql_dialect d) {
   d.nested_queries = 63;
-  d.division_by_left_join = true;
+  d.full_join = false;
+  return d;
+}
+
+// Set operators as SQLite groups them, all from the left, or as SQLite
+// and the others both do.
+constexpr sql_dialect from_the_left(sql_dialect d, bool only) {
+  d.from_the_left = true;
+  d.intersect_first = !only;
   return d;
 }
 
@@ -256,9 +270,9 @@ constexpr sql_dialect folding_names(sql_dialect d) {
 
 constexpr sql_dialect dialects[] = {
     oracle,
-    folding_names(for_sqlite(plain("standard", standard_table))),
+    from_the_left(folding_names(for_sqlite(plain("standard", standard_table))), false),
     folding_names(plain("postgresql", postgresql_table)),
-    for_sqlite(plain("sqlite", sqlite_table)),
+    from_the_left(for_sqlite(plain("sqlite", sqlite_table)), true),
     for_mariadb(plain("mysql", mysql_table, '`', '`')),
     plain("duckdb", duckdb_table),
 };

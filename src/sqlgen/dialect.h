@@ -1,5 +1,5 @@
-// What the SQL of one kind of engine needs, as data the generation steps and
-// the statement printer consult: the steps are the same for every dialect.
+// What the SQL of one kind of engine needs, as data the SQL writer (and,
+// for the default script, the generation steps) consult.
 #pragma once
 
 #include <span>
@@ -21,17 +21,22 @@ struct sql_dialect {
   const reserved_words* reserved = nullptr;   // the words a name must not be
   std::string_view minus = {};                // the set difference: MINUS or EXCEPT
   std::string_view count_all = {};            // count (*) or count(*)
-  // The script is plain SQL that the engines run: every derived table has
-  // an alias, a bare relation becomes a query of it, brackets around a bare
-  // relation name are dropped, the aliases of the templates end in
-  // alias_mark (RA names cannot hold "_", so they never collide), and
-  // what is not SQL (a failed division, the notice of a lone field list)
-  // becomes a comment.
+  // The script is plain SQL that the engines run, written from the tree by
+  // the SQL writer: every derived table has an alias, and what is not SQL
+  // (a failed division, the notice of a lone field list) becomes a
+  // comment.
   bool plain_sql = false;
+  // What ends the names the SQL writer makes (RA names cannot hold "_",
+  // so they never collide).
   std::string_view alias_mark = {};
   // Whether a set operand may be a query in brackets; where not (SQLite),
   // such an operand becomes a derived table.
   bool bracketed_set_operands = true;
+  // How the engines the SQL runs on group set operators written without
+  // brackets: with INTERSECT before UNION and EXCEPT, as the standard says
+  // (PostgreSQL, MariaDB, DuckDB, H2), or all from the left (SQLite).
+  // Standard SQL must run on both kinds.
+  bool intersect_first = true, from_the_left = false;
   // How deep queries in brackets may nest in a statement (0: as deep as
   // they come). Beyond nested_derived_tables, every derived table is named
   // in a WITH clause before the query, so that no query nests in another's
@@ -41,12 +46,9 @@ struct sql_dialect {
   // WITH elements either.
   std::size_t nested_derived_tables = 0;
   std::size_t nested_queries = 0;
-  // How the division keeps every quotient value when the divisor is empty:
-  // by a left join, which keeps the dividend rows that meet no divisor row,
-  // or by an inner join with those values added by a UNION. MariaDB runs
-  // the left join twice as fast; H2 takes twice as long over it, and
-  // PostgreSQL and DuckDB a fifth longer.
-  bool division_by_left_join = false;
+  // Whether the engine has FULL JOIN; where not (MariaDB), a full join is
+  // the UNION of a left and a right one.
+  bool full_join = true;
   // Whether the engines fold the case of a name written without quotes
   // (PostgreSQL to lower case, H2 to upper case), so that a name of the
   // tables declared in quotes is found only in quotes, spelled as declared.

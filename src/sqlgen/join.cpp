@@ -23,29 +23,13 @@ void join_where(rel_expr& out, rel_expr& where_clause) {
   out.text.append(" ", where_clause.text);
 }
 
-namespace {
-
-// In plain SQL a bracketed operand without an alias is named by the one
-// relation it restricts, or else by its place.
-void name_operand(rel_expr& operand, int place, const sql_dialect& d) {
-  if (d.plain_sql && operand.text.view().starts_with('(') && alias_of(operand).empty())
-    name_derived_table(operand, cat("j", std::to_string(place)), d);
-}
-
-}  // namespace
-
 // join_chain : join_chain JOIN join_operand
-void join_next(rel_expr& out, rel_expr& operand, sql_script& script) {
-  name_operand(operand, ++out.join_operands, script.dialect);
+void join_next(rel_expr& out, rel_expr& operand, sql_script&) {
   mergefields(out, operand);
   join_texts(out.text, operand.text, ",");
 }
 
 // join_chain : join_operand JOIN join_operand
-void join_first(rel_expr& out, rel_expr& operand, sql_script& script) {
-  name_operand(out, 1, script.dialect);
-  out.join_operands = 1;
-  join_next(out, operand, script);
-}
+void join_first(rel_expr& out, rel_expr& operand, sql_script& script) { join_next(out, operand, script); }
 
 }  // namespace relsql

@@ -75,7 +75,6 @@ struct rel_expr {
   // The set operator word that made a set expression (UNION, INTERSECT,
   // MINUS); empty for every other value.
   std::string_view set_operator;
-  int join_operands = 0;      // of a join chain: how many it has
   expr_kind kind = reference;
   bool text_pending = false;  // a flattened product's text, not written yet
   bool is_query = false;      // text is a complete query, not a relation reference
@@ -97,7 +96,6 @@ inline void take(rel_expr& out, rel_expr& from) {
   out.fields.swap(from.fields);
   out.from_part = from.from_part;
   out.set_operator = from.set_operator;
-  out.join_operands = from.join_operands;
   out.kind = from.kind;
   out.text_pending = from.text_pending;
   out.is_query = from.is_query;
@@ -110,14 +108,8 @@ inline void take(rel_expr& out, rel_expr& from) {
 // holds: a product that flattens it reads it, and no other step, so it is
 // not kept apart for every projection.
 std::string_view select_list_of(const rel_expr& projection);
-// That select list as a flattened product writes it: in plain SQL each item
-// qualified by the relation, or by the alias given it, so that a field that
-// several of the product's relations have is read from the one it was
-// projected from.
-std::string product_select_list(const rel_expr& projection, const sql_dialect& d, std::string_view alias = {});
-
-// A projection's text in plain SQL, any of its forms, in two: its select
-// list, and the rest from the FROM after it (no name holds a blank).
+// A projection's text, in two: its select list, and the rest from the
+// FROM after it (no name holds a blank).
 struct projection_parts {
   std::string_view items, rest;
 };
@@ -135,61 +127,6 @@ bool for_each_item(std::string_view list, Visit visit) {
   return true;
 }
 
-// An item of a select list, "S.A" or "A AS X": its expression, and the name
-// of its column (the alias, or the expression's last part).
-struct select_item {
-  std::string_view expression, name;
-};
-select_item item_of(std::string_view item);
-// What stands between a select list's field and its alias: " AS " in plain
-// SQL, a blank in the default script.
-std::string_view alias_separator(const sql_dialect& d);
-
-// Of a restriction (restriction_of): whether it merged into its operand's query, which
-// is then its text whole; a restriction's tail starts with its FROM item,
-// a blank or a bracket.
-inline bool merged(const rel_expr& restriction) { return restriction.text.view().starts_with("Select"); }
-
-// Of a rel: whether its text is an expression in brackets, which may be
-// followed by an alias.
-inline bool in_brackets(const rel_expr& rel) { return rel.text.view().starts_with('('); }
-
-// The query in the brackets of "( query ) alias" or "( query )".
-std::string_view inner_query(std::string_view bracketed);
-
-// The alias at the end of a bracketed expression or a relation reference
-// (" S x "), or nothing.
-std::string_view alias_of(const rel_expr& v);
-
-// Names a bracketed operand without an alias where plain SQL makes it a
-// derived table: by the one relation it restricts, if it restricts one, so
-// that its fields are still that relation's, or else fallback and the
-// dialect's alias mark.
-void name_derived_table(rel_expr& operand, std::string_view fallback, const sql_dialect& d);
-
-// Where a rel in brackets stands as a query (a statement or a set operand):
-// in plain SQL one that has an alias, or that the dialect cannot take in
-// brackets, becomes a query of it as a derived table. True when it did.
-bool query_of_brackets(rel_expr& rel, const sql_dialect& d);
-
-// An identifier's text where only a name can stand, as the dialect writes
-// it there (see written_as). A dialect that quotes nothing leaves every name
-// as it is.
-inline void write_as_name(sql_text& identifier, const sql_dialect& d, name_place place) {
-  if (d.open_quote == 0) return;
-  // Only a number or an alias with a dot is written again, and most names
-  // start with a letter: they are spared the call.
-  std::string_view text = identifier.view();
-  bool number_start = !text.empty() && ((text[0] >= '0' && text[0] <= '9') || text[0] == '.');
-  if (!number_start && (place == name_place::name || text.find('.') == std::string_view::npos)) return;
-  if (std::string name = written_as(identifier.view(), place, d); !name.empty()) identifier = std::move(name);
-}
-
-// A relation's name, or its alias, which the identifier writer took for a
-// field's: with tables, in a dialect that folds unquoted names, written as a
-// table's name (identifier_writer::keep_declared_names).
-void write_as_table_name(sql_text& name, const schema* tables, const sql_dialect& d);
-
 // Empties v but for its field list, keeping its buffers. A step that
 // starts from a token's stack entry calls this first: the entry still holds
 // what an earlier value left. Of such a value only a relation reference's
@@ -202,7 +139,6 @@ inline void clear_but_fields(rel_expr& v) {
   v.select_list.clear();
   v.from_part = {};
   v.set_operator = {};
-  v.join_operands = 0;
   v.kind = reference;
   v.text_pending = v.is_query = v.opaque = v.no_merge = false;
 }
@@ -250,12 +186,5 @@ void join_texts(sql_text& left, sql_text& right, const Between&... between) {
   }
 }
 
-// The parts joined into a new string.
-template <class... Parts>
-std::string cat(const Parts&... parts) {
-  std::string s;
-  append(s, parts...);
-  return s;
-}
 
 }  // namespace relsql

@@ -10,27 +10,11 @@ namespace relsql {
 namespace {
 
 // Makes the operand's text what REST ( operand ) WHERE ... gives as a
-// restriction: the operand as a FROM item (a query goes in brackets, and in
-// plain SQL it is named), a blank, the WHERE clause.
-void restrict(rel_expr& operand, const rel_expr& where_clause, const sql_dialect& d) {
-  if (operand.is_query && !d.plain_sql) {
-    operand.text.enclose("(", ")");
-  } else if (operand.is_query) {
-    if (!in_brackets(operand)) operand.text.enclose("(", ")");
-    if (alias_of(operand).empty()) name_derived_table(operand, "t", d);
-  }
+// restriction: the operand as a FROM item (a query goes in brackets), a
+// blank, the WHERE clause.
+void restrict(rel_expr& operand, const rel_expr& where_clause) {
+  if (operand.is_query) operand.text.enclose("(", ")");
   operand.text.append(" ", where_clause.text);
-}
-
-// Whether a query has a WHERE clause of its own, outside its brackets.
-bool has_where(std::string_view query) {
-  int depth = 0;
-  for (std::size_t k = 0; k < query.size(); ++k) {
-    if (query[k] == '(') ++depth;
-    if (query[k] == ')') --depth;
-    if (depth == 0 && query[k] == ' ' && query.substr(k).starts_with(" WHERE ")) return true;
-  }
-  return false;
 }
 
 // A comparison's two sides as written ("A", "1" of "A=1").
@@ -60,48 +44,6 @@ bool for_each_comparison(std::string_view conditions, F f) {
   return true;
 }
 
-// Whether every field the conditions name is an item of the select list
-// as it stands, neither qualified nor renamed: then the conditions read the
-// same columns in the projection's source.
-bool names_items(std::string_view conditions, std::string_view items) {
-  auto is_item = [items](std::string_view name) {
-    return is_value(name) || !for_each_item(items, [name](std::string_view item) { return item != name; });
-  };
-  return for_each_comparison(conditions, [&](sides s) { return is_item(s.left) && is_item(s.right); });
-}
-
-// In plain SQL, a restriction of a restriction or of a join adds its
-// conditions to the operand's WHERE clause, and so does a restriction of a
-// projection whose fields the conditions name as they are: the operand's
-// query is then the restriction's, one query where there would be two.
-// Whether it did.
-bool merge_restriction(rel_expr& operand, const rel_expr& where_clause, const sql_dialect& d) {
-  if (!d.plain_sql || in_brackets(operand)) return false;
-  std::string_view text = operand.text.view(), where = where_clause.text.view();
-  std::string_view conditions = where.substr(std::string_view("WHERE ").size());
-  std::string_view blank = text.ends_with(' ') ? "" : " ";
-  if (operand.kind == join_or_restriction) {
-    operand.text.append(blank, "AND ", conditions);
-    operand.from_part.end = operand.text.size();
-    return true;
-  }
-  if (operand.kind != projection || !names_items(conditions, parts_of(text).items)) return false;
-  if (has_where(text))
-    operand.text.append(blank, "AND ", conditions);
-  else
-    operand.text.append(blank, where);
-  operand.from_part = {.before = "(", .end = operand.text.size(), .after = ")"};
-  operand.opaque = true;  // its select list is no longer where a product looks for it
-  return true;
-}
-
-// How a restriction's query starts. Every query relsql writes has distinct
-// rows, so in plain SQL the restriction of one selects them without
-// DISTINCT, which would have the engine sort or hash them once more.
-std::string_view restriction_select(bool of_query, const sql_dialect& d) {
-  return of_query && d.plain_sql ? "Select *" : select_all;
-}
-
 void select_all_from(sql_text& restriction, std::string_view select) {
   restriction.prepend(select, " from ");
   restriction.append(" ");
@@ -112,14 +54,12 @@ void select_all_from(sql_text& restriction, std::string_view select) {
 // rel : restriction
 // from_part is the query's tail after "*", like a join's, so that a
 // projection or division over the restriction keeps its WHERE clause.
-void query_of_restriction(rel_expr& out, sql_script& script) {
-  if (merged(out)) return;
-  std::string_view select = restriction_select(out.is_query, script.dialect);
+void query_of_restriction(rel_expr& out, sql_script&) {
   out.is_query = true;
   out.opaque = true;
   out.kind = join_or_restriction;
-  select_all_from(out.text, select);
-  out.from_part = {.begin = select.size(), .end = out.text.size()};
+  select_all_from(out.text, select_all);
+  out.from_part = {.begin = select_all.size(), .end = out.text.size()};
 }
 
 namespace {
@@ -129,7 +69,7 @@ namespace {
 // one) is most likely meant for the projection's source.
 void check_projection_fields(rel_expr& projection, const rel_expr& where_clause, sql_script& script) {
   const sql_dialect& d = script.dialect;
-  std::string_view as = alias_separator(d);
+  constexpr std::string_view as = " ";
   std::vector<std::string_view> names;  // of the projection's result
   std::string list;                     // as the user wrote it, which relsql takes back
   for_each_item(parts_of(projection.text.view()).items, [&](std::string_view item) {
@@ -158,20 +98,12 @@ void check_projection_fields(rel_expr& projection, const rel_expr& where_clause,
 }  // namespace
 
 // rel : rel where_clause
-// The same query as REST ( rel ) WHERE ... gives. In plain SQL it is a
-// restriction from here on, as that one is (query_of_restriction): a
-// restriction of it merges into it, and its relation's name still
-// qualifies the fields there.
+// The same query as REST ( rel ) WHERE ... gives.
 void restriction_after(rel_expr& out, rel_expr& where_clause, sql_script& script) {
   if (out.kind == projection && !out.fields.empty() && !script.names_checked)
     check_projection_fields(out, where_clause, script);
-  if (merge_restriction(out, where_clause, script.dialect)) return;
-  restrict(out, where_clause, script.dialect);
-  if (script.dialect.plain_sql) {
-    query_of_restriction(out, script);
-    return;
-  }
-  select_all_from(out.text, restriction_select(out.is_query, script.dialect));
+  restrict(out, where_clause);
+  select_all_from(out.text, select_all);
   out.from_part = {.before = "(", .end = out.text.size(), .after = ")"};
   out.is_query = true;
   out.opaque = true;
@@ -180,11 +112,10 @@ void restriction_after(rel_expr& out, rel_expr& where_clause, sql_script& script
 
 // restriction : REST LBR rel RBR where_clause
 // Its text is the query's tail that query_of_restriction and
-// projection_of_restriction complete, or a whole query
-// where the restriction merged into its operand's.
-void restriction_of(rel_expr& out, rel_expr& operand, rel_expr& where_clause, sql_script& script) {
+// projection_of_restriction complete.
+void restriction_of(rel_expr& out, rel_expr& operand, rel_expr& where_clause, sql_script&) {
   take(out, operand);
-  if (!merge_restriction(out, where_clause, script.dialect)) restrict(out, where_clause, script.dialect);
+  restrict(out, where_clause);
 }
 
 // where_clause : WHERE condition
@@ -199,11 +130,8 @@ void conjunction(rel_expr& out, rel_expr& comparison) {
 }
 
 // comparison : IDENT EQ|NE|GT|GE|LT|LE operand
-// A number is a value on the left as on the right; the identifier writer
-// left it as it is.
-void comparison_of(rel_expr& out, comparison_operator op, rel_expr& operand, sql_script& script) {
+void comparison_of(rel_expr& out, comparison_operator op, rel_expr& operand, sql_script&) {
   static constexpr std::string_view operators[] = {"=", "<>", ">", ">=", "<", "<="};  // as comparison_operator
-  if (!lexical::is_number(out.text.view())) write_as_name(out.text, script.dialect, name_place::name);
   out.text.append(operators[op], operand.text);
 }
 

@@ -13,9 +13,10 @@ namespace relsql {
 struct sql_script {
   Output& out;
   const sql_dialect& dialect;
-  // Set by a step that makes the statement no query (a failed division, a
-  // field list alone in brackets) in a plain-SQL dialect: the statement is
-  // then printed as a comment that says this. Emptied for every statement.
+  // Why a statement of a plain-SQL dialect is no query (its names against
+  // the tables, a field list alone in brackets, two aliases, or what the
+  // SQL writer found): the statement is then printed as a comment that
+  // says this. Emptied for every statement.
   std::string failure;
   // What steps found wrong or doubtful, for the diagnostics: the engine
   // writes them out after the step, at the statement's start.
@@ -24,14 +25,13 @@ struct sql_script {
     std::string message;
   };
   std::vector<finding> findings;
-  // Where a statement read one at a time keeps its SQL, when set: one
-  // line, before the script wraps it, without ";" (empty when the
-  // statement is no query).
+  // Where a statement read one at a time keeps its SQL, when set: before
+  // the default script wraps it, without ";" (empty when the statement is
+  // no query).
   std::string* statement_sql = nullptr;
   // Whether each statement's names are checked against tables, which then
-  // tell for certain what the steps could only suspect; and the tables.
+  // tell for certain what the steps could only suspect.
   bool names_checked = false;
-  const schema* tables = nullptr;
 };
 
 }  // namespace relsql

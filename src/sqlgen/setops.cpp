@@ -22,24 +22,17 @@ struct enclosure {
   std::string_view before, after;
 };
 
-// Some engines evaluate all set operators at one precedence from left to
-// right, others let INTERSECT bind tighter: an operand made by a different
-// set operator is bracketed to keep the grouping the grammar chose. Where a
-// set operand may not be bracketed (SQLite), it becomes a derived table, and
-// so does an expression already in brackets (query_of_brackets).
-enclosure enclosure_of(const rel_expr& operand, operand_symbol symbol, std::string_view word, const set_operator& op,
-                       const sql_dialect& d) {
-  bool brackets = d.bracketed_set_operands;
-  if (symbol == rel && !operand.is_query) return brackets ? enclosure{op.wrap, ")"} : enclosure{op.wrap.substr(1), {}};
-  if (symbol == setexpr && !operand.set_operator.empty() && operand.set_operator != word)
-    return brackets ? enclosure{"(", ")"} : enclosure{"Select * from (", ") u_"};
+// The client evaluates all set operators at one precedence from left to
+// right: an operand made by a different set operator is bracketed to keep
+// the grouping the grammar chose.
+enclosure enclosure_of(const rel_expr& operand, operand_symbol symbol, std::string_view word, const set_operator& op) {
+  if (symbol == rel && !operand.is_query) return {op.wrap, ")"};
+  if (symbol == setexpr && !operand.set_operator.empty() && operand.set_operator != word) return {"(", ")"};
   return {};
 }
 
-void enclose_operand(rel_expr& operand, operand_symbol symbol, std::string_view word, const set_operator& op,
-                     const sql_dialect& d) {
-  if (symbol == rel && query_of_brackets(operand, d)) return;
-  enclosure e = enclosure_of(operand, symbol, word, op, d);
+void enclose_operand(rel_expr& operand, operand_symbol symbol, std::string_view word, const set_operator& op) {
+  enclosure e = enclosure_of(operand, symbol, word, op);
   if (!e.before.empty()) operand.text.enclose(e.before, e.after);
 }
 
@@ -56,8 +49,8 @@ void set_operation(rel_expr& out, operand_symbol left, const set_operator& op, o
   }
   write_product_text(out);
   write_product_text(right);
-  enclose_operand(out, left, word, op, d);
-  enclose_operand(right, right_symbol, word, op, d);
+  enclose_operand(out, left, word, op);
+  enclose_operand(right, right_symbol, word, op);
   join_texts(out.text, right.text, " ", word, " ");
   out.no_merge = true;
   out.set_operator = word;

@@ -45,6 +45,14 @@ void append(std::string& target, const Parts&... parts) {
   }
 }
 
+// The parts joined into a new string.
+template <class... Parts>
+std::string cat(const Parts&... parts) {
+  std::string s;
+  append(s, parts...);
+  return s;
+}
+
 class sql_text {
  public:
   // A swap rather than a move assignment, whose inlined copy of a short

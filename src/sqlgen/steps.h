@@ -33,23 +33,6 @@ void relation_aliased(rel_expr& out, rel_expr& alias, sql_script& script);
 void brackets_aliased(rel_expr& out, rel_expr& alias, sql_script& script);
 void brackets_of_rel(rel_expr& out, rel_expr& inner, sql_script& script);
 void brackets_of_set(rel_expr& out, rel_expr& inner, sql_script& script);
-// Appends an item of a select list ("A", "A AS X"), after its qualifier
-// and a dot unless that is empty, whose column is name; where a column
-// before it has the name (names holds theirs), its expression " AS " a new
-// one, renamed_by and the name as written, also put in renamed: H2 and
-// MariaDB refuse a derived table with two columns of one name.
-void append_column(std::string& list, std::vector<std::string>& names, std::string_view qualifier,
-                   std::string_view item, std::string_view name, std::string_view renamed_by,
-                   std::vector<std::string>& renamed, const sql_dialect& d);
-// The warning that what ("the join in brackets") has columns renamed.
-void report_renamed_columns(sql_script& script, std::string_view what, const std::vector<std::string>& renamed);
-// Where a join's query becomes a derived table: with tables, in plain SQL,
-// its select list written out, every column, the later of two of one name
-// renamed, with a warning.
-void select_join_columns(rel_expr& join, sql_script& script);
-// A projection takes a bracketed join's query tail for its own list: the
-// warning of the join's columns renamed (brackets_of_rel) is void.
-void forget_renamed_columns(sql_script& script);
 
 // restriction.cpp: REST, WHERE and conditions
 void query_of_restriction(rel_expr& out, sql_script& script);
@@ -73,15 +56,6 @@ void minus_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr
 
 // product.cpp: TIMES
 void product_of(rel_expr& out, operand_symbol left, operand_symbol right, rel_expr& operand, sql_script& script);
-// The names of the columns of a query of relsql's, as written, where its
-// text tells them with the tables: a select list written out, * of one
-// relation of the tables, or * of a product of such queries. Whether it
-// does.
-bool query_columns(std::string_view query, const sql_script& script, std::vector<std::string>& names);
-// Where a product becomes a derived table (in brackets, an operand of
-// TIMES): with tables, in plain SQL, the later of two columns of one name
-// renamed, where its operands' columns are known, with a warning.
-void rename_repeated_columns(rel_expr& product, sql_script& script);
 
 // division.cpp: DIVIDEBY
 void division_of(rel_expr& out, rel_expr& divisor, sql_script& script);

@@ -1,0 +1,169 @@
+// The SQL writer's work on one statement (writer.h): a tree_writer makes
+// each node's query (query.h) from its operands' queries. Its members are
+// defined by concern: writer.cpp the keyword language's operators,
+// writer_division.cpp division, writer_textbook.cpp the textbook
+// notation's own operators.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sqlgen/query.h"
+#include "sqlgen/sql_text.h"
+#include "sqlgen/writer.h"
+
+namespace relsql::tree_sql {
+
+// A name as written, in two: what stands before its last ".", and after.
+struct split_name {
+  std::string_view qualifier, field;
+};
+inline split_name split(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {{}, name};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+inline std::string_view last_part(std::string_view name) { return split(name).field; }
+
+// What an operand's query is, for the node above it.
+struct built {
+  query_ptr q;
+  bool relation = false;  // a relation alone: q selects * from it
+};
+
+// Appends later's fields that first lacks, when both are known.
+inline void merge_fields(std::vector<std::string>& first, const std::vector<std::string>& later) {
+  if (first.empty() || later.empty()) return;
+  for (const std::string& f : later)
+    if (std::find(first.begin(), first.end(), f) == first.end()) first.push_back(f);
+}
+
+// Whether a query is one SELECT of * without grouping.
+inline bool selects_all(const query& q) { return q.kind == query::select && q.columns.empty() && q.group_by.empty(); }
+
+// Whether a query is one SELECT of named columns without grouping: a
+// projection's, or a product's of projections.
+inline bool selects_columns(const query& q) {
+  return q.kind == query::select && !q.columns.empty() && q.group_by.empty() &&
+         std::none_of(q.columns.begin(), q.columns.end(), [](const select_column& c) { return c.all; });
+}
+
+// A query whose rows feed a query that removes duplicates itself: its own
+// DISTINCT would only sort or hash them once more.
+inline void spare_distinct(query& q) {
+  if (q.kind == query::select) q.distinct = false;
+}
+
+class tree_writer {
+ public:
+  tree_writer(const statement_tree& tree, const sql_dialect& d, identifier_writer& names, const schema* tables,
+              query_arena& arena, written_sql& out, std::span<const relation_definition> definitions)
+      : tree_(tree), d_(d), names_(names), tables_(tables), arena_(arena), out_(out), definitions_(definitions) {}
+  query_ptr statement() {
+    built b = build(static_cast<std::size_t>(tree_.root));
+    return std::move(b.q);
+  }
+
+ private:
+  const tree_node& node(std::size_t k) const { return tree_.nodes[k]; }
+  query_ptr select_all_from(from_source source, bool distinct);
+
+  // What the statement reports (writer.cpp).
+  void fail(std::string message, bool report = true);
+  void find(bool error, std::string message);
+
+  // Names and values as the dialect writes them (writer.cpp).
+  std::string name(std::string_view written);
+  std::string alias(std::string_view written);
+  std::string table_name(std::string_view written, name_place place);
+  std::string value(const tree_value& v);
+
+  // Conditions (writer.cpp).
+  // A field of a condition as SQL, or nothing where it names no column the
+  // query can give it.
+  using resolver = std::optional<std::string> (tree_writer::*)(const tree_value&, const void*);
+  std::optional<std::string> as_written(const tree_value& v, const void*) { return value(v); }
+  struct columns_in_scope {
+    const query* q;
+    std::string_view alias;  // the name brackets gave the operand, if any
+  };
+  std::optional<std::string> as_column(const tree_value& v, const void* scope);
+  static constexpr std::string_view comparator_sql[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
+  std::optional<std::string> condition(const std::vector<tree_condition>& c, std::size_t& k, resolver r,
+                                       const void* scope, bool inner);
+  bool conjuncts(const tree_node& n, resolver r, const void* scope, std::vector<predicate>& out);
+  void add_condition_as_written(const tree_node& n, query& q) {
+    conjuncts(n, &tree_writer::as_written, nullptr, q.where);
+  }
+
+  // The queries of the keyword language's operators (writer.cpp).
+  built build(std::size_t k);
+  void table_source(const tree_node& n, from_source& s);
+  const relation_definition* definition(std::string_view relation) const;
+  tree_writer writer_of(const relation_definition& d) const;
+  built relation(const tree_node& n);
+  from_source derived(built&& b, const tree_node& operand, std::string_view fallback);
+  bool columns_of(const from_source& s, std::vector<select_column>& out);
+  void name_columns(query& q, const tree_node& operand);
+  built restriction(const tree_node& n);
+  void check_projection_fields(const tree_node& n, const tree_node& projection);
+  select_column column(std::string_view qualifier, std::string_view field, const tree_item& item);
+  static bool exposes(const query& q, std::string_view qualifier);
+  built projection(const tree_node& n);
+  built join(const tree_node& n);
+  std::string repeated_alias(const query& q, std::string_view relation);
+  std::string add_table(query& product, from_source s);
+  void product_side(query& product, std::vector<select_column>& columns, bool& named, built&& b,
+                    const tree_node& operand, std::string_view fallback);
+  built product(const tree_node& n);
+  query_ptr set_operand(built&& b);
+  bool grouped(const query& operand, std::string_view op, bool right) const;
+  built set_operation(const tree_node& n);
+
+  // Division (writer_division.cpp).
+  // An operand of a division as a query and the expressions of its fields
+  // (the names the division matches, before any alias), each named by its
+  // field's last part: a projection's own expressions over its FROM list,
+  // so that they come straight from their tables, or else the columns of a
+  // derived table of the operand.
+  struct division_operand {
+    query_ptr q;  // its FROM list and WHERE clause; no columns
+    std::vector<select_column> fields;
+  };
+  division_operand division_rows(std::size_t k, const std::vector<std::string>& fields);
+  static std::string expression(const select_column& c) {
+    return c.qualifier.empty() ? c.field : cat(c.qualifier, ".", c.field);
+  }
+  query_ptr division_columns(std::size_t k, const std::vector<std::string>& fields,
+                             const std::vector<std::string>& wanted, bool distinct);
+  built division(const tree_node& n);
+
+  // The textbook notation's own operators (writer_textbook.cpp).
+  from_source operand_source(std::size_t k, std::string_view fallback);
+  query_ptr two_joined(const tree_node& n, from_source::joining how);
+  built joined(const tree_node& n, from_source::joining how) { return {two_joined(n, how), false}; }
+  built full_join(const tree_node& n);
+  query_ptr semijoin_query(const tree_node& n, std::size_t side);
+  built semijoin(const tree_node& n, std::size_t side);
+  built antijoin(const tree_node& n);
+  built rename(const tree_node& n);
+  built grouping(const tree_node& n);
+
+  // The fields relsql knows of a node's result (writer.cpp).
+  std::vector<std::string> known_fields(std::size_t k) const;
+
+  const statement_tree& tree_;
+  const sql_dialect& d_;
+  identifier_writer& names_;
+  const schema* tables_;
+  query_arena& arena_;
+  written_sql& out_;
+  std::span<const relation_definition> definitions_;
+};
+
+}  // namespace relsql::tree_sql

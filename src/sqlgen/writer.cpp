@@ -1,0 +1,674 @@
+// The SQL of the plain dialects from the operator tree (writer.h): a node's
+// query is made from its operands' queries, merged into one SELECT where
+// that keeps the rows and the names, nested as a derived table where it
+// does not. Here the keyword language's operators and the writer itself;
+// division and the textbook notation's own operators have files of their
+// own (tree_writer.h).
+#include "sqlgen/writer.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "sqlgen/layout.h"
+#include "sqlgen/query.h"
+#include "sqlgen/sql_text.h"
+#include "sqlgen/tree_writer.h"
+#include "text/lexical.h"
+
+namespace relsql {
+
+namespace tree_sql {
+
+query_ptr tree_writer::select_all_from(from_source source, bool distinct) {
+  query_ptr q = arena_.make();
+  q->distinct = distinct;
+  q->from.push_back(std::move(source));
+  return q;
+}
+
+void tree_writer::fail(std::string message, bool report) {
+  if (!out_.failure.empty()) return;
+  if (report) find(true, message.substr(std::string_view("ERROR: ").size()));
+  out_.failure = std::move(message);
+}
+
+// What the statement's fields make doubtful, reported once; the checks
+// against tables, which know more, report it where there are tables.
+void tree_writer::find(bool error, std::string message) {
+  if (tables_) return;
+  for (const written_sql::finding& f : out_.findings)
+    if (f.message == message) return;
+  out_.findings.push_back({error, std::move(message)});
+}
+
+// A name where only a name can stand: a number there is a name too.
+std::string tree_writer::name(std::string_view written) {
+  std::string sql;
+  names_.append(sql, written);
+  bool number_start = !written.empty() && (lexical::is_digit(written[0]) || written[0] == '.');
+  if (!number_start) return sql;  // only a number is written again
+  if (std::string again = written_as(sql, name_place::name, d_); !again.empty()) return again;
+  return sql;
+}
+
+std::string tree_writer::alias(std::string_view written) {
+  std::string sql;
+  names_.append(sql, written);
+  if (std::string again = written_as(sql, name_place::alias, d_); !again.empty()) return again;
+  return sql;
+}
+
+// A relation's name or alias: with tables, where the engine folds
+// unquoted names, as the table was declared.
+std::string tree_writer::table_name(std::string_view written, name_place place) {
+  if (tables_ && d_.folds_unquoted_names) {
+    const schema::table* table = tables_->find(written);
+    std::string sql;
+    append_declared_name(sql, table ? std::string_view(table->name) : written, table && table->quoted, d_);
+    if (std::string again = written_as(sql, place, d_); !again.empty()) return again;
+    return sql;
+  }
+  return place == name_place::name ? name(written) : alias(written);
+}
+
+std::string tree_writer::value(const tree_value& v) {
+  switch (v.what) {
+    case tree_value::number:
+      return v.text;
+    case tree_value::quoted: {
+      std::string text = "'";
+      for (char c : v.text) {
+        if (c == '\'') text += c;  // a quote in SQL's text is doubled
+        text += c;
+      }
+      return text + "'";
+    }
+    case tree_value::field:
+      break;
+  }
+  std::string sql;
+  names_.append(sql, v.text);
+  return sql;
+}
+
+// A field over a projection's query: its column, by the name of its
+// result, unqualified or qualified by the operand's alias.
+std::optional<std::string> tree_writer::as_column(const tree_value& v, const void* scope) {
+  if (v.what != tree_value::field) return value(v);
+  const auto& s = *static_cast<const columns_in_scope*>(scope);
+  split_name n = split(v.text);
+  if (!n.qualifier.empty() && (s.alias.empty() || !same_name_but_case(n.qualifier, s.alias))) return std::nullopt;
+  const select_column* found = nullptr;
+  for (const select_column& c : s.q->columns) {
+    if (c.name != n.field) continue;
+    if (found) return std::nullopt;
+    found = &c;
+  }
+  if (!found) return std::nullopt;
+  return found->qualifier.empty() ? found->field : cat(found->qualifier, ".", found->field);
+}
+
+// The condition from term k on, in prefix order, as SQL; k then follows
+// it. Nothing when a field does not resolve.
+std::optional<std::string> tree_writer::condition(const std::vector<tree_condition>& c, std::size_t& k, resolver r,
+                                                  const void* scope, bool inner) {
+  const tree_condition& t = c[k++];
+  if (t.what == tree_condition::comparison) {
+    auto left = (this->*r)(t.left, scope), right = (this->*r)(t.right, scope);
+    if (!left || !right) return std::nullopt;
+    return cat(*left, comparator_sql[t.op], *right);
+  }
+  if (t.what == tree_condition::negation) {
+    auto operand = condition(c, k, r, scope, true);
+    if (!operand) return std::nullopt;
+    return cat("NOT ", *operand);
+  }
+  std::string sql;
+  std::string_view word = t.what == tree_condition::all ? " AND " : " OR ";
+  for (std::size_t p = 0; p < t.parts; ++p) {
+    auto part = condition(c, k, r, scope, t.what == tree_condition::all);
+    if (!part) return std::nullopt;
+    append(sql, p == 0 ? "" : word, *part);
+  }
+  return inner && t.what == tree_condition::any ? cat("(", sql, ")") : sql;
+}
+
+// The conjuncts of a node's condition, or false when a field does not
+// resolve.
+bool tree_writer::conjuncts(const tree_node& n, resolver r, const void* scope, std::vector<predicate>& out) {
+  if (n.condition.empty()) return true;
+  std::size_t before = out.size(), k = 0;
+  bool all = n.condition[0].what == tree_condition::all;
+  std::size_t parts = all ? n.condition[k++].parts : 1;
+  for (std::size_t p = 0; p < parts; ++p) {
+    auto part = condition(n.condition, k, r, scope, all);
+    if (!part) {
+      out.resize(before);
+      return false;
+    }
+    out.push_back({std::move(*part), nullptr, {}});
+  }
+  return true;
+}
+
+// A query takes a few dozen characters at least: past max_sql / 32
+// queries the SQL is too long, and the writer stops before it grows.
+built tree_writer::build(std::size_t k) {
+  if (arena_.made() > max_sql / 32 && out_.failure.empty()) {  // reported with tables too
+    out_.failure = too_long_message();
+    out_.findings.push_back({true, out_.failure.substr(std::string_view("ERROR: ").size())});
+  }
+  if (!out_.failure.empty()) return {arena_.make(), false};
+  const tree_node& n = node(k);
+  switch (n.op) {
+    case tree_node::relation:
+      return relation(n);
+    case tree_node::restriction:
+      return restriction(n);
+    case tree_node::projection:
+      return projection(n);
+    case tree_node::join:
+      return join(n);
+    case tree_node::product:
+      return product(n);
+    case tree_node::union_of:
+    case tree_node::intersect_of:
+    case tree_node::minus_of:
+      return set_operation(n);
+    case tree_node::division:
+      return division(n);
+    case tree_node::natural_join:
+      return joined(n, from_source::inner);
+    case tree_node::left_join:
+      return joined(n, from_source::left);
+    case tree_node::right_join:
+      return joined(n, from_source::right);
+    case tree_node::full_join:
+      return full_join(n);
+    case tree_node::left_semijoin:
+      return semijoin(n, 0);
+    case tree_node::right_semijoin:
+      return semijoin(n, 1);
+    case tree_node::antijoin:
+      return antijoin(n);
+    case tree_node::rename:
+      return rename(n);
+    case tree_node::grouping:
+      return grouping(n);
+    default:
+      break;
+  }
+  fail(cat("ERROR: relsql writes no SQL for a ", kind_name(n.op), " yet"), false);
+  return {arena_.make(), false};
+}
+
+void tree_writer::table_source(const tree_node& n, from_source& s) {
+  s.table = table_name(n.relation_name, name_place::name);
+  s.relation = n.relation_name;
+  if (!n.alias_name.empty()) s.alias = table_name(n.alias_name, name_place::alias);
+  s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
+}
+
+// The last definition of a relation of that name before this statement,
+// or nothing.
+const relation_definition* tree_writer::definition(std::string_view relation) const {
+  for (auto d = definitions_.rbegin(); d != definitions_.rend(); ++d)
+    if (same_name_but_case(d->name, relation)) return &*d;
+  return nullptr;
+}
+
+tree_writer tree_writer::writer_of(const relation_definition& d) const {
+  auto visible = definitions_.first(static_cast<std::size_t>(&d - definitions_.data()));
+  return tree_writer(d.tree, d_, names_, tables_, arena_, out_, visible);
+}
+
+// A relation, or the one an assignment defined: a derived table of its
+// expression, named by it.
+built tree_writer::relation(const tree_node& n) {
+  const relation_definition* d = definition(n.relation_name);
+  if (!d) {  // the source made in its place, as most statements start with one
+    query_ptr q = arena_.make();
+    table_source(n, q->from.emplace_back());
+    return {q, true};
+  }
+  from_source s;
+  s.derived = writer_of(*d).statement();
+  s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
+  s.alias = table_name(s.exposed, name_place::alias);
+  return {select_all_from(std::move(s), false), true};
+}
+
+// The name of an operand that becomes a derived table: the one brackets
+// gave it, or the relation it restricts (whose name then still
+// qualifies its fields), or fallback.
+from_source tree_writer::derived(built&& b, const tree_node& operand, std::string_view fallback) {
+  if (tables_) name_columns(*b.q, operand);
+  from_source s;
+  if (!operand.alias_name.empty()) {
+    s.alias = table_name(operand.alias_name, name_place::alias);
+    s.exposed = operand.alias_name;
+  } else if (selects_all(*b.q) && b.q->from.size() == 1 && !b.q->from[0].derived) {
+    s.alias = b.q->from[0].alias.empty() ? b.q->from[0].table : b.q->from[0].alias;
+    s.exposed = b.q->from[0].exposed;
+  } else {
+    s.alias = cat(fallback, d_.alias_mark);
+  }
+  s.derived = std::move(b.q);
+  return s;
+}
+
+// The columns of a FROM item, as SQL writes them, where the tables or
+// its own select list tell them: false where they do not.
+bool tree_writer::columns_of(const from_source& s, std::vector<select_column>& out) {
+  std::string qualifier = s.alias.empty() ? s.table : s.alias;
+  if (s.derived && selects_all(*s.derived) && s.derived->from.size() == 1 && !s.derived->from[0].derived) {
+    from_source inner;
+    inner.relation = s.derived->from[0].relation;
+    inner.alias = qualifier;
+    return columns_of(inner, out);
+  }
+  if (s.derived) {
+    if (!selects_columns(*s.derived)) return false;
+    for (const select_column& c : s.derived->columns)
+      out.push_back({.qualifier = qualifier, .field = c.alias.empty() ? c.field : c.alias, .name = c.name});
+    return true;
+  }
+  const schema::table* table = tables_->find(s.relation);
+  if (!table) return false;
+  for (const schema::column& c : table->columns) {
+    select_column made{.qualifier = qualifier, .name = c.name};
+    append_declared_name(made.field, c.name, c.quoted, d_);
+    out.push_back(std::move(made));
+  }
+  return true;
+}
+
+// A join's or a product's query that becomes a derived table, with the
+// tables known: H2 and MariaDB refuse a derived table with two columns
+// of one name, as * gives where the operands share a field, so its
+// columns are listed, the later of two of one name renamed by its
+// qualifier (SP_S#), with a warning.
+void tree_writer::name_columns(query& q, const tree_node& operand) {
+  if (q.kind != query::select || !q.group_by.empty() || q.from.size() < 2) return;
+  std::vector<select_column> listed;
+  if (q.columns.empty()) {
+    for (const from_source& s : q.from)
+      if (!columns_of(s, listed)) return;
+  } else {
+    for (const select_column& c : q.columns) {
+      if (!c.all) {
+        listed.push_back(c);
+        continue;
+      }
+      auto source = std::find_if(q.from.begin(), q.from.end(), [&](const from_source& s) {
+        return (s.alias.empty() ? s.table : s.alias) == c.qualifier;
+      });
+      if (source == q.from.end() || !columns_of(*source, listed)) return;
+    }
+  }
+  std::vector<std::string> renamed;
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    bool taken = std::any_of(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(k),
+                             [&](const select_column& c) { return same_name_but_case(c.name, listed[k].name); });
+    if (!taken) continue;
+    std::string by = relsql::as_written(listed[k].qualifier, d_);
+    listed[k].name = cat(by, d_.alias_mark, listed[k].name);
+    listed[k].alias = name(listed[k].name);
+    renamed.push_back(listed[k].name);
+  }
+  if (renamed.empty()) return;
+  q.columns = std::move(listed);
+  std::string names;
+  for (const std::string& r : renamed) append(names, names.empty() ? "" : ", ", r);
+  out_.findings.push_back({false, cat(operand.op == tree_node::join ? "the join in brackets" : "the product",
+                                      " has fields of one name twice: relsql names the later ", names,
+                                      ", as H2 and MariaDB refuse two columns of one name in a query in "
+                                      "brackets")});
+}
+
+// REST(operand) WHERE ...: the conditions join the operand's query where
+// its names stand for the same columns there.
+built tree_writer::restriction(const tree_node& n) {
+  const tree_node& operand = node(n.children[0]);
+  if (operand.op == tree_node::projection && operand.at.start == n.at.start) check_projection_fields(n, operand);
+  built b = build(n.children[0]);
+  query& q = *b.q;
+  if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
+    add_condition_as_written(n, q);
+    b.relation = false;
+    return b;
+  }
+  if (selects_columns(q)) {
+    columns_in_scope scope{&q, operand.alias_name};
+    std::vector<predicate> merged;
+    if (conjuncts(n, &tree_writer::as_column, &scope, merged)) {
+      for (predicate& p : merged) q.where.push_back(std::move(p));
+      return b;
+    }
+  }
+  query_ptr r = select_all_from(derived(std::move(b), operand, "t"), false);
+  add_condition_as_written(n, *r);
+  return {std::move(r), false};
+}
+
+// A WHERE clause right after a projection restricts the projection: a
+// field it compares that the projection does not have (by its alias,
+// where it has one) is most likely meant for the projection's source.
+void tree_writer::check_projection_fields(const tree_node& n, const tree_node& projection) {
+  std::string list;
+  std::vector<std::string_view> names;
+  for (const tree_item& item : projection.items) {
+    append(list, list.empty() ? "" : ", ", item.name, item.alias.empty() ? "" : " ", item.alias);
+    names.push_back(item.alias.empty() ? std::string_view(item.name) : std::string_view(item.alias));
+  }
+  auto known = [&](const tree_value& v) {
+    return v.what != tree_value::field || std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+             return last_part(name) == last_part(v.text);
+           });
+  };
+  for (const tree_condition& c : n.condition) {
+    if (c.what != tree_condition::comparison) continue;
+    const tree_value& field = known(c.left) ? c.right : c.left;
+    if (known(field)) continue;
+    const tree_node& source = node(projection.children[0]);
+    std::string from = source.op == tree_node::relation && source.alias_name.empty()
+                           ? table_name(source.relation_name, name_place::name)
+                           : "...";
+    find(false, cat(field.text, " is not a field of the projection (", list, "); to restrict before projecting write (",
+                    list, "): REST(", from, ") WHERE ..."));
+    return;
+  }
+}
+
+select_column tree_writer::column(std::string_view qualifier, std::string_view field, const tree_item& item) {
+  select_column c;
+  if (!qualifier.empty()) c.qualifier = name(qualifier);
+  c.field = name(field);
+  c.name = item.alias.empty() ? std::string(field) : item.alias;
+  if (!item.alias.empty()) c.alias = alias(item.alias);
+  return c;
+}
+
+bool tree_writer::exposes(const query& q, std::string_view qualifier) {
+  return std::any_of(q.from.begin(), q.from.end(),
+                     [&](const from_source& s) { return same_name_but_case(s.exposed, qualifier); });
+}
+
+// (items): operand. Over brackets a qualifier is the bracketed query's,
+// which names no FROM item: the field is its source's all the same.
+built tree_writer::projection(const tree_node& n) {
+  const tree_node& operand = node(n.children[0]);
+  bool bracketed = operand.at.end < n.at.end;
+  built b = build(n.children[0]);
+  query& q = *b.q;
+  if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
+    for (const tree_item& item : n.items) {
+      split_name s = split(item.name);
+      bool kept = !bracketed || s.qualifier.empty() || exposes(q, s.qualifier);
+      q.columns.push_back(column(kept ? s.qualifier : std::string_view(), s.field, item));
+    }
+    q.distinct = true;
+    return {std::move(b.q), false};
+  }
+  if (selects_columns(q)) {
+    std::vector<select_column> merged;
+    for (const tree_item& item : n.items) {
+      split_name s = split(item.name);
+      if (!s.qualifier.empty() && !bracketed && !same_name_but_case(s.qualifier, operand.alias_name)) break;
+      auto same = [&](const select_column& c) { return c.name == s.field; };
+      auto found = std::find_if(q.columns.begin(), q.columns.end(), same);
+      if (found == q.columns.end() || std::find_if(found + 1, q.columns.end(), same) != q.columns.end()) break;
+      select_column c = *found;
+      if (!item.alias.empty()) {
+        c.name = item.alias;
+        c.alias = alias(item.alias);
+      }
+      merged.push_back(std::move(c));
+    }
+    if (merged.size() == n.items.size()) {
+      q.columns = std::move(merged);
+      q.distinct = true;
+      return {std::move(b.q), false};
+    }
+  }
+  spare_distinct(q);
+  query_ptr p = select_all_from(derived(std::move(b), operand, "t"), true);
+  for (const tree_item& item : n.items) {
+    split_name s = split(item.name);
+    p->columns.push_back(column(bracketed ? std::string_view() : s.qualifier, s.field, item));
+  }
+  return {std::move(p), false};
+}
+
+// A JOIN B ... WHERE c: one SELECT over a FROM list.
+built tree_writer::join(const tree_node& n) {
+  query_ptr q = arena_.make();
+  for (std::size_t c = 0; c < n.children.size(); ++c) {
+    const tree_node& operand = node(n.children[c]);
+    built b = build(n.children[c]);
+    if (b.relation) {
+      q->from.push_back(std::move(b.q->from[0]));
+    } else {
+      spare_distinct(*b.q);
+      q->from.push_back(derived(std::move(b), operand, cat("j", std::to_string(c + 1))));
+    }
+  }
+  add_condition_as_written(n, *q);
+  return {std::move(q), false};
+}
+
+// The alias of a relation the FROM list names already: its name with a
+// number (S2_), or t with one for a name that is no plain identifier.
+std::string tree_writer::repeated_alias(const query& q, std::string_view relation) {
+  bool plain = !relation.empty() && lexical::is_letter(relation[0]) &&
+               std::all_of(relation.begin(), relation.end(),
+                           [](char c) { return lexical::is_letter(c) || lexical::is_digit(c); });
+  std::string_view base = plain ? relation : "t";
+  for (int k = 2;; ++k)
+    if (std::string a = cat(base, std::to_string(k), d_.alias_mark); !exposes(q, a)) return a;
+}
+
+// Adds a table of one side of a product; one the list names already gets
+// an alias. The name that qualifies its columns, as SQL writes it.
+std::string tree_writer::add_table(query& product, from_source s) {
+  if (exposes(product, s.exposed)) {
+    s.alias = repeated_alias(product, s.derived ? std::string_view("t") : std::string_view(s.exposed));
+    s.exposed = s.alias;
+  }
+  std::string qualifier = s.alias.empty() ? s.table : s.alias;
+  s.how = product.from.empty() ? from_source::comma : from_source::cross;
+  product.from.push_back(std::move(s));
+  return qualifier;
+}
+
+// One side of A TIMES B: a relation or a projection of one as a table of
+// the product's own FROM list, a product of such as its tables, anything
+// else a derived table.
+void tree_writer::product_side(query& product, std::vector<select_column>& columns, bool& named, built&& b,
+                               const tree_node& operand, std::string_view fallback) {
+  query& q = *b.q;
+  bool tables_only = q.kind == query::select && q.group_by.empty() && q.where.empty() &&
+                     std::all_of(q.from.begin(), q.from.end(), [](const from_source& s) { return !s.derived; }) &&
+                     (b.relation || operand.alias_name.empty());
+  if (tables_only && (q.columns.empty() || (q.from.size() == 1 && selects_columns(q)))) {
+    for (from_source& s : q.from) {
+      std::string qualifier = add_table(product, std::move(s));
+      if (q.columns.empty()) columns.push_back({.qualifier = qualifier, .all = true});
+    }
+    if (!q.columns.empty()) {
+      named = true;
+      std::string qualifier = product.from.back().alias.empty() ? product.from.back().table : product.from.back().alias;
+      for (select_column& c : q.columns) {
+        c.qualifier = qualifier;
+        columns.push_back(std::move(c));
+      }
+    }
+    return;
+  }
+  bool product_of_sources = q.kind == query::select && q.group_by.empty() && q.where.empty() && q.from.size() > 1 &&
+                            operand.op == tree_node::product && operand.alias_name.empty();
+  if (product_of_sources) {  // its FROM items join the product's own
+    std::vector<select_column> own = std::move(q.columns);
+    if (own.empty())
+      for (const from_source& s : q.from)
+        own.push_back({.qualifier = s.alias.empty() ? s.table : s.alias, .all = true});
+    for (from_source& s : q.from) {
+      std::string before = s.alias.empty() ? s.table : s.alias;
+      std::string after = add_table(product, std::move(s));
+      for (select_column& c : own)
+        if (c.qualifier == before) c.qualifier = after;
+    }
+    bool all = std::all_of(own.begin(), own.end(), [](const select_column& c) { return c.all; });
+    named = named || !all;
+    for (select_column& c : own) columns.push_back(std::move(c));
+    return;
+  }
+  spare_distinct(q);
+  from_source s = derived(std::move(b), operand, fallback);
+  s.exposed = s.exposed.empty() ? s.alias : s.exposed;
+  columns.push_back({.qualifier = add_table(product, std::move(s)), .all = true});
+}
+
+built tree_writer::product(const tree_node& n) {
+  query_ptr q = arena_.make();
+  std::vector<select_column> columns;
+  bool named = false;
+  built left = build(n.children[0]);
+  product_side(*q, columns, named, std::move(left), node(n.children[0]), "l");
+  built right = build(n.children[1]);
+  product_side(*q, columns, named, std::move(right), node(n.children[1]), "r");
+  if (named) q->columns = std::move(columns);
+  return {std::move(q), false};
+}
+
+// A set operand as a query of its own, its duplicates left to the
+// operator.
+query_ptr tree_writer::set_operand(built&& b) {
+  spare_distinct(*b.q);
+  return std::move(b.q);
+}
+
+// Whether an operand of op needs brackets, so that the engine groups
+// the operators as the tree does: every engine reads a chain of set
+// operators from the left, some with INTERSECT before the others.
+bool tree_writer::grouped(const query& operand, std::string_view op, bool right) const {
+  if (operand.kind != query::set) return false;
+  bool intersect_inside = operand.op == "INTERSECT" && op != "INTERSECT";
+  if (!right) return op == "INTERSECT" && operand.op != "INTERSECT" && d_.intersect_first;
+  if (operand.op == op && (op == "UNION" || op == "INTERSECT")) return false;
+  return !intersect_inside || d_.from_the_left;
+}
+
+built tree_writer::set_operation(const tree_node& n) {
+  built left = build(n.children[0]), right = build(n.children[1]);
+  query_ptr q = arena_.make();
+  q->kind = query::set;
+  q->op = n.op == tree_node::union_of ? "UNION" : n.op == tree_node::intersect_of ? "INTERSECT" : std::string(d_.minus);
+  if (!tables_) {  // the checks against tables count the fields themselves
+    std::size_t a = known_fields(n.children[0]).size(), b = known_fields(n.children[1]).size();
+    if (a != 0 && b != 0 && a != b)
+      find(false, cat("the operands of ", q->op, " have ", std::to_string(a), " and ", std::to_string(b),
+                      " fields; a set operator needs as many on both sides"));
+  }
+  q->left = set_operand(std::move(left));
+  q->right = set_operand(std::move(right));
+  q->left_grouped = grouped(*q->left, q->op, false);
+  q->right_grouped = grouped(*q->right, q->op, true);
+  return {std::move(q), false};
+}
+
+// The fields relsql knows of a node's result (see the guide): a
+// projection's list, its operand's through a restriction, each name once
+// through a join or a product, a set operation's left operand's, a
+// division's quotient fields.
+std::vector<std::string> tree_writer::known_fields(std::size_t k) const {
+  const tree_node& n = node(k);
+  std::vector<std::string> fields;
+  switch (n.op) {
+    case tree_node::relation:
+      if (const relation_definition* d = definition(n.relation_name))
+        return writer_of(*d).known_fields(static_cast<std::size_t>(d->tree.root));
+      break;
+    case tree_node::projection:
+      for (const tree_item& item : n.items) fields.push_back(item.name);
+      break;
+    case tree_node::restriction:
+      return known_fields(n.children[0]);
+    case tree_node::join:
+    case tree_node::product:
+    case tree_node::natural_join:
+    case tree_node::left_join:
+    case tree_node::right_join:
+    case tree_node::full_join:
+      for (std::size_t c = 0; c < n.children.size(); ++c) {
+        if (c == 0)
+          fields = known_fields(n.children[0]);
+        else
+          merge_fields(fields, known_fields(n.children[c]));
+      }
+      break;
+    case tree_node::union_of:
+    case tree_node::intersect_of:
+    case tree_node::minus_of:
+    case tree_node::left_semijoin:
+    case tree_node::antijoin:
+      return known_fields(n.children[0]);
+    case tree_node::right_semijoin:
+      return known_fields(n.children[1]);
+    case tree_node::rename:
+      fields = known_fields(n.children[0]);
+      for (const tree_item& item : n.items)
+        for (std::string& f : fields)
+          if (last_part(f) == last_part(item.name)) f = item.alias;
+      break;
+    case tree_node::grouping:
+      for (const tree_item& item : n.items) fields.push_back(item.alias.empty() ? item.name : item.alias);
+      break;
+    case tree_node::division: {
+      std::vector<std::string> dividend = known_fields(n.children[0]), divisor = known_fields(n.children[1]);
+      for (const std::string& f : dividend)
+        if (std::none_of(divisor.begin(), divisor.end(),
+                         [&](const std::string& g) { return last_part(g) == last_part(f); }))
+          fields.push_back(f);
+      break;
+    }
+    default:
+      break;
+  }
+  return fields;
+}
+
+}  // namespace tree_sql
+
+using tree_sql::tree_writer;
+
+std::string too_long_message() {
+  return "ERROR: the statement's SQL would be longer than " + std::to_string(max_sql) + " characters";
+}
+
+void sql_writer::use_tables(const schema& tables) {
+  tables_ = &tables;
+  names_.keep_declared_names(tables);
+}
+
+const written_sql& sql_writer::write(const statement_tree& tree) {
+  written_.sql.clear();
+  written_.failure.clear();
+  written_.findings.clear();
+  queries_.reset();
+  const tree_node& root = tree.nodes[static_cast<std::size_t>(tree.root)];
+  if (root.op == tree_node::assignment) {  // its expression is written to find
+                                           // what fails in it
+    relation_definition defined{root.relation_name, tree};
+    defined.tree.root = static_cast<int>(root.children[0]);
+    tree_writer(defined.tree, dialect_, names_, tables_, queries_, written_, definitions_).statement();
+    if (written_.failure.empty()) definitions_.push_back(std::move(defined));
+    return written_;
+  }
+  query_ptr q = tree_writer(tree, dialect_, names_, tables_, queries_, written_, definitions_).statement();
+  if (written_.failure.empty()) lay_out(*q, dialect_, queries_, written_);
+  return written_;
+}
+
+}  // namespace relsql

@@ -1,0 +1,145 @@
+// The textbook notation's own operators in the SQL writer (tree_writer.h):
+// natural, outer and semijoins, antijoins, renames and groupings.
+#include "sqlgen/tree_writer.h"
+#include "text/lexical.h"
+
+namespace relsql::tree_sql {
+
+// An operand of a join as a FROM item: a relation as it is, anything
+// else a derived table.
+from_source tree_writer::operand_source(std::size_t k, std::string_view fallback) {
+  built b = build(k);
+  if (b.relation) return std::move(b.q->from[0]);
+  spare_distinct(*b.q);
+  from_source s = derived(std::move(b), node(k), fallback);
+  if (s.exposed.empty()) s.exposed = s.alias;
+  return s;
+}
+
+// The query of two operands joined by how: NATURAL where the node has
+// no condition, else ON it.
+query_ptr tree_writer::two_joined(const tree_node& n, from_source::joining how) {
+  query_ptr q = arena_.make();
+  q->from.push_back(operand_source(n.children[0], "l"));
+  from_source right = operand_source(n.children[1], "r");
+  right.how = how;
+  std::vector<predicate> on;
+  conjuncts(n, &tree_writer::as_written, nullptr, on);
+  right.natural = on.empty();
+  for (const predicate& p : on) append(right.on, right.on.empty() ? "" : " AND ", p.text);
+  q->from.push_back(std::move(right));
+  return q;
+}
+
+// Where the engine has no FULL JOIN, a full join is the rows of a left
+// join and of a right one: their columns stand in one order only when
+// the join has a condition.
+built tree_writer::full_join(const tree_node& n) {
+  if (d_.full_join) return joined(n, from_source::full);
+  if (n.condition.empty()) {
+    fail(
+        "ERROR: the engine has no FULL JOIN, and a natural one needs its "
+        "operands' fields in one order, which relsql does not know");
+    return {arena_.make(), false};
+  }
+  query_ptr u = arena_.make();
+  u->kind = query::set;
+  u->op = "UNION";
+  u->left = two_joined(n, from_source::left);
+  u->right = two_joined(n, from_source::right);
+  spare_distinct(*u->left);
+  spare_distinct(*u->right);
+  return {std::move(u), false};
+}
+
+// A semijoin: the rows of one side that meet a row of the other on the
+// fields they share.
+query_ptr tree_writer::semijoin_query(const tree_node& n, std::size_t side) {
+  query_ptr q = two_joined(n, from_source::inner);
+  const from_source& kept = q->from[side];
+  q->columns.push_back({.qualifier = kept.alias.empty() ? kept.table : kept.alias, .all = true});
+  return q;
+}
+
+built tree_writer::semijoin(const tree_node& n, std::size_t side) { return {semijoin_query(n, side), false}; }
+
+// An antijoin: the left side's rows less those that meet the right side.
+built tree_writer::antijoin(const tree_node& n) {
+  query_ptr q = arena_.make();
+  q->kind = query::set;
+  q->op = d_.minus;
+  q->left = set_operand(build(n.children[0]));
+  q->right = semijoin_query(n, 0);
+  spare_distinct(*q->right);
+  return {std::move(q), false};
+}
+
+// A rename: the relation under a new name, and fields under new names,
+// which needs every column of the operand: its list, or the tables'.
+built tree_writer::rename(const tree_node& n) {
+  const tree_node& operand = node(n.children[0]);
+  built b = build(n.children[0]);
+  if (!n.relation_name.empty()) {
+    if (b.relation) {
+      from_source& s = b.q->from[0];
+      s.alias = table_name(n.relation_name, name_place::alias);
+      s.exposed = n.relation_name;
+    } else {
+      from_source s = derived(std::move(b), operand, "t");
+      s.alias = table_name(n.relation_name, name_place::alias);
+      s.exposed = n.relation_name;
+      b.q = select_all_from(std::move(s), false);
+    }
+    b.relation = false;
+  }
+  if (n.items.empty()) return {std::move(b.q), false};
+  query& q = *b.q;
+  if (selects_all(q) && tables_ && q.from.size() == 1) columns_of(q.from[0], q.columns);
+  if (!selects_columns(q)) {
+    fail(
+        cat("ERROR: relsql knows no fields of the operand of the rename, so "
+            "it cannot rename ",
+            n.items[0].name));
+    return {std::move(b.q), false};
+  }
+  for (const tree_item& item : n.items) {
+    auto found = std::find_if(q.columns.begin(), q.columns.end(),
+                              [&](const select_column& c) { return same_name_but_case(c.name, last_part(item.name)); });
+    if (found == q.columns.end()) {
+      fail(cat("ERROR: the operand of the rename has no field ", item.name));
+      break;
+    }
+    found->name = item.alias;
+    found->alias = alias(item.alias);
+  }
+  return {std::move(b.q), false};
+}
+
+// A grouping: the key fields and the aggregates over the operand's rows
+// (its distinct rows: a relation holds each once).
+built tree_writer::grouping(const tree_node& n) {
+  const tree_node& operand = node(n.children[0]);
+  built b = build(n.children[0]);
+  query_ptr q = select_all_from(derived(std::move(b), operand, "t"), false);
+  std::vector<std::string> fields;
+  for (std::size_t k = 0; k < n.items.size(); ++k) {
+    const tree_item& item = n.items[k];
+    select_column c;
+    if (k < n.keys) {
+      c.field = name(last_part(item.name));
+      q->group_by.push_back(c.field);
+    } else {
+      std::string function = item.function;
+      std::transform(function.begin(), function.end(), function.begin(),
+                     [](char ch) { return static_cast<char>(lexical::upper_case(ch)); });
+      c.field = cat(function, "(", item.name == "*" ? std::string("*") : name(last_part(item.name)), ")");
+    }
+    c.name = item.alias.empty() ? std::string(last_part(item.name)) : item.alias;
+    if (!item.alias.empty()) c.alias = alias(item.alias);
+    fields.push_back(c.name);
+    q->columns.push_back(std::move(c));
+  }
+  return {std::move(q), false};
+}
+
+}  // namespace relsql::tree_sql
