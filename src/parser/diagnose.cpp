@@ -214,7 +214,7 @@ void Parser::diagnose(report::kind what, int lookahead) {
   }
   // The first token of a statement is read with only the start state on
   // the stack, and the stack holds more until the statement ends.
-  bool first = depth_ == 1;
+  bool first = depth_ == start_depth();
   bool alone = what == report::kind::syntax_error && lookahead == YYEOF && first;
   if (alone && scanner_.at_end_of_input()) return;
   if (diagnostics_.quiet()) {  // counted only

@@ -36,6 +36,11 @@ void run(rel_expr* v, [[maybe_unused]] sql_script& sql) {
   generation_step(v[1], step_argument<inputs>(v, sql)...);
 }
 
+// The step of the textbook notation's rules, which build their node of the
+// tree alone (the TREE actions of grammar.y).
+inline void tree_only(rel_expr&) {}
+#define TREE(node) STEP(tree_only, node)
+
 // The steps by bison's rule number: bison numbers its rules from 1 (its own
 // start rule, which has no step) in the order of grammar.y. A reduction
 // then makes one indirect call.
@@ -301,12 +306,13 @@ void Parser::empty_stack() {
 }
 
 // In the default dialect the parse after a failed one starts at the next
-// token, as yacc's would; in plain SQL the failed statement's rest is read
-// up to its end instead, so that nothing the user did not write becomes
-// SQL, and the report shows what was skipped.
+// token, as yacc's would; in plain SQL and in the textbook notation the
+// failed statement's rest is read up to its end instead, so that nothing
+// the user did not write becomes SQL, and the report shows what was
+// skipped.
 int Parser::abandon(report::kind what, int lookahead) {
   write_findings();
-  if (script_.dialect.plain_sql) {
+  if (script_.dialect.plain_sql || textbook_) {
     report_and_skip_rest(what, lookahead);
     lookahead = YYEOF;
   } else {
@@ -331,14 +337,14 @@ constexpr std::size_t shown_rest = 200;
 // printable character, so the script stays valid UTF-8. When only blanks and
 // comments follow the last ";", the end of input reports nothing.
 void Parser::report_and_skip_rest(report::kind what, int lookahead) {
-  if (what == report::kind::syntax_error && lookahead == YYEOF && depth_ == 1 && scanner_.at_end_of_input()) return;
+  if (what == report::kind::syntax_error && lookahead == YYEOF && depth_ == start_depth() && scanner_.at_end_of_input()) return;
   scanner_.take_whole_character();
   diagnose(what, lookahead);
   report skipped{.what = what, .token = shown(scanner_.yytext)};
   std::string& rest = skipped.rest;
   bool cut = false;
   while (lookahead != YYEOF) {
-    lookahead = scanner_.yylex();
+    lookahead = lex();
     if (lookahead == YYEOF) break;
     scanner_.take_whole_character();
     if (rest.size() >= shown_rest) {
@@ -367,7 +373,8 @@ inline int Parser::reduce(int rule) {
   const short* next = tables.next[states_[below]];
   rel_expr* v = values_.data() + below;  // v[1] is $1
   if constexpr (with_tree)
-    if (checks_ && tree_of_rule[rule] == tree_build::root) check_names();
+    if (checks_ && (tree_of_rule[rule] == tree_build::root || tree_of_rule[rule] == tree_build::textbook_root))
+      check_names();
   if constexpr (with_tree)
     if (checks_ && tree_of_rule[rule] == tree_build::division) keep_division_fields(below + 1);
   step_of_rule[rule](v, script_);
@@ -380,9 +387,10 @@ inline int Parser::reduce(int rule) {
     std::size_t count = static_cast<std::size_t>(yyr2[rule]);
     tree_entry* e = tree_entries_.data() + below + 1;
     tree_build how = tree_of_rule[rule];
-    if (how == tree_build::none || how == tree_build::pass)
-      e[0] = {{e[0].at.start, e[count - 1].at.end}, how == tree_build::none ? -1 : e[0].node};
-    else
+    if (how == tree_build::none || how == tree_build::pass) {
+      e[0].at.end = e[count - 1].at.end;
+      if (how == tree_build::none) e[0].node = -1;
+    } else
       build_tree(rule, below + 1, count);
   }
   int state = next[yyr1[rule] - ntokens];
@@ -442,6 +450,11 @@ tree_node& Parser::new_node(tree_node::kind op) {
   n.at = n.name = n.alias = n.detail = {};
   n.fields.clear();
   n.children.clear();
+  n.relation_name.clear();
+  n.alias_name.clear();
+  n.condition.clear();
+  n.items.clear();
+  n.keys = 0;
   return n;
 }
 
@@ -450,6 +463,7 @@ tree_node& Parser::new_node(tree_node::kind op) {
 // them all. A node's fields are those its result knows, by their last part.
 // Kept out of the parse loop, which runs without a tree for the script.
 [[gnu::noinline]] void Parser::build_tree(int rule, std::size_t first, std::size_t count) {
+  if (builds_textbook(tree_of_rule[rule])) return build_textbook_tree(tree_of_rule[rule], first, count);
   tree_entry* e = tree_entries_.data() + first;
   // A node of its own, of the operands' nodes, and with the text of entry
   // detail (a condition or a projection's list), if any.
@@ -498,6 +512,7 @@ tree_node& Parser::new_node(tree_node::kind op) {
     case tree_build::minus_of: node = make(tree_node::minus_of, {0, 2}); break;
     case tree_build::product: node = make(tree_node::product, {0, 2}); break;
     case tree_build::division: node = make(tree_node::division, {0, 2}); break;
+    default: break;  // the textbook notation's, built above
   }
   e[0].at.end = e[count - 1].at.end;
   e[0].node = node;
@@ -537,8 +552,8 @@ void Parser::keep_division_fields(std::size_t first) {
 // stack: a generation step is a call the compiler cannot see into, after
 // which it would otherwise load the state back from memory.
 int Parser::yyparse() {
-  if (!tree_) return parse<false>();
-  int result = parse<true>();
+  if (!tree_) return parse<false, false>();
+  int result = textbook_ ? parse<true, true>() : parse<true, false>();
   // A tree that others read holds this statement's nodes alone; the tree
   // of the checks keeps the rest for the next statement.
   if (tree_ != &own_tree_) tree_->nodes.resize(nodes_);
@@ -546,9 +561,12 @@ int Parser::yyparse() {
 }
 
 // One parse; with_tree: the operator tree is built too (a loop of its own,
-// so that the script's loop does not look for a tree at every step).
-template <bool with_tree>
+// so that the script's loop does not look for a tree at every step);
+// textbook: the statement is in the textbook notation, whose start token
+// the parse shifts before the statement's first token.
+template <bool with_tree, bool textbook>
 int Parser::parse() {
+  auto next_token = [this] { return textbook ? scanner_.textbook_lex() : scanner_.yylex(); };
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
   script_.failure.clear();
@@ -563,9 +581,15 @@ int Parser::parse() {
     scanner_.yyin.take_text(scanner_.yyin.consumed_offset(), scanner_.yyin.consumed_offset());
   int state = 0;
   if (!push(state)) return abandon(report::kind::stack_overflow, lookahead);
-  lookahead = scanner_.yylex();
+  lookahead = next_token();
   int symbol = symbol_of(lookahead);
   scanner_.yyin.mark_statement_start();
+  if constexpr (textbook) {
+    state = tables.action[0][symbol_of(TEXTBOOK)];
+    if (!push(state)) return abandon(report::kind::stack_overflow, lookahead);
+    std::uint64_t at = scanner_.yyin.token_offset();
+    tree_entries_[depth_ - 1] = {{at, at}, -1, -1, TEXTBOOK};
+  }
   // A statement of SQL gets a hint of its own, should it fail.
   starts_like_sql_ = lookahead == IDENT && scanner_.yytext.size() == 6 && is_select(scanner_.yytext);
 
@@ -573,10 +597,18 @@ int Parser::parse() {
     int rule = tables.default_rule[state];
     if (rule == 0) {  // not a consistent state: the lookahead decides
       if (lookahead == empty_lookahead) {
-        lookahead = scanner_.yylex();
+        lookahead = next_token();
         symbol = symbol_of(lookahead);
       }
       int action = tables.action[state][symbol];
+      // A ";" where no statement can end separates a grouping's keys from
+      // its aggregates: γ S#; count(*) → N (SP).
+      if constexpr (textbook)
+        if (action == 0 && lookahead == YYEOF && scanner_.yytext == ";" && tables.action[state][symbol_of(KEYS_END)]) {
+          lookahead = KEYS_END;
+          symbol = symbol_of(KEYS_END);
+          action = tables.action[state][symbol];
+        }
       if (action == accept_state) {  // the end marker after a whole statement
         write_findings();
         end_statement();
@@ -591,10 +623,15 @@ int Parser::parse() {
         // quoted_operand) or replace it whole (the steps of brackets and of
         // the projection list, restriction_of). So only an identifier's
         // entry is set.
-        if (lookahead == IDENT) set_token_value(values_[depth_ - 1]);
+        if constexpr (textbook) {
+          if (lookahead == IDENT || lookahead == NUMBER || lookahead == QUOTED)
+            values_[depth_ - 1].text.clear_with_room(0).assign(scanner_.yytext);
+        } else if (lookahead == IDENT) {
+          set_token_value(values_[depth_ - 1]);
+        }
         if constexpr (with_tree) {
           input_span at{scanner_.yyin.token_offset(), scanner_.yyin.consumed_offset()};
-          tree_entries_[depth_ - 1] = {at, -1};
+          tree_entries_[depth_ - 1] = {at, -1, -1, lookahead};
           if (checks_) tokens_.push_back({token_kind(lookahead), at});
         }
         lookahead = empty_lookahead;
@@ -623,6 +660,13 @@ std::string_view word_for(int symbol) {
       {"IDENT", "a name"}, {"LBR", "'('"},   {"RBR", "')'"},   {"RBR_COLON", "'):'"}, {"EQ", "'='"},
       {"NE", "'<>'"},      {"LT", "'<'"},    {"LE", "'<='"},   {"GT", "'>'"},         {"GE", "'>='"},
       {"'\\''", "a quote"}, {"','", "','"},
+      // the textbook notation's
+      {"SIGMA", "σ"}, {"PI", "π"}, {"RHO", "ρ"}, {"GAMMA", "γ"}, {"LEFT_ARROW", "'←'"}, {"RIGHT_ARROW", "'→'"},
+      {"SUB_OPEN", "'_{'"}, {"KEYS_END", "';'"}, {"NATURAL_JOIN", "'⨝'"}, {"LEFT_JOIN", "'⟕'"},
+      {"RIGHT_JOIN", "'⟖'"}, {"FULL_JOIN", "'⟗'"}, {"LEFT_SEMIJOIN", "'⋉'"}, {"RIGHT_SEMIJOIN", "'⋊'"},
+      {"ANTIJOIN", "'▷'"}, {"CROSS", "'×'"}, {"DIVIDE", "'÷'"}, {"CUP", "'∪'"}, {"CAP", "'∩'"},
+      {"SETMINUS", "'−'"}, {"OR", "'∨'"}, {"NOT", "'¬'"}, {"NUMBER", "a number"}, {"QUOTED", "a quoted text"},
+      {"'}'", "'}'"}, {"'*'", "'*'"},
   };
   for (const auto& w : words)
     if (w.name == name) return w.word;
@@ -638,14 +682,21 @@ std::string Parser::expected_words(int state) const {
   std::string_view words[ntokens];
   std::size_t n = 0;
   for (int symbol = 0; symbol < ntokens; ++symbol)
-    if (symbol != yytranslate[YYerror] && symbol != yytranslate[YYUNDEF] && tables.action[state][symbol] != 0)
-      words[n++] = word_for(symbol);
+    if (symbol != yytranslate[YYerror] && symbol != yytranslate[YYUNDEF] && symbol != yytranslate[TEXTBOOK] &&
+        tables.action[state][symbol] != 0)
+      words[n++] = textbook_ && symbol == yytranslate[AND] ? "'∧'" : word_for(symbol);
   std::string list;
   for (std::size_t k = 0; k < n; ++k) {
     if (k > 0) list += k + 1 == n ? " or " : ", ";
     list += words[k];
   }
   return list;
+}
+
+void Parser::read_textbook() {
+  textbook_ = true;
+  scanner_.read_textbook(true);
+  if (!tree_) tree_ = &own_tree_;
 }
 
 void Parser::check_against(const schema& tables) {

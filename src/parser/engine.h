@@ -39,6 +39,11 @@ class Parser {
   void keep_sql(std::string& sql) { script_.statement_sql = &sql; }
   // Makes each statement's operator tree go to tree.
   void keep_tree(statement_tree& tree) { tree_ = &tree; }
+  // Reads the statements in the textbook notation (σ, π, ⨝, ...), whose
+  // SQL is made from their operator tree, which is then always built.
+  // Before the first parse.
+  void read_textbook();
+  bool reads_textbook() const { return textbook_; }
   // Checks each statement's names against the tables before it is printed
   // (check/checks.h); in a plain-SQL dialect a statement with an error is
   // printed as a comment that says it. Before the first parse.
@@ -57,15 +62,29 @@ class Parser {
   bool make_entry();
   void set_token_value(rel_expr& v);
   bool grow();
-  template <bool with_tree>
+  template <bool with_tree, bool textbook>
   int parse();
   template <bool with_tree>
   int reduce(int rule);
+  int lex() { return textbook_ ? scanner_.textbook_lex() : scanner_.yylex(); }
+  std::size_t start_depth() const { return textbook_ ? 2 : 1; }
   void build_tree(int rule, std::size_t first, std::size_t count);
   tree_node& new_node(tree_node::kind op);
   void keep_fields(tree_node& n, field_list& fields) const;
   void keep_division_fields(std::size_t first);
   void check_names();
+  // The textbook notation's tree (textbook_tree.cpp).
+  void build_textbook_tree(tree_build how, std::size_t first, std::size_t count);
+  int make_textbook_node(tree_node::kind op, std::size_t first, std::initializer_list<std::size_t> operands);
+  std::string_view token_text(std::size_t entry) const { return values_[entry].text.view(); }
+  tree_value value_of(std::size_t entry) const;
+  std::size_t part_entry(std::size_t first, std::size_t count, int skip = 0) const;
+  void take_condition(tree_node& n, std::size_t entry);
+  void take_items(tree_node& n, std::size_t entry);
+  void add_connective(tree_condition::kind what, std::size_t first);
+  int relation_or_definition(std::size_t entry);
+  void keep_definition(const tree_node& assignment);
+  void write_sql_of_tree();
   void empty_stack();
   int abandon(report::kind what, int lookahead);
   void report_and_skip_rest(report::kind what, int lookahead);
@@ -117,6 +136,10 @@ class Parser {
   struct tree_entry {
     input_span at;
     int node = -1;
+    // In the textbook notation: where the condition or list of the entry
+    // starts among the terms below, or -1; the token shifted, if any.
+    int part = -1;
+    int token = 0;
   };
   std::vector<tree_entry> tree_entries_;
   std::size_t nodes_ = 0;  // of the tree's nodes, the statement's
@@ -128,6 +151,18 @@ class Parser {
   std::vector<statement_token> tokens_;
   statement_tree own_tree_;
   bool drops_text_ = false;
+  // The textbook notation: whether it is read; the terms of the conditions
+  // and lists being read, in prefix order, each node taking those of its own
+  // from the end; and the names the statements so far assigned, each with
+  // its expression's nodes, children before parents.
+  bool textbook_ = false;
+  std::vector<tree_condition> condition_terms_;
+  std::vector<tree_item> item_terms_;
+  struct definition {
+    std::string name;
+    std::vector<tree_node> nodes;
+  };
+  std::vector<definition> definitions_;
 };
 
 }  // namespace relsql

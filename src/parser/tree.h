@@ -11,6 +11,16 @@ namespace relsql {
 enum class tree_build {
   none, root, pass, inner, alias, relation, restriction, restriction_after, projection, projection_of_name,
   join_first, join_next, join_where, union_of, intersect_of, minus_of, product, division,
+  // the textbook notation's (textbook_tree.cpp): its statement and assignment; its
+  // operators, which fill the nodes' values as well as their spans; and
+  // the parts of conditions and lists, which make no node of their own
+  textbook_root, assignment, named_relation, selection, textbook_projection, relation_rename, field_rename,
+  grouping, natural_join, theta_join, left_join, right_join, full_join, left_semijoin, right_semijoin, antijoin,
+  inner_part, any_of, all_of, negation, equal, not_equal, less, less_or_equal, greater, greater_or_equal,
+  field_item, field_item_renamed, next_key, aggregate,
 };
+
+// Whether a rule builds the textbook notation's part of the tree.
+constexpr bool builds_textbook(tree_build how) { return how >= tree_build::textbook_root; }
 
 }  // namespace relsql

@@ -133,7 +133,7 @@ void Scanner::comment() {
 // comment; it comes before the reports of the statement around it, which
 // may stand at earlier places.
 void Scanner::line_comment() {
-  if (diagnostics_) {
+  if (diagnostics_ && !textbook_) {
     report r{.what = report::kind::finding, .level = report::severity::warning, .at = yyin.token_position_ahead(),
              .message = "-- is read as a comment to the end of the line, as in SQL",
              .hints = {"relational algebra writes comments /* ... */; the default dialect reads -- as an error"}};

@@ -83,6 +83,19 @@ class Scanner {
   // default dialect reads it as two tokens, as it always has.
   void read_line_comments(bool read) { line_comments_ = read; }
 
+  // Makes the scanner read the textbook notation (textbook_lex) rather
+  // than the keyword language; there "--" starts a comment, without the
+  // warning the plain-SQL dialects give.
+  void read_textbook(bool read) { textbook_ = read; }
+
+  // The next token of the textbook notation (textbook_scanner.cpp): its
+  // symbols, ASCII words and backslash names (text/symbols.h), names as in
+  // the keyword language, numbers (a negative one is NUMBER), quoted texts
+  // (QUOTED, yytext without the quotes), "_{" and the comments. A "_"
+  // right after σ, π, ρ or γ only marks what follows as its subscript,
+  // and is passed over.
+  int textbook_lex();
+
   // Makes a token that is the first byte of a UTF-8 character of several
   // bytes the whole character, its other bytes consumed; any other token
   // stays as it is.
@@ -103,11 +116,19 @@ class Scanner {
   int other_token();
   void comment();
   void line_comment();
+  int textbook_word(const char* p);
+  int textbook_symbol();
+  int textbook_punctuation(int c);
+  int backslash_name();
+  int quoted_text();
+  int negative_number();
 
   Output& out_;
   Diagnostics* diagnostics_;
   bool at_end_ = false;
   bool line_comments_ = false;
+  bool textbook_ = false;
+  bool after_unary_ = false;  // the last token was σ, π, ρ or γ
   std::string spanning_;  // an identifier that runs on into the next refill
 };
 
