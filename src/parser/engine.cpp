@@ -677,13 +677,34 @@ std::string_view word_for(int symbol) {
 
 bool Parser::can_take(int state, int symbol) const { return tables.action[state][symbol] != 0; }
 
+// Whether the parse, as its stack stands at a syntax error, would shift the
+// symbol after the reductions it calls for. A state that LALR(1) merged
+// lists tokens that only its other contexts take; the textbook notation's
+// lists of what could have come leave them out by this test.
+bool Parser::takes_after_reductions(int symbol) const {
+  std::vector<int> stack(states_.begin(), states_.begin() + static_cast<std::ptrdiff_t>(depth_));
+  while (!stack.empty()) {
+    int state = stack.back();
+    int rule = tables.default_rule[state];
+    if (rule == 0) {
+      int action = tables.action[state][symbol];
+      if (action >= 0) return action > 0;
+      rule = -action;
+    }
+    stack.resize(stack.size() - static_cast<std::size_t>(yyr2[rule]));
+    if (stack.empty()) return false;
+    stack.push_back(tables.next[stack.back()][yyr1[rule] - ntokens]);
+  }
+  return false;
+}
+
 // What the state can take, in words: "a name, '(' or REST".
 std::string Parser::expected_words(int state) const {
   std::string_view words[ntokens];
   std::size_t n = 0;
   for (int symbol = 0; symbol < ntokens; ++symbol)
     if (symbol != yytranslate[YYerror] && symbol != yytranslate[YYUNDEF] && symbol != yytranslate[TEXTBOOK] &&
-        tables.action[state][symbol] != 0)
+        tables.action[state][symbol] != 0 && (!textbook_ || takes_after_reductions(symbol)))
       words[n++] = textbook_ && symbol == yytranslate[AND] ? "'∧'" : word_for(symbol);
   std::string list;
   for (std::size_t k = 0; k < n; ++k) {

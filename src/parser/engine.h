@@ -84,6 +84,7 @@ class Parser {
   void add_connective(tree_condition::kind what, std::size_t first);
   int relation_or_definition(std::size_t entry);
   void keep_definition(const tree_node& assignment);
+  void check_aggregate(const tree_item& aggregate, std::size_t entry);
   void write_sql_of_tree();
   void empty_stack();
   int abandon(report::kind what, int lookahead);
@@ -108,6 +109,10 @@ class Parser {
   std::string hint(int lookahead, std::string_view previous, const source_position& previous_at,
                    const source_position& at, bool& about_previous);
   bool can_take(int state, int symbol) const;
+  bool takes_after_reductions(int symbol) const;
+  std::string_view letters_ahead() const;
+  std::string textbook_hint(int lookahead, std::string_view previous, bool& about_previous);
+  std::optional<report::note> unclosed_subscript();
   static bool is_select(std::string_view word);
   std::string expected_words(int state) const;
 

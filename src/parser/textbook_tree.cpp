@@ -129,6 +129,21 @@ void Parser::keep_definition(const tree_node& assignment) {
   d->nodes.assign(tree_->nodes.begin(), tree_->nodes.begin() + static_cast<std::ptrdiff_t>(nodes_ - 1));
 }
 
+// An aggregate's function is count, sum, avg, min or max, and only count
+// counts rows (*): an error at its name otherwise.
+void Parser::check_aggregate(const tree_item& aggregate, std::size_t entry) {
+  constexpr std::string_view functions[] = {"count", "sum", "avg", "min", "max"};
+  bool known = std::find(std::begin(functions), std::end(functions), aggregate.function) != std::end(functions);
+  if (known && (aggregate.name != "*" || aggregate.function == "count")) return;
+  std::string_view name = token_text(entry);
+  report r{.what = report::kind::finding, .at = scanner_.yyin.position_at(tree_entries_[entry].at.start)};
+  r.message = known ? std::string(name) + "(*) counts nothing: count(*) counts the rows, " + std::string(name) +
+                          "(FIELD) takes a field"
+                    : "unknown aggregate '" + std::string(name) + "': the aggregates are count, sum, avg, min and max";
+  mark(r, tree_entries_[entry].at.start, name);
+  diagnostics_.write(std::move(r));
+}
+
 // The SQL of a statement in the textbook notation is made from its tree,
 // once the tree is whole: the writer of SQL from the tree plugs in here,
 // writing the statement into script_ (and its line into
@@ -239,6 +254,7 @@ void Parser::build_textbook_tree(tree_build how, std::size_t first, std::size_t 
       tree_item& a = item_terms_.back();
       a.function = lower_case(token_text(first));
       if (e[2].token == '*') a.name = "*";
+      check_aggregate(a, first);
       break;
     }
     default: break;  // the keyword language's, built by build_tree

@@ -110,6 +110,7 @@ class Scanner {
  private:
   int next();
   int peek();
+  [[noreturn]] static void read_failed();
   [[gnu::always_inline]] int identifier(const char* p, const char* end);
   void read_spanning_identifier();
   const char* start_token();
@@ -131,6 +132,19 @@ class Scanner {
   bool after_unary_ = false;  // the last token was σ, π, ρ or γ
   std::string spanning_;  // an identifier that runs on into the next refill
 };
+
+// The next byte, consumed or not; a failed read of standard input is fatal.
+inline int Scanner::next() {
+  int c = yyin.get();
+  if (c == Input::end_of_input && yyin.error()) read_failed();
+  return c;
+}
+
+inline int Scanner::peek() {
+  int c = yyin.peek();
+  if (c == Input::end_of_input && yyin.error()) read_failed();
+  return c;
+}
 
 // Identifiers and keywords, from the identifier character at p: a keyword
 // is recognised only in all upper or all lower case, and only when no

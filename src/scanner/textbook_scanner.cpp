@@ -234,20 +234,26 @@ int Scanner::backslash_name() {
   return '\\';
 }
 
-// A quoted text, its opening quote read: up to the closing quote on its
-// line, '' standing for a quote in it. One not closed on its line is the
-// quote alone, which no rule takes.
+// A quoted text, its opening quote read: up to the closing quote, '' standing
+// for a quote in it. A text holds no ";" and no line feed: a quote not
+// closed before them is the quote alone, which no rule takes, and the
+// statement's end after it stays where it is.
 int Scanner::quoted_text() {
   spanning_.clear();
   for (;;) {
-    spanning_.append(yyin.take_while([](int c) { return c != '\'' && c != '\n'; }));
-    int c = peek();
+    const char* p = yyin.position();
+    const char* end = yyin.refill_end();
+    const char* stop = p;
+    while (stop != end && *stop != '\'' && *stop != ';' && *stop != '\n') ++stop;
+    spanning_.append(p, stop);
+    yyin.consume_to(stop);
+    int c = peek();  // past the refill's end, the next refill's first byte
     if (c == '\'') {
       next();
       if (peek() != '\'') break;
       next();
       spanning_ += '\'';
-    } else if (c == '\n' || c == Input::end_of_input) {
+    } else if (c == ';' || c == '\n' || c == Input::end_of_input) {
       yytext = "'";
       return '\'';
     }
