@@ -743,6 +743,7 @@ void Parser::check_names() {
   if (broken_) return;
   Input& in = scanner_.yyin;
   statement_.text = in.kept_text_view(in.statement_offset(), in.consumed_offset());
+  statement_.textbook = textbook_;
   statement_.offset = in.statement_offset();
   statement_.tokens = tokens_;
   std::string error = checks_->check({tree_->nodes.data(), nodes_}, statement_);
