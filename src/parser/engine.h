@@ -56,6 +56,9 @@ class Parser {
   static constexpr std::size_t max_text = 1 << 20;
   // Texts up to this capacity stay with their stack entry between uses.
   static constexpr std::size_t kept_capacity = 1 << 16;
+  // The most nodes a statement's tree may hold by copies of the
+  // expressions that names of the textbook notation stand for.
+  static constexpr std::size_t max_inlined_nodes = 1 << 14;
 
  private:
   bool push(int state);

@@ -88,12 +88,21 @@ void Parser::add_connective(tree_condition::kind what, std::size_t first) {
 
 // A relation by its name, or, where an earlier statement assigned the
 // name, a copy of the nodes of what it assigned: the copy stands where the
-// name does, its top named by it.
+// name does, its top named by it. Names that stand for names can double a
+// tree at every assignment: a copy that makes it too large is an error.
 int Parser::relation_or_definition(std::size_t entry) {
   const input_span at = tree_entries_[entry].at;
   std::string_view name = token_text(entry);
   auto defined = std::find_if(definitions_.rbegin(), definitions_.rend(),
                               [name](const definition& d) { return same_name_but_case(d.name, name); });
+  if (defined != definitions_.rend() && nodes_ + defined->nodes.size() > max_inlined_nodes) {
+    report r{.what = report::kind::finding, .at = scanner_.yyin.position_at(at.start)};
+    r.message = std::string(name) + " stands for " + std::to_string(defined->nodes.size()) +
+                " operators, which would make the statement's tree larger than " + std::to_string(max_inlined_nodes);
+    mark(r, at.start, name);
+    diagnostics_.write(std::move(r));
+    defined = definitions_.rend();
+  }
   if (defined == definitions_.rend()) {
     tree_node& n = new_node(tree_node::relation);
     n.relation_name = name;
