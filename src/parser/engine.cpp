@@ -11,6 +11,7 @@
 #include "report/messages.h"
 #include "report/report.h"
 #include "sqlgen/steps.h"
+#include "text/symbols.h"
 
 namespace relsql {
 
@@ -660,17 +661,22 @@ std::string_view word_for(int symbol) {
       {"IDENT", "a name"}, {"LBR", "'('"},   {"RBR", "')'"},   {"RBR_COLON", "'):'"}, {"EQ", "'='"},
       {"NE", "'<>'"},      {"LT", "'<'"},    {"LE", "'<='"},   {"GT", "'>'"},         {"GE", "'>='"},
       {"'\\''", "a quote"}, {"','", "','"},
-      // the textbook notation's
-      {"SIGMA", "σ"}, {"PI", "π"}, {"RHO", "ρ"}, {"GAMMA", "γ"}, {"LEFT_ARROW", "'←'"}, {"RIGHT_ARROW", "'→'"},
-      {"SUB_OPEN", "'_{'"}, {"KEYS_END", "';'"}, {"NATURAL_JOIN", "'⨝'"}, {"LEFT_JOIN", "'⟕'"},
-      {"RIGHT_JOIN", "'⟖'"}, {"FULL_JOIN", "'⟗'"}, {"LEFT_SEMIJOIN", "'⋉'"}, {"RIGHT_SEMIJOIN", "'⋊'"},
-      {"ANTIJOIN", "'▷'"}, {"CROSS", "'×'"}, {"DIVIDE", "'÷'"}, {"CUP", "'∪'"}, {"CAP", "'∩'"},
-      {"SETMINUS", "'−'"}, {"OR", "'∨'"}, {"NOT", "'¬'"}, {"NUMBER", "a number"}, {"QUOTED", "a quoted text"},
+      // the textbook notation's others; its operators are named by their symbols
+      {"SUB_OPEN", "'_{'"}, {"KEYS_END", "';'"}, {"NUMBER", "a number"}, {"QUOTED", "a quoted text"},
       {"'}'", "'}'"}, {"'*'", "'*'"},
   };
   for (const auto& w : words)
     if (w.name == name) return w.word;
   return name;  // a keyword: REST, WHERE, UNION, ...
+}
+
+// A token of the textbook notation as its table of symbols writes it: σ,
+// '⨝', ...; nothing for the others.
+std::string textbook_word_for(int symbol) {
+  for (const notation_symbol& s : notation_symbols())
+    if (symbol_of(token_of(s.op)) == symbol)
+      return s.op <= notation_operator::grouping ? std::string(s.symbol) : "'" + std::string(s.symbol) + "'";
+  return {};
 }
 
 }  // namespace
@@ -700,12 +706,14 @@ bool Parser::takes_after_reductions(int symbol) const {
 
 // What the state can take, in words: "a name, '(' or REST".
 std::string Parser::expected_words(int state) const {
-  std::string_view words[ntokens];
+  std::string words[ntokens];
   std::size_t n = 0;
   for (int symbol = 0; symbol < ntokens; ++symbol)
     if (symbol != yytranslate[YYerror] && symbol != yytranslate[YYUNDEF] && symbol != yytranslate[TEXTBOOK] &&
-        tables.action[state][symbol] != 0 && (!textbook_ || takes_after_reductions(symbol)))
-      words[n++] = textbook_ && symbol == yytranslate[AND] ? "'∧'" : word_for(symbol);
+        tables.action[state][symbol] != 0 && (!textbook_ || takes_after_reductions(symbol))) {
+      std::string word = textbook_ ? textbook_word_for(symbol) : std::string();
+      words[n++] = word.empty() ? std::string(word_for(symbol)) : std::move(word);
+    }
   std::string list;
   for (std::size_t k = 0; k < n; ++k) {
     if (k > 0) list += k + 1 == n ? " or " : ", ";

@@ -11,6 +11,7 @@
 #include "scanner/input.h"
 #include "scanner/tokens.h"
 #include "text/lexical.h"
+#include "text/symbols.h"
 
 namespace relsql {
 
@@ -33,6 +34,9 @@ constexpr int keyword_or_identifier(std::string_view w) {
     default: return IDENT;
   }
 }
+
+// The token of an operator of the textbook notation's (text/symbols.h).
+int token_of(notation_operator op);
 
 // The scanner's tables by byte, which its inline part below reads.
 namespace scanner_tables {

@@ -13,8 +13,6 @@ namespace relsql {
 using namespace grammar;
 using namespace scanner_tables;
 
-namespace {
-
 int token_of(notation_operator op) {
   switch (op) {
     using enum notation_operator;
@@ -46,6 +44,8 @@ int token_of(notation_operator op) {
   }
   return YYUNDEF;
 }
+
+namespace {
 
 // A way of writing an operator, and its token.
 struct spelling {
