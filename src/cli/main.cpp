@@ -67,7 +67,7 @@ long option may be shortened while it stays unambiguous):
                   terminal, statements are read with line editing and history
                   (~/.relsql_history) and run as each ";" is entered;
                   .help lists the shell's commands (.tables, .schema, .mode,
-                  .nullvalue, .timer, .read, .connect, .quit)
+                  .nullvalue, .timer, .notation, .read, .connect, .quit)
                   SOURCE may also be a server's URL, and the statements are
                   then translated for it (unless --dialect says otherwise):
                     postgresql://USER:PASSWORD@HOST:PORT/DATABASE?PARAMS
@@ -354,7 +354,7 @@ int run_shell(std::string source, std::unique_ptr<relsql::Database> db, relsql::
               relsql::translation_options& options, const run_setup& setup, relsql::Output& out,
               relsql::Output& diagnostics, const relsql::run_request& request) {
   try {
-    relsql::shell_settings settings{.mode = request.format};
+    relsql::shell_settings settings{.mode = request.format, .notation = std::string(setup.notation)};
     relsql::dot_commands* commands = nullptr;  // those of the database of the moment
     relsql::translator* reading = nullptr;    // the statements, once they are made
     relsql::LineEditor editor([&commands](std::string_view line) { return commands->run(line); },
@@ -367,7 +367,7 @@ int run_shell(std::string source, std::unique_ptr<relsql::Database> db, relsql::
         editor.name_prompt(db->server_database());
         std::string dialect(dialect_for(source, setup));
         options.dialect = dialect;
-        options.notation = setup.notation;
+        options.notation = settings.notation;
         options.tables = setup.tables ? setup.tables : &own_tables;
         auto statements =
             relsql::translator::of_lines([&editor](std::string& line) { return editor.read_line(line); }, options);
@@ -376,6 +376,7 @@ int run_shell(std::string source, std::unique_ptr<relsql::Database> db, relsql::
         shell_request.shell = &settings;
         status = std::max(status, relsql::run(statements, out, diagnostics, *db, shell_request));
       }
+      if (std::exchange(settings.notation_changed, false) && settings.connect_to.empty()) continue;
       if (settings.connect_to.empty()) return status;
       std::string next = std::exchange(settings.connect_to, {});
       relsql::schema next_tables;
