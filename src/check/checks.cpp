@@ -289,6 +289,7 @@ class name_checks::checker {
   void relation(const tree_node& n, result& r) {
     std::string_view name = n.relation_name.empty() ? text(n.name) : std::string_view(n.relation_name);
     const schema::table* table = tables_.find(name);
+    if (!table && n.name.end <= n.name.start) return;  // a copy of an assignment's, reported there
     if (!table) {
       std::vector<std::string> names;  // the schema's, for the hint
       for (const schema::table& t : tables_.tables) names.push_back(t.name);

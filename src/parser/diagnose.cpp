@@ -190,7 +190,7 @@ std::string Parser::textbook_hint(int lookahead, std::string_view previous, bool
     std::string_view nearest;
     std::size_t best = 3;
     for (const notation_symbol& s : notation_symbols())
-      if (std::size_t n = s.backslash.empty() ? best : edits(s.backslash.substr(1), letters); n < best) {
+      if (std::size_t n = s.backslash.empty() || letters.empty() ? best : edits(s.backslash.substr(1), letters); n < best) {
         best = n;
         nearest = s.backslash;
       }
