@@ -14,7 +14,9 @@
    gives first when it reads that notation; no text makes it, so the keyword
    language's states and what they expect stay as they are. Its rules write
    no SQL: TREE(node) builds their node of the operator tree alone, and the
-   statement's SQL is made from the tree. Among its binary operators the
+   statement's SQL is made from the tree (Parser::write_sql_of_tree). The
+   engine reads a ";" where no statement can end as KEYS_END, which ends a
+   grouping's keys: γ S#; count(*) → N (SP). Among its binary operators the
    joins, products, divisions and semijoins bind tightest, then CAP, then
    CUP and SETMINUS, left to right; a unary operator's operand is in brackets
    after its argument, which may stand in a subscript _{...}. */
