@@ -173,7 +173,7 @@ std::string Parser::textbook_hint(int lookahead, std::string_view previous, bool
   std::string_view token = scanner_.yytext;
   auto expected = [this](int symbol) { return can_take(error_state_, symbol) && takes_after_reductions(symbol); };
   if (lookahead == IDENT && (token == "x" || token == "X") && expected(yytranslate[CROSS]))
-    return "'" + std::string(token) + "' is a name: a product is written × (cross join, \\times)";
+    return std::string(1, '\'').append(token).append("' is a name: a product is written × (cross join, \\times)");
   for (std::string_view word : {lookahead == IDENT || lookahead == '(' ? token : std::string_view(), previous}) {
     int keyword = keyword_or_identifier(word);
     if (keyword == REST || keyword == WHERE || keyword == TIMES || keyword == DIVIDEBY) {
@@ -194,7 +194,7 @@ std::string Parser::textbook_hint(int lookahead, std::string_view previous, bool
         best = n;
         nearest = s.backslash;
       }
-    std::string name = "\\" + std::string(letters);
+    std::string name = std::string(1, '\\').append(letters);
     return nearest.empty() ? name + " is no backslash name of the notation's (\\sigma, \\pi, \\bowtie, ...)"
                            : name + " is no backslash name of the notation's: did you mean " + std::string(nearest) + "?";
   }

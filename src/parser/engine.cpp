@@ -675,7 +675,8 @@ std::string_view word_for(int symbol) {
 std::string textbook_word_for(int symbol) {
   for (const notation_symbol& s : notation_symbols())
     if (symbol_of(token_of(s.op)) == symbol)
-      return s.op <= notation_operator::grouping ? std::string(s.symbol) : "'" + std::string(s.symbol) + "'";
+      return s.op <= notation_operator::grouping ? std::string(s.symbol)
+                                                 : std::string(1, '\'').append(s.symbol).append(1, '\'');
   return {};
 }
 

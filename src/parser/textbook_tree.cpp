@@ -262,7 +262,7 @@ void Parser::build_textbook_tree(tree_build how, std::size_t first, std::size_t 
       item(e[2].token == '*' ? 0 : 2, count == 6 ? 5 : 0);
       tree_item& a = item_terms_.back();
       a.function = lower_case(token_text(first));
-      if (e[2].token == '*') a.name = "*";
+      if (e[2].token == '*') a.name.assign(1, '*');
       check_aggregate(a, first);
       break;
     }

@@ -223,7 +223,7 @@ int Scanner::backslash_name() {
   std::string_view letters = yyin.ahead(32);
   std::size_t n = 0;
   while (n < letters.size() && lexical::is_letter(letters[n])) ++n;
-  spanning_.assign("\\").append(letters.substr(0, n));
+  spanning_.assign(1, '\\').append(letters.substr(0, n));
   std::string_view symbol = symbol_of_backslash_name(spanning_);
   for (const spelling& s : spellings.characters)
     if (!symbol.empty() && s.text == symbol) {
@@ -266,7 +266,7 @@ int Scanner::quoted_text() {
 // the name it would be without the sign.
 int Scanner::negative_number() {
   next();
-  spanning_.assign("-");
+  spanning_.assign(1, '-');
   auto continues = [](int c) { return c != Input::end_of_input && lexical::continues_identifier(static_cast<unsigned char>(c)); };
   while (continues(peek())) spanning_.append(yyin.take_while(continues));
   yytext = spanning_;
