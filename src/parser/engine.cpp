@@ -670,14 +670,18 @@ std::string_view word_for(int symbol) {
   return name;  // a keyword: REST, WHERE, UNION, ...
 }
 
-// A token of the textbook notation as its table of symbols writes it: σ,
-// '⨝', ...; nothing for the others.
-std::string textbook_word_for(int symbol) {
+// Appends a token of the textbook notation as its table of symbols writes
+// it, σ or '⨝'; false for a token the table has not.
+bool append_textbook_word(std::string& list, int symbol) {
   for (const notation_symbol& s : notation_symbols())
-    if (symbol_of(token_of(s.op)) == symbol)
-      return s.op <= notation_operator::grouping ? std::string(s.symbol)
-                                                 : std::string(1, '\'').append(s.symbol).append(1, '\'');
-  return {};
+    if (symbol_of(token_of(s.op)) == symbol) {
+      bool quoted = s.op > notation_operator::grouping;  // σ, π, ρ and γ are words
+      if (quoted) list += '\'';
+      list += s.symbol;
+      if (quoted) list += '\'';
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -707,18 +711,16 @@ bool Parser::takes_after_reductions(int symbol) const {
 
 // What the state can take, in words: "a name, '(' or REST".
 std::string Parser::expected_words(int state) const {
-  std::string words[ntokens];
+  int symbols[ntokens];
   std::size_t n = 0;
   for (int symbol = 0; symbol < ntokens; ++symbol)
     if (symbol != yytranslate[YYerror] && symbol != yytranslate[YYUNDEF] && symbol != yytranslate[TEXTBOOK] &&
-        tables.action[state][symbol] != 0 && (!textbook_ || takes_after_reductions(symbol))) {
-      std::string word = textbook_ ? textbook_word_for(symbol) : std::string();
-      words[n++] = word.empty() ? std::string(word_for(symbol)) : std::move(word);
-    }
+        tables.action[state][symbol] != 0 && (!textbook_ || takes_after_reductions(symbol)))
+      symbols[n++] = symbol;
   std::string list;
   for (std::size_t k = 0; k < n; ++k) {
     if (k > 0) list += k + 1 == n ? " or " : ", ";
-    list += words[k];
+    if (!textbook_ || !append_textbook_word(list, symbols[k])) list += word_for(symbols[k]);
   }
   return list;
 }
