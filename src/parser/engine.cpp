@@ -1,6 +1,7 @@
 #include "parser/engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <span>
 #include <string_view>
@@ -85,14 +86,16 @@ constexpr int statement_state = goto_state(statement_symbol, 0);
 // load per parser action instead of four.
 constexpr std::size_t nstates = std::size(yypact);
 constexpr std::size_t nnonterminals = std::size(yypgoto);
+// A row of each table holds a power of two of entries, so that finding a
+// state's row is a shift.
 struct direct_tables {
   // The rule a consistent state reduces by without reading a token, or 0.
   short default_rule[nstates];
   // Per state and token symbol: > 0 shift to that state, < 0 reduce by that
   // rule, 0 syntax error.
-  short action[nstates][ntokens];
+  short action[nstates][std::bit_ceil(static_cast<std::size_t>(ntokens))];
   // Per uncovered state and nonterminal: the state to go to.
-  short next[nstates][nnonterminals];
+  short next[nstates][std::bit_ceil(nnonterminals)];
 };
 
 // The rules whose step leaves $1 as it is. The action names the step: the
