@@ -167,7 +167,8 @@ std::string condition_of(const tree_node& n, const node_places& places) {
 // The items of a node's list as written, or, where their text is another
 // statement's, as the textbook notation writes them.
 std::vector<std::string> items_of(const tree_node& n, const node_places& places) {
-  if (n.items.empty()) return list_items(places.text(n.detail));  // a projection's list "(A, B X):"
+  if (n.op == tree_node::projection && n.items.empty())
+    return list_items(places.text(n.detail));  // the keyword language's list "(A, B X):"
   std::vector<std::string> items;
   for (const tree_item& i : n.items) {
     if (i.at.end > i.at.start) {
@@ -213,7 +214,7 @@ void append_node(std::string& j, const statement_tree& tree, std::size_t k, cons
     j += ", \"condition\": ";
     append_json_string(j, condition_of(n, places));
   }
-  if (n.op == tree_node::projection || n.op == tree_node::grouping || (n.op == tree_node::rename && !n.items.empty())) {
+  if (n.op == tree_node::projection || n.op == tree_node::grouping || n.op == tree_node::rename) {
     j += ", \"items\": ";
     append_json_strings(j, items_of(n, places));
   }
