@@ -279,3 +279,35 @@ TEST(Library, UnknownNotationThrows) {
   EXPECT_THROW(relsql::translator::of_text("S;", {.notation = "greek"}), std::invalid_argument);
   EXPECT_THROW(relsql::translator::of_files({"-"}, {.notation = ""}), std::invalid_argument);
 }
+
+// A statement longer than a refill (8 KB) is read in pieces: a symbol of
+// several bytes, an ASCII spelling of two characters, a word and a
+// subscript's "_{" that a piece cuts are read whole, wherever the cut falls.
+TEST(Library, TextbookTokensCutByARefill) {
+  auto repeated = [](std::string_view part, int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k) text += part;
+    return text;
+  };
+  struct {
+    std::string statement;
+    relsql::tree_node::kind root;
+    std::size_t nodes;
+  } cases[] = {
+      {"σ " + repeated("¬", 4200) + "A = 1 (S);", relsql::tree_node::restriction, 2},
+      {"S" + repeated(" ∪ S", 3000) + ";", relsql::tree_node::union_of, 6001},
+      {"S" + repeated(" union S", 1500) + ";", relsql::tree_node::union_of, 3001},
+      {"S" + repeated(" ⨝_{A = B} S", 1000) + ";", relsql::tree_node::join, 2001},
+      {"π " + repeated("A -> B, ", 1200) + "C (S);", relsql::tree_node::projection, 2},
+  };
+  for (const auto& c : cases)
+    for (int shift = 0; shift < 6; ++shift) {
+      std::string statement = std::string(static_cast<std::size_t>(shift), ' ') + c.statement;
+      std::vector<relsql::statement_value> all = textbook(statement);
+      ASSERT_EQ(all.size(), 1u) << statement.substr(0, 40);
+      EXPECT_FALSE(all[0].failed) << statement.substr(0, 40) << " shifted by " << shift;
+      ASSERT_GE(all[0].tree.root, 0);
+      EXPECT_EQ(root_of(all[0]).op, c.root);
+      EXPECT_EQ(all[0].tree.nodes.size(), c.nodes);
+    }
+}

@@ -123,7 +123,7 @@ class Scanner {
   void line_comment();
   int textbook_word(const char* p);
   int textbook_symbol();
-  int textbook_punctuation(int c);
+  int textbook_punctuation(int c, bool after_unary);
   int backslash_name();
   int quoted_text();
   int negative_number();

@@ -134,44 +134,56 @@ int Scanner::textbook_lex() {
       token = textbook_word(p);
     else if (c >= 0x80)
       token = textbook_symbol();
-    else if (c == '_' && !(p + 1 != yyin.refill_end() && p[1] == '{') && after_unary) {
-      next();  // σ_ A = 1 (R): the subscript's mark
-      continue;
-    } else {
-      token = textbook_punctuation(c);
-      if (token == longer) continue;  // a comment, passed over
+    else {
+      token = textbook_punctuation(c, after_unary);
+      if (token == longer) continue;  // a comment, or the mark of a subscript, passed over
     }
     after_unary_ = is_unary(token);
     return token;
   }
 }
 
-// A word, a phrase of the table's ("left semi join"), or a name.
+// A word, a phrase of the table's ("left semi join"), or a name. A word
+// that the refill cuts is read whole, as a name is, and is then one of the
+// table's if one spells it alone.
 int Scanner::textbook_word(const char* p) {
   const char* end = yyin.refill_end();
-  if (spellings.starts_word[static_cast<unsigned char>(*p)]) {
-    std::string_view rest(p, static_cast<std::size_t>(end - p));
+  bool word = spellings.starts_word[static_cast<unsigned char>(*p)];
+  std::string_view rest(p, static_cast<std::size_t>(end - p));
+  if (word)
     for (const spelling& s : spellings.words)
-      if (std::size_t n = spelled_at(s.text, rest)) {
+      if (std::size_t n = spelled_at(s.text, rest); n != 0 && n < rest.size()) {
         yyin.consume_to(p + n);
         yytext = rest.substr(0, n);
         return s.token;
       }
-  }
   identifier(p, end);  // no keyword of the keyword language's: a name
+  if (word && yytext.size() >= rest.size())
+    for (const spelling& s : spellings.words)
+      if (s.text.find(' ') == std::string_view::npos && same_name_but_case(s.text, yytext)) return s.token;
   return IDENT;
 }
 
 // A character beyond ASCII: a symbol of the table's, or a byte of its own,
-// as the keyword language reads it (the diagnostics show it whole).
+// as the keyword language reads it (the diagnostics show it whole). A
+// character that the refill cuts is put together from the next one.
 int Scanner::textbook_symbol() {
   std::string_view rest(yyin.position(), static_cast<std::size_t>(yyin.refill_end() - yyin.position()));
+  std::size_t length = lexical::utf8_length(static_cast<unsigned char>(rest[0]));
+  if (rest.size() < length) {
+    spanning_.assign(1, static_cast<char>(next()));
+    while (spanning_.size() < length && peek() != Input::end_of_input &&
+           lexical::continues_character(static_cast<unsigned char>(peek())))
+      spanning_ += static_cast<char>(next());
+    rest = yytext = spanning_;
+  }
   for (const spelling& s : spellings.characters)
     if (rest.starts_with(s.text)) {
-      yyin.consume_to(yyin.position() + s.text.size());
+      if (rest.data() != spanning_.data()) yyin.consume_to(yyin.position() + s.text.size());
       yytext = rest.substr(0, s.text.size());
       return s.token;
     }
+  if (rest.data() == spanning_.data()) return static_cast<unsigned char>(spanning_[0]);
   int c = next();
   yytext = one_character(c);
   return c;
@@ -179,26 +191,31 @@ int Scanner::textbook_symbol() {
 
 // Any other character: an operator the table spells in ASCII ("<-", "/"),
 // a comparison, a bracket, the end of a statement, a quoted text, a
-// negative number, a backslash name, "_{", or a comment, passed over
-// (`longer`).
-int Scanner::textbook_punctuation(int c) {
-  std::string_view rest = yyin.ahead(3);
-  if (c == '-' && rest.size() > 1 && (lexical::is_digit(rest[1]) || (rest[1] == '.' && rest.size() > 2 && lexical::is_digit(rest[2]))))
-    return negative_number();
-  if ((c == '-' && rest.starts_with("--")) || rest.starts_with("/*")) {
-    next();
+// negative number, a backslash name, "_{", or what is passed over
+// (`longer`): a comment, and a "_" right after σ, π, ρ or γ. The table's
+// spellings have one or two characters; the second is looked at once the
+// first is read, which may take the next refill.
+int Scanner::textbook_punctuation(int c, bool after_unary) {
+  next();
+  int second = peek();
+  if (c == '-' && (lexical::is_digit(static_cast<char>(second)) || second == '.')) return negative_number();
+  if ((c == '-' && second == '-') || (c == '/' && second == '*')) {
     next();
     c == '-' ? line_comment() : comment();
     return longer;
   }
-  for (const spelling& s : spellings.punctuation)
-    if (rest.starts_with(s.text)) {
-      yyin.consume_to(yyin.position() + s.text.size());
+  const spelling* one = nullptr;
+  for (const spelling& s : spellings.punctuation) {
+    if (s.text[0] != c) continue;
+    if (s.text.size() == 2 && s.text[1] == second) {
+      next();
       yytext = s.text;
       return s.token;
     }
-  next();
+    if (s.text.size() == 1) one = &s;
+  }
   yytext = one_character(c);
+  if (one) return one->token;
   switch (c) {
     case '(': return LBR;
     case ')': return RBR;
@@ -209,7 +226,7 @@ int Scanner::textbook_punctuation(int c) {
     case '\'': return quoted_text();
     case '\\': return backslash_name();
     case '_':
-      if (peek() != '{') return c;
+      if (second != '{') return after_unary ? longer : c;  // σ_ A = 1 (R): the subscript's mark
       next();
       yytext = "_{";
       return SUB_OPEN;
@@ -263,9 +280,8 @@ int Scanner::quoted_text() {
 }
 
 // A number after a minus sign that stands right before it ("-1.5"), as
-// the name it would be without the sign.
+// the name it would be without the sign; the sign read.
 int Scanner::negative_number() {
-  next();
   spanning_.assign(1, '-');
   auto continues = [](int c) { return c != Input::end_of_input && lexical::continues_identifier(static_cast<unsigned char>(c)); };
   while (continues(peek())) spanning_.append(yyin.take_while(continues));
