@@ -60,6 +60,7 @@ struct spelling {
 struct spelling_table {
   std::vector<spelling> words, punctuation, characters;
   bool starts_word[256] = {};
+  bool starts_pair[256] = {};  // of a spelling of two ASCII characters
 };
 
 spelling_table make_spellings() {
@@ -72,6 +73,7 @@ spelling_table make_spellings() {
       t.starts_word[lead] = t.starts_word[static_cast<unsigned char>(lexical::upper_case(text[0]))] = true;
     } else {
       (lead < 0x80 ? t.punctuation : t.characters).push_back({text, token});
+      if (lead < 0x80 && text.size() == 2) t.starts_pair[lead] = true;
     }
   };
   for (const notation_symbol& s : notation_symbols()) {
@@ -194,10 +196,13 @@ int Scanner::textbook_symbol() {
 // negative number, a backslash name, "_{", or what is passed over
 // (`longer`): a comment, and a "_" right after σ, π, ρ or γ. The table's
 // spellings have one or two characters; the second is looked at once the
-// first is read, which may take the next refill.
+// first is read, which may take the next refill, and only after a
+// character that may begin a longer token: after ";" the statement ends
+// before anything more is read.
 int Scanner::textbook_punctuation(int c, bool after_unary) {
   next();
-  int second = peek();
+  bool longer_token = spellings.starts_pair[c] || c == '-' || c == '/' || c == '_';
+  int second = longer_token ? peek() : Input::end_of_input;
   if (c == '-' && (lexical::is_digit(static_cast<char>(second)) || second == '.')) return negative_number();
   if ((c == '-' && second == '-') || (c == '/' && second == '*')) {
     next();
