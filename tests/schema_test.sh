@@ -4,8 +4,9 @@
 # examples/suppliers.sql where there is none (NAME.err), and the script of
 # each NAME.DIALECT.out with NAME.DIALECT.err where its reports differ (the
 # words of NAME.options, if any, are options given first), the
-# oracle script unchanged by the tables, a clean run of the example, and the
-# failures of a SOURCE that cannot be read or run.
+# oracle script unchanged by the tables (or NAME.out, where they change it:
+# the textbook notation's SQL knows the tables' fields), a clean run of the
+# example, and the failures of a SOURCE that cannot be read or run.
 set -uo pipefail
 relsql=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,7 +22,8 @@ for case in "$here"/schema/*.ra; do
   [[ -f ${case%.ra}.sql ]] && tables=${case%.ra}.sql
   [[ -f ${case%.ra}.options ]] && read -ra options <"${case%.ra}.options"
   cp "$case" "$ra"
-  expect "$name: the reports against the tables" 0 "$("$relsql" "${options[@]}" "$ra" 2>/dev/null)" \
+  if [[ -f ${case%.ra}.out ]]; then script=$(<"${case%.ra}.out"); else script=$("$relsql" "${options[@]}" "$ra" 2>/dev/null); fi
+  expect "$name: the reports against the tables" 0 "$script" \
     "$(<"${case%.ra}.err")" -- "$relsql" "${options[@]}" --schema="$tables" "$ra"
   for out in "${case%.ra}".*.out; do
     [[ -f $out ]] || continue
