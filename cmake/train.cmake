@@ -1,10 +1,11 @@
 # The run that makes the profile (profile.cmake): the instrumented RELSQL
 # translates bench/gen's mixed, nested and long corpora in every dialect,
 # and the mixed one also with -q and checked against its tables
-# (--schema), leaving its counts in DATA. The corpora
+# (--schema), and the textbook notation's mixed corpus, leaving its counts
+# in DATA. The corpora
 # depend only on bench/gen's arguments, so every build trains alike.
 file(REMOVE_RECURSE ${DATA})
-foreach(corpus "mixed;20000" "nested;1000;--nested" "long;2000;--long")
+foreach(corpus "mixed;20000" "nested;1000;--nested" "long;2000;--long" "textbook;20000;--textbook")
   list(POP_FRONT corpus name)
   execute_process(COMMAND ${PYTHON} ${GEN} ${corpus} OUTPUT_FILE ${WORK}/${name}.ra COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
@@ -27,4 +28,5 @@ translate(mixed -q)
 foreach(dialect oracle sqlite)
   translate(mixed --dialect=${dialect} --schema=${WORK}/schema.sql)
 endforeach()
+translate(textbook --notation=textbook)
 file(TOUCH ${WORK}/trained)

@@ -30,6 +30,11 @@
 //     hold no unquoted "#";
 //   - nothing else.
 // The dialect is picked by the first byte of the input.
+// Every input is also read in the textbook notation, with and without the
+// tables (check_textbook): each statement's tree has its root last and
+// every node after its children, its conditions are whole prefix terms, a
+// grouping has no more keys than items, a failed statement has no tree,
+// and each statement's JSON is valid UTF-8.
 // Statements are independent: after a statement has been read up to its ";",
 // what it left behind (the stack entries it used, the scanner's state) does
 // not show in the script of the statements after it. So X' translated after
@@ -55,6 +60,7 @@
 #include "output/output.h"
 #include "output/wrap.h"
 #include "parser/engine.h"
+#include "parser/statement_json.h"
 #include "relsql/relsql.h"
 #include "parser/translate.h"
 #include "report/diagnostics.h"
@@ -510,6 +516,44 @@ void check_values(std::string_view input, const std::string& script) {
   }
 }
 
+// Whether terms[k...] holds one whole condition in prefix order; k moves
+// past it.
+bool whole_condition(const std::vector<relsql::tree_condition>& terms, std::size_t& k) {
+  if (k == terms.size()) return false;
+  const relsql::tree_condition& c = terms[k++];
+  if (c.what == relsql::tree_condition::comparison) return c.parts == 0;
+  if (c.parts == 0 || (c.what == relsql::tree_condition::negation && c.parts != 1)) return false;
+  for (std::size_t p = 0; p < c.parts; ++p)
+    if (!whole_condition(terms, k)) return false;
+  return true;
+}
+
+void check_textbook_tree(const relsql::statement_value& s) {
+  const std::vector<relsql::tree_node>& nodes = s.tree.nodes;
+  check(!s.failed || s.tree.root < 0, "a failed textbook statement has a tree", s.ra);
+  if (s.tree.root < 0) return;
+  check(static_cast<std::size_t>(s.tree.root) + 1 == nodes.size(), "the textbook tree's root is not its last node", s.ra);
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    for (std::size_t c : nodes[n].children) check(c < n, "a textbook node before one of its children", s.ra);
+    std::size_t k = 0;
+    const std::vector<relsql::tree_condition>& terms = nodes[n].condition;
+    check(terms.empty() || (whole_condition(terms, k) && k == terms.size()), "a condition is no whole prefix term", s.ra);
+    check(nodes[n].keys <= nodes[n].items.size(), "a grouping with more keys than items", s.ra);
+  }
+}
+
+void check_textbook(std::string_view input, const relsql::schema* schema) {
+  relsql::translator t = relsql::translator::of_text(std::string(input), {.dialect = dialect->name,
+                                                                          .notation = "textbook",
+                                                                          .tables = schema});
+  for (relsql::statement_value s; t.next(s);) {
+    check_textbook_tree(s);
+    check(valid_utf8(relsql::statement_json(s)), "a textbook statement's JSON is not valid UTF-8", s.ra);
+  }
+  t.trailing();
+  t.take_diagnostics();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::span<const relsql::sql_dialect> dialects = relsql::all_dialects();
@@ -529,6 +573,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(checked.status == 0, "exit status is not 0 with a schema");
   if (!dialect->plain_sql) check(checked.sql == a.sql, "the schema changes the default script", checked.sql);
   check_diagnostics(checked.diagnostics, input);
+  check_textbook(input, nullptr);
+  check_textbook(input, &tables);
   // A refill takes at most 8192 bytes, so in a longer input taking out the
   // comments, or putting a prefix before it, can move where the end of the
   // input is met. fuzz/run feeds at most 4096 bytes.

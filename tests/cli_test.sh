@@ -39,6 +39,20 @@ stdin=b.ra
 expect "--dialect NAME: no header, quoted names" 0 $'\nSELECT DISTINCT "S#" FROM S;' "" \
   -- sh -c 'printf "(S#): S;" | "$0" --dialect postgresql' "$relsql"
 expect "--dialect=oracle is the default" 0 "$concatenated" "" -- "$relsql" --dialect=oracle a.ra b.ra
+notations='keywords, textbook'
+expect "an unknown notation" 2 "" \
+  "relsql: unknown notation 'greek'; the notations are: $notations"$'\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" --notation=greek a.ra
+expect "--notation without a name" 2 "" \
+  "relsql: option '--notation' needs a NAME: $notations"$'\nTry \'relsql --help\' for more information.' \
+  -- "$relsql" --notation
+expect "--notation=keywords is the default" 0 "$concatenated" "" -- "$relsql" --notation=keywords a.ra b.ra
+expect "--notation=textbook reads the textbook notation into the tree" 0 \
+  $'"op": "projection"\n"op": "natural join"\n"op": "relation"\n"op": "relation"' "" \
+  -- sh -c '"$0" --not textbook --format=json -c "π SNAME (S ⨝ SP);" | grep -o "\"op\": \"[a-z ]*\""' "$relsql"
+expect "a textbook statement under the keyword language is told the option" 0 "" \
+  "<command>:1:3: error: unexpected '⨝'; expected ';', a name, WHERE, ')', DIVIDEBY, UNION, INTERSECT, MINUS, TIMES or JOIN; U+2A1D ⨝ is the textbook notation's natural join; with _{condition}, a theta join: read it with --notation=textbook (the rest of the statement, up to line 1, was skipped)" \
+  -- sh -c '"$0" --format=json -c "S ⨝ SP;" 2>&1 >/dev/null | head -n 1 >&2' "$relsql"
 # GNU conventions: abbreviations while unambiguous, options after FILEs,
 # -h, and what getopt calls an invalid option.
 expect "an abbreviated option" 0 "$concatenated" "" -- "$relsql" --dia oracle a.ra b.ra

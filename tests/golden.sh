@@ -3,15 +3,17 @@
 # standard output byte for byte, and the exit status in NAME.status (0 when
 # there is none); with a DIALECT, relsql --dialect=DIALECT must give
 # NAME.DIALECT.out. Where there is a NAME.err (NAME.DIALECT.err), standard
-# error must be it.
+# error must be it. Where there is a NAME.options, its words are options
+# given before the dialect's (--notation=textbook).
 # Usage: golden.sh RELSQL CASES_DIR/NAME.ra [DIALECT]
 set -uo pipefail
 relsql=$1 case=${2%.ra} dialect=${3:-}
 expected_status=0
 [[ -f $case.status ]] && expected_status=$(<"$case.status")
 expected=$case.out expected_err=$case.err options=()
+[[ -f $case.options ]] && read -ra options <"$case.options"
 if [[ -n $dialect ]]; then
-  expected=$case.$dialect.out expected_err=$case.$dialect.err options=(--dialect="$dialect")
+  expected=$case.$dialect.out expected_err=$case.$dialect.err options+=(--dialect="$dialect")
 fi
 actual=$(mktemp) actual_err=$(mktemp)
 trap 'rm -f "$actual" "$actual_err"' EXIT

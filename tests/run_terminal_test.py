@@ -354,6 +354,17 @@ def dot_commands(work):
         command(b'.timer on\n')
         seen = command(b'(A): T;\n')
         check('terminal: .timer on shows the time a statement took', re.search(rb'Run time: [0-9.]+ s\n', seen) is not None, seen)
+        command(b'.timer off\n')
+        seen = command(b'.notation\n')
+        check('terminal: .notation names the notation, keywords at first', re.search(rb'\nkeywords\r?\n', seen) is not None, seen)
+        command(b'.notation textbook\n')
+        seen = command(b'pi A (T);\n')  # which the keyword language refuses
+        check('terminal: after .notation textbook a statement of the textbook notation is read', b'error' not in seen, seen)
+        seen = command(b'.notation\n')
+        check('terminal: .notation names the notation it changed to', re.search(rb'\ntextbook\r?\n', seen) is not None, seen)
+        command(b'.notation keywords\n')
+        seen = command(b'(A): T;\n')
+        check('terminal: .notation keywords reads the keyword language again', b'(1 row)' in seen, seen)
         press(fd, b'(A): REST(T)\n')
         read_until(fd, b'   ...> ')
         press(fd, b'\x03')  # Ctrl-C at the continuation prompt

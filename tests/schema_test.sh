@@ -2,9 +2,11 @@
 # Checks against a database's tables (--schema): the reports of the
 # statements of tests/schema/NAME.ra against the tables of NAME.sql, or of
 # examples/suppliers.sql where there is none (NAME.err), and the script of
-# each NAME.DIALECT.out with NAME.DIALECT.err where its reports differ, the
-# oracle script unchanged by the tables, a clean run of the example, and the
-# failures of a SOURCE that cannot be read or run.
+# each NAME.DIALECT.out with NAME.DIALECT.err where its reports differ (the
+# words of NAME.options, if any, are options given first), the
+# oracle script unchanged by the tables (or NAME.out, where they change it:
+# the textbook notation's SQL knows the tables' fields), a clean run of the
+# example, and the failures of a SOURCE that cannot be read or run.
 set -uo pipefail
 relsql=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -16,16 +18,19 @@ source "$here/expect.sh"
 
 cd "$dir"
 for case in "$here"/schema/*.ra; do
-  ra=$(basename "$case") name=$(basename "$case" .ra) tables=$suppliers
+  ra=$(basename "$case") name=$(basename "$case" .ra) tables=$suppliers options=()
   [[ -f ${case%.ra}.sql ]] && tables=${case%.ra}.sql
+  [[ -f ${case%.ra}.options ]] && read -ra options <"${case%.ra}.options"
   cp "$case" "$ra"
-  expect "$name: the reports against the tables" 0 "$("$relsql" "$ra" 2>/dev/null)" "$(<"${case%.ra}.err")" \
-    -- "$relsql" --schema="$tables" "$ra"
+  if [[ -f ${case%.ra}.out ]]; then script=$(<"${case%.ra}.out"); else script=$("$relsql" "${options[@]}" "$ra" 2>/dev/null); fi
+  expect "$name: the reports against the tables" 0 "$script" \
+    "$(<"${case%.ra}.err")" -- "$relsql" "${options[@]}" --schema="$tables" "$ra"
   for out in "${case%.ra}".*.out; do
+    [[ -f $out ]] || continue
     dialect=${out%.out} dialect=${dialect##*.} err=${out%.out}.err
     [[ -f $err ]] || err=${case%.ra}.err
     expect "$name: the $dialect script" 0 "$(<"$out")" "$(<"$err")" \
-      -- "$relsql" --dialect="$dialect" --schema="$tables" "$ra"
+      -- "$relsql" "${options[@]}" --dialect="$dialect" --schema="$tables" "$ra"
   done
 done
 

@@ -18,6 +18,7 @@
 #include "scanner/scanner.h"
 #include "sqlgen/dialect.h"
 #include "text/lexical.h"
+#include "text/notation.h"
 #include "text/symbols.h"
 
 namespace {
@@ -43,7 +44,7 @@ relsql::schema schema_of(const val& rows) {
 struct request {
   request(const std::string& dialect, const std::string& notation, const val& rows) {
     how.dialect = relsql::find_dialect(dialect);
-    how.notation = notation;
+    how.textbook = notation == "textbook";
     how.quiet = true;
     if (!rows.isNull() && !rows.isUndefined()) {
       tables = schema_of(rows);
@@ -56,7 +57,7 @@ struct request {
 
 bool is_dialect(const std::string& name) { return relsql::find_dialect(name) != nullptr; }
 
-bool is_notation(const std::string& name) { return name == "keywords" || name == "textbook"; }
+bool is_notation(const std::string& name) { return relsql::is_notation(name); }
 
 // The script as bytes (a Uint8Array): a text may hold bytes that are no
 // UTF-8, and the script copies them.

@@ -98,7 +98,10 @@ class name_checks::checker {
     // only one and takes it over.
     for (std::size_t k = 0; k < nodes.size(); ++k) {
       results_[k].reset();
-      make_result(nodes[k], results_[k]);
+      if (statement.textbook)
+        make_textbook_result(nodes[k], results_[k]);
+      else
+        make_result(nodes[k], results_[k]);
     }
     return first_error_;
   }
@@ -284,8 +287,9 @@ class name_checks::checker {
   }
 
   void relation(const tree_node& n, result& r) {
-    std::string_view name = text(n.name);
+    std::string_view name = n.relation_name.empty() ? text(n.name) : std::string_view(n.relation_name);
     const schema::table* table = tables_.find(name);
+    if (!table && n.name.end <= n.name.start) return;  // a copy of an assignment's, reported there
     if (!table) {
       std::vector<std::string> names;  // the schema's, for the hint
       for (const schema::table& t : tables_.tables) names.push_back(t.name);
@@ -604,6 +608,197 @@ class name_checks::checker {
                                                                         : "the divisor of DIVIDEBY lists no";
     error(n.at.start, std::string(which) + " fields: relsql divides by the fields a projection names, not by a relation's columns",
           "write " + as_projection(left, dividend, nullptr) + " DIVIDEBY " + as_projection(right, divisor, &dividend));
+  }
+
+  // The textbook notation's nodes, which hold their conditions and lists
+  // as values. A relation's fields keep its name as their qualifier
+  // through every operator but a rename of the relation, which gives them
+  // its new name. A node copied from an assignment's expression holds
+  // values without a place in this statement: its result is made, and
+  // what it names was checked where it was assigned.
+  void make_textbook_result(const tree_node& n, result& r) {
+    auto child = [&](std::size_t c) -> result& { return results_[n.children[c]]; };
+    bool operands_known = std::all_of(n.children.begin(), n.children.end(), [&](std::size_t c) { return results_[c].known; });
+    if (n.op != tree_node::relation && (!operands_known || n.children.empty())) return;
+    switch (n.op) {
+      case tree_node::relation: relation(n, r); break;
+      case tree_node::restriction:
+      case tree_node::assignment:
+        r.swap(child(0));
+        check_terms(n.condition, r);
+        break;
+      case tree_node::projection: textbook_projection(n, child(0), r); break;
+      case tree_node::rename: textbook_rename(n, child(0), r); break;
+      case tree_node::grouping: grouping(n, child(0), r); break;
+      case tree_node::natural_join:
+      case tree_node::left_join:
+      case tree_node::right_join:
+      case tree_node::full_join:
+      case tree_node::join:
+      case tree_node::product:
+        if (n.children.size() != 2) return;
+        if (n.op == tree_node::join || n.op == tree_node::product || !n.condition.empty()) {
+          r.swap(child(0));
+          r.fields.insert(r.fields.end(), child(1).fields.begin(), child(1).fields.end());
+          r.known = true;
+          check_terms(n.condition, r);
+        } else {
+          natural_fields(n, child(0), child(1), r);
+        }
+        break;
+      case tree_node::left_semijoin:
+      case tree_node::antijoin:
+      case tree_node::right_semijoin: {
+        if (n.children.size() != 2) return;
+        result both;
+        natural_fields(n, child(0), child(1), both);
+        r.swap(child(n.op == tree_node::right_semijoin ? 1 : 0));
+        break;
+      }
+      case tree_node::union_of:
+      case tree_node::intersect_of:
+      case tree_node::minus_of:
+        if (n.children.size() != 2) return;
+        set_operation(n, child(0), child(1), r);
+        break;
+      case tree_node::division:
+        if (n.children.size() != 2) return;
+        textbook_division(n, child(0), child(1), r);
+        break;
+      default: return;
+    }
+    if (!n.alias_name.empty()) {  // an assigned name stands for the result
+      hide_qualifiers(r);
+      for (field& f : r.fields) f.qualifier = n.alias_name;
+    }
+  }
+
+  // A value's name as a word of the statement, at its place.
+  static word word_of(const tree_value& v) { return {word::name, v.text, v.at.start}; }
+  static bool placed(const tree_value& v) { return v.at.end > v.at.start; }
+
+  // Each comparison's fields resolved in r, and their types compared.
+  void check_terms(const std::vector<tree_condition>& terms, const result& r) {
+    for (const tree_condition& c : terms) {
+      if (c.what != tree_condition::comparison || !placed(c.left)) continue;
+      const field* sides[2] = {nullptr, nullptr};
+      const tree_value* values[2] = {&c.left, &c.right};
+      for (int k = 0; k < 2; ++k)
+        if (values[k]->what == tree_value::field) {
+          compared_with_ = k == 1;
+          sides[k] = resolve(word_of(*values[k]), r);
+          compared_with_ = false;
+        }
+      auto operand = [](const tree_value& v) {
+        return word{v.what == tree_value::quoted ? word::quoted : word::name, v.text, v.at.start};
+      };
+      if (sides[0] && sides[1])
+        compare_fields(*sides[0], *sides[1], operand(c.right));
+      else if (sides[0])
+        compare_types(*sides[0], operand(c.right));
+      else if (sides[1])
+        compare_types(*sides[1], operand(c.left));
+    }
+  }
+
+  // A field of an item, resolved in source where the item has a place.
+  const field* item_field(const tree_item& i, const result& source) {
+    if (i.at.end <= i.at.start) return find_field(i.name, source);
+    return resolve({word::name, i.name, i.at.start}, source);
+  }
+  static const field* find_field(std::string_view name, const result& r) {
+    std::string_view last = name.substr(name.rfind('.') + 1);
+    for (const field& f : r.fields)
+      if (same_name_but_case(f.name, last)) return &f;
+    return nullptr;
+  }
+
+  void textbook_projection(const tree_node& n, const result& source, result& r) {
+    r.known = true;
+    for (const tree_item& i : n.items) {
+      const field* f = item_field(i, source);
+      if (!f) {
+        r.known = false;
+        return;
+      }
+      r.fields.push_back({i.alias.empty() ? f->name : std::string_view(i.alias), f->qualifier, f->holds});
+    }
+  }
+
+  void textbook_rename(const tree_node& n, result& source, result& r) {
+    r.swap(source);
+    if (!n.relation_name.empty()) {
+      hide_qualifiers(r);
+      for (field& f : r.fields) f.qualifier = n.relation_name;
+    }
+    for (const tree_item& i : n.items) {
+      const field* f = item_field(i, r);
+      if (!f) {
+        r.known = false;
+        return;
+      }
+      r.fields[static_cast<std::size_t>(f - r.fields.data())].name = i.alias;
+    }
+  }
+
+  // The keys, then the aggregates: count's and sum's a number, min's and
+  // max's of their field's type.
+  void grouping(const tree_node& n, const result& source, result& r) {
+    r.known = true;
+    for (std::size_t k = 0; k < n.items.size(); ++k) {
+      const tree_item& i = n.items[k];
+      const field* f = i.name == "*" ? nullptr : item_field(i, source);
+      if (i.name != "*" && !f) {
+        r.known = false;
+        return;
+      }
+      if (k < n.keys) {
+        r.fields.push_back(*f);
+        continue;
+      }
+      if (f && f->holds == schema::type::text && i.function != "count" && i.function != "min" && i.function != "max")
+        warning(i.at.start, i.function + "(" + i.name + ") of text: " + std::string(f->name) +
+                                " is text, which PostgreSQL and DuckDB refuse to add up");
+      bool same_type = i.function == "min" || i.function == "max";
+      r.fields.push_back({i.alias.empty() ? std::string_view(i.function) : std::string_view(i.alias), {},
+                          same_type && f ? f->holds : schema::type::number});
+    }
+  }
+
+  // A natural join's fields: the left operand's, then those of the right
+  // one that the left one lacks; with none in common, a warning that it
+  // is a product.
+  void natural_fields(const tree_node& n, const result& left, const result& right, result& r) {
+    r.known = true;
+    r.fields = left.fields;
+    bool common = false;
+    for (const field& f : right.fields) {
+      bool shared = find_field(f.name, left) != nullptr;
+      common |= shared;
+      if (!shared) r.fields.push_back(f);
+    }
+    if (!common)
+      warning(nodes_[n.children[1]].at.start, std::string("the ") + std::string(kind_name(n.op)) +
+                                                  " has no field in common: it pairs every row with every row, as a product");
+  }
+
+  // A division's quotient: the dividend's fields that the divisor lacks;
+  // every field of the divisor must be one of the dividend's.
+  void textbook_division(const tree_node& n, result& dividend, const result& divisor, result& r) {
+    std::uint64_t where = nodes_[n.children[1]].at.start;
+    for (const field& f : divisor.fields)
+      if (!find_field(f.name, dividend)) {
+        error(where, "the divisor's field " + std::string(f.name) + " is no field of the dividend",
+              "a division keeps the dividend's fields that the divisor lacks, and divides by the rest");
+        return;
+      }
+    r.known = true;
+    for (const field& f : dividend.fields)
+      if (!find_field(f.name, divisor)) r.fields.push_back(f);
+    if (r.fields.empty()) {
+      r.known = false;
+      error(where, "every field of the dividend is in the divisor, so the quotient has no fields");
+    }
   }
 
   const schema& tables_;

@@ -34,6 +34,9 @@ struct statement_text {
   std::function<source_position()> start;
   // The line of the input that holds an offset, for the report's mark.
   std::function<std::string_view(std::uint64_t)> line_at = {};
+  // Whether the statement is in the textbook notation: its nodes hold their
+  // conditions and lists as values (relsql.h), which the checks read.
+  bool textbook = false;
 };
 
 // The checks of one statement after another against a schema.

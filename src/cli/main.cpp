@@ -24,6 +24,7 @@
 #include "run/run.h"
 #include "run/server.h"
 #include "sqlgen/dialect.h"
+#include "text/notation.h"
 
 namespace {
 
@@ -53,6 +54,12 @@ long option may be shortened while it stays unambiguous):
                       in brackets, give a comment instead of a statement
                   sqlite also makes a set operand in brackets a derived table:
                     (A UNION B) MINUS C  gives  Select * from (...) u_ EXCEPT
+  --notation=NAME read the statements in NAME: keywords (the default: REST,
+                  (A, B): R, JOIN ... WHERE, TIMES, DIVIDEBY, UNION,
+                  INTERSECT, MINUS) or textbook (σ, π, ρ, γ, ⨝, ⟕, ⟖, ⟗, ⋉,
+                  ⋊, ▷, ×, ÷, ∪, ∩, −, ←; or their ASCII words, sigma, pi,
+                  natural join, ..., or backslash names, \sigma, \bowtie,
+                  ...), see below
   --run=SOURCE    run each statement on an embedded SQLite database and show
                   its answer; SOURCE is an SQL script (NAME.sql) run into a
                   fresh in-memory database, or a database file, opened
@@ -60,7 +67,7 @@ long option may be shortened while it stays unambiguous):
                   terminal, statements are read with line editing and history
                   (~/.relsql_history) and run as each ";" is entered;
                   .help lists the shell's commands (.tables, .schema, .mode,
-                  .nullvalue, .timer, .read, .connect, .quit)
+                  .nullvalue, .timer, .notation, .read, .connect, .quit)
                   SOURCE may also be a server's URL, and the statements are
                   then translated for it (unless --dialect says otherwise):
                     postgresql://USER:PASSWORD@HOST:PORT/DATABASE?PARAMS
@@ -133,6 +140,19 @@ The language at a glance (each statement ends with ";"):
 Operators bind from loosest to tightest: UNION, INTERSECT, MINUS, TIMES,
 DIVIDEBY; all group from the left. Keywords are all upper or all lower case.
 
+The textbook notation (--notation=textbook):
+  σ CITY = 'Paris' ∧ ¬(STATUS < 10) (S);   selection (∧ ∨ ¬, = ≠ < ≤ > ≥)
+  π SNAME, CITY → TOWN (S);                projection, with a new name
+  ρ X (S);  ρ NAME ← SNAME (S);            rename a relation, or fields
+  S ⨝ SP;  S ⨝_{S.S# = SP.S#} SP;          natural join, theta join
+  S ⟕ SP;  S ⟖ SP;  S ⟗ SP;                left, right, full outer joins
+  S ⋉ SP;  S ⋊ SP;  S ▷ SP;                semijoins, antijoin
+  S × P;  R ÷ S;  R ∪ S;  R ∩ S;  R − S;   product, division, set operators
+  γ P#; sum(QTY) → T (SP);                 grouping with aggregates
+  L ← σ CITY = 'London' (S);  π SNAME (L); a name for the statements after it
+  An operator's argument may be a subscript: σ_{CITY = 'Paris'}(S). Joins,
+  products, divisions and semijoins bind tightest, then ∩, then ∪ and −.
+
 Diagnostics: every report in the script is also a line on standard error,
   FILE:LINE:COLUMN: error: MESSAGE, with what was expected; a last line
   counts them: relsql: N errors, M warnings.
@@ -162,7 +182,7 @@ std::string format_names() { return "sql " + relsql::result_format_names(" ", " 
 // character.
 enum option_code {
   dialect_option = 256, run_option, schema_option, format_option, strict_option, version_option, error_limit_option,
-  color_option, grade_option, random_option, seed_option, timeout_option,
+  color_option, grade_option, random_option, seed_option, timeout_option, notation_option,
 };
 constexpr ::option long_options[] = {
     {"dialect", required_argument, nullptr, dialect_option}, {"run", required_argument, nullptr, run_option},
@@ -172,7 +192,7 @@ constexpr ::option long_options[] = {
     {"error-limit", required_argument, nullptr, error_limit_option}, {"command", required_argument, nullptr, 'c'},
     {"color", required_argument, nullptr, color_option},     {"grade", required_argument, nullptr, grade_option},
     {"random", required_argument, nullptr, random_option},   {"seed", required_argument, nullptr, seed_option},
-    {"timeout", required_argument, nullptr, timeout_option},
+    {"timeout", required_argument, nullptr, timeout_option}, {"notation", required_argument, nullptr, notation_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -205,6 +225,7 @@ bool source_of_option(std::string_view option, std::string_view value, std::stri
 std::string missing_value(int option) {
   switch (option) {
     case dialect_option: return "option '--dialect' needs a NAME: " + relsql::dialect_names();
+    case notation_option: return "option '--notation' needs a NAME: " + std::string(relsql::notation_names);
     case run_option: return "option '--run' needs a SOURCE";
     case schema_option: return "option '--schema' needs a SOURCE";
     case error_limit_option: return "option '--error-limit' needs a number";
@@ -261,6 +282,7 @@ std::unique_ptr<relsql::Database> open_database(const std::string& source, relsq
 // SOURCE's own), the tables of --schema, the server's settings.
 struct run_setup {
   const relsql::sql_dialect* dialect = nullptr;
+  std::string_view notation = "keywords";
   const relsql::schema* tables = nullptr;
   relsql::server_settings server;
 };
@@ -332,7 +354,7 @@ int run_shell(std::string source, std::unique_ptr<relsql::Database> db, relsql::
               relsql::translation_options& options, const run_setup& setup, relsql::Output& out,
               relsql::Output& diagnostics, const relsql::run_request& request) {
   try {
-    relsql::shell_settings settings{.mode = request.format};
+    relsql::shell_settings settings{.mode = request.format, .notation = std::string(setup.notation)};
     relsql::dot_commands* commands = nullptr;  // those of the database of the moment
     relsql::translator* reading = nullptr;    // the statements, once they are made
     relsql::LineEditor editor([&commands](std::string_view line) { return commands->run(line); },
@@ -345,6 +367,7 @@ int run_shell(std::string source, std::unique_ptr<relsql::Database> db, relsql::
         editor.name_prompt(db->server_database());
         std::string dialect(dialect_for(source, setup));
         options.dialect = dialect;
+        options.notation = settings.notation;
         options.tables = setup.tables ? setup.tables : &own_tables;
         auto statements =
             relsql::translator::of_lines([&editor](std::string& line) { return editor.read_line(line); }, options);
@@ -353,6 +376,7 @@ int run_shell(std::string source, std::unique_ptr<relsql::Database> db, relsql::
         shell_request.shell = &settings;
         status = std::max(status, relsql::run(statements, out, diagnostics, *db, shell_request));
       }
+      if (std::exchange(settings.notation_changed, false) && settings.connect_to.empty()) continue;
       if (settings.connect_to.empty()) return status;
       std::string next = std::exchange(settings.connect_to, {});
       relsql::schema next_tables;
@@ -378,6 +402,7 @@ int run(const std::string& source, std::vector<std::string>& files, const std::o
   if (!db) return 2;
   std::string dialect(dialect_for(source, setup));
   relsql::translation_options options{.dialect = dialect,
+                                      .notation = setup.notation,
                                       .file_error = file_error_to(diagnostics),
                                       .tables = setup.tables ? setup.tables : &own_tables,
                                       .show_source = true,
@@ -426,6 +451,7 @@ struct options {
   enum action { work, help, version } action = work;
   const relsql::sql_dialect* dialect = &relsql::default_dialect();
   bool dialect_given = false;
+  std::string_view notation = "keywords";
   std::optional<std::string> source, schema_source;  // of --run and --schema
   std::string format_name;
   std::optional<relsql::result_format> format;  // of --run's results
@@ -450,6 +476,15 @@ bool parse_option(int option, std::string_view value, const char* word, options&
       else if (!o.dialect)
         *err = std::string("unknown dialect '").append(value).append("'; the dialects are: ") + relsql::dialect_names();
       return o.dialect != nullptr;
+    case notation_option:
+      if (!relsql::is_notation(value)) {
+        *err = value.empty() ? "option '--notation' needs a NAME: " + std::string(relsql::notation_names)
+                             : std::string("unknown notation '").append(value).append("'; the notations are: ") +
+                                   std::string(relsql::notation_names);
+        return false;
+      }
+      o.notation = value;
+      return true;
     case schema_option:
       if (value.empty()) *err = "option '--schema' needs a SOURCE";
       if (value.empty() || !source_of_option("--schema", value, err)) return false;
@@ -567,6 +602,7 @@ int run_with(options& o, run_setup& setup, const relsql::translation& how, relsq
   if (o.format_name == "sql")
     return usage_error(diagnostics, "--run shows its results as " + relsql::result_format_names(", ", " or "));
   setup.dialect = o.dialect_given ? how.dialect : nullptr;
+  setup.notation = o.notation;
   setup.tables = how.tables;
   return run(*o.source, o.files, o.command, setup, out, diagnostics,
              {.format = o.format.value_or(relsql::result_format::table),
@@ -578,6 +614,7 @@ int run_with(options& o, run_setup& setup, const relsql::translation& how, relsq
 // --format=json: an object per statement.
 int translate_to_json(options& o, const relsql::translation& how, relsql::Output& out, relsql::Output& diagnostics) {
   relsql::translation_options options{.dialect = how.dialect->name,
+                                      .notation = o.notation,
                                       .file_error = file_error_to(diagnostics),
                                       .tables = how.tables,
                                       .show_source = true,
@@ -622,6 +659,7 @@ int dispatch(options& o, relsql::Output& out, relsql::Output& diagnostics) {
   if (o.random_data_given) return usage_error(diagnostics, "--random and --seed go with --grade");
   if (o.command && !o.files.empty()) return usage_error(diagnostics, "-c takes the statements in place of FILEs");
   relsql::translation how{.dialect = o.dialect,
+                          .textbook = o.notation == "textbook",
                           .quiet = o.quiet,
                           .strict = o.strict,
                           .diagnostics_at_once = diagnostics_at_once(),

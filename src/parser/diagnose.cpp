@@ -10,6 +10,7 @@
 #include "report/messages.h"
 #include "report/near.h"
 #include "text/lexical.h"
+#include "text/symbols.h"
 #include "text/utf8.h"
 
 namespace relsql {
@@ -89,6 +90,40 @@ constexpr character_name characters[] = {
     {0x2265, "GREATER-THAN OR EQUAL TO", ">="},
 };
 
+constexpr std::string_view read_as_textbook = "read it with --notation=textbook";
+
+// A symbol, ASCII word or backslash name of the textbook notation's as the
+// keyword language meets it, with what it stands for; or nothing.
+std::string textbook_symbol_hint(std::string_view text) {
+  for (const notation_symbol& s : notation_symbols()) {
+    bool also = false;
+    for (std::string_view rest = s.also; !rest.empty() && !also;) {
+      std::size_t blank = std::min(rest.find(' '), rest.size());
+      also = rest.substr(0, blank) == text && static_cast<unsigned char>(text[0]) >= 0x80;
+      rest.remove_prefix(std::min(blank + 1, rest.size()));
+    }
+    if (text == s.symbol || text == s.backslash || also)
+      return std::string(text) + " is the textbook notation's " + std::string(s.meaning) + ": " +
+             std::string(read_as_textbook);
+  }
+  return {};
+}
+
+// Whether a word is one of the textbook notation's unary operators in ASCII.
+bool is_textbook_unary_word(std::string_view word) {
+  std::string upper = upper_case(word);
+  return upper == "SIGMA" || upper == "PI" || upper == "RHO" || upper == "GAMMA";
+}
+
+// What the keyword language writes where the textbook notation's operand
+// of each unary operator comes, for the hint that the operand is missing.
+std::string_view operand_example(int symbol) {
+  if (symbol == yytranslate[SIGMA]) return "σ's operand is written in brackets after its condition: σ CITY = 'Paris' (S)";
+  if (symbol == yytranslate[PI]) return "π's operand is written in brackets after its list: π SNAME, CITY (S)";
+  if (symbol == yytranslate[RHO]) return "ρ's operand is written in brackets after its names: ρ NAME ← SNAME (S)";
+  return "γ's operand is written in brackets after its keys and aggregates: γ S#; count(*) → N (SP)";
+}
+
 // What to write for a negative number, which a comparison cannot hold.
 constexpr std::string_view no_negative_numbers =
     "there are no negative numbers in the language: compare with 0 or a positive number instead (QTY > -1 is "
@@ -114,6 +149,9 @@ std::string character_hint(unsigned char lead, std::string_view following, bool 
     if (c.instead == "MINUS" && in_value_place) return name + " is no minus sign, and " + std::string(no_negative_numbers);
     return name + ": use " + std::string(c.instead);
   }
+  std::string character(1, static_cast<char>(lead));
+  character.append(following.substr(0, n));
+  if (std::string h = textbook_symbol_hint(character); !h.empty()) return std::string(number) + " " + h;
   return std::string(number) + " is no character of the language, which is ASCII outside comments";
 }
 
@@ -121,15 +159,83 @@ std::string character_hint(unsigned char lead, std::string_view following, bool 
 
 bool Parser::is_select(std::string_view word) { return upper_case(word) == "SELECT"; }
 
+// The letters right after the token, as a backslash name has them.
+std::string_view Parser::letters_ahead() const {
+  std::string_view letters = scanner_.yyin.ahead(longest);
+  return letters.substr(0, static_cast<std::size_t>(std::find_if_not(letters.begin(), letters.end(), lexical::is_letter) -
+                                                    letters.begin()));
+}
+
+
+// The textbook notation's hints: what people type for its operators, and
+// a statement of the keyword language's.
+std::string Parser::textbook_hint(int lookahead, std::string_view previous, bool& about_previous) {
+  std::string_view token = scanner_.yytext;
+  auto expected = [this](int symbol) { return can_take(error_state_, symbol) && takes_after_reductions(symbol); };
+  if (lookahead == IDENT && (token == "x" || token == "X") && expected(yytranslate[CROSS]))
+    return std::string(1, '\'').append(token).append("' is a name: a product is written × (cross join, \\times)");
+  for (std::string_view word : {lookahead == IDENT || lookahead == '(' ? token : std::string_view(), previous}) {
+    int keyword = keyword_or_identifier(word);
+    if (keyword == REST || keyword == WHERE || keyword == TIMES || keyword == DIVIDEBY) {
+      about_previous = false;
+      return "this is the keyword language (" + std::string(word) +
+             "); read it with --notation=keywords, the default, or write it with σ, π, ×, ÷";
+    }
+  }
+  if (token == ":" && previous == ")")
+    return "this is the keyword language's projection (A, B): R; read it with --notation=keywords, the default, "
+           "or write π A, B (R)";
+  if (lookahead == '\\') {
+    std::string_view letters = letters_ahead();
+    std::string_view nearest;
+    std::size_t best = 3;
+    for (const notation_symbol& s : notation_symbols())
+      if (std::size_t n = s.backslash.empty() || letters.empty() ? best : edits(s.backslash.substr(1), letters); n < best) {
+        best = n;
+        nearest = s.backslash;
+      }
+    std::string name = std::string(1, '\\').append(letters);
+    return nearest.empty() ? name + " is no backslash name of the notation's (\\sigma, \\pi, \\bowtie, ...)"
+                           : name + " is no backslash name of the notation's: did you mean " + std::string(nearest) + "?";
+  }
+  if (lookahead == '\'') return "the quoted text is not closed: write ' after it (a text holds no ';' and no line end)";
+  if (lookahead >= EQ && lookahead <= GE && !expected(yytranslate[lookahead]))
+    return "a condition stands in σ's argument or a join's subscript: σ A = 1 (R), R ⨝_{R.A = S.A} S";
+  if (expected(yytranslate[LBR]) && !expected(yytranslate[IDENT]) && lookahead != YYEOF)
+    for (std::size_t k = depth_; k-- > 0;) {
+      int symbol = yystos[states_[k]];
+      if (symbol == yytranslate[SIGMA] || symbol == yytranslate[PI] || symbol == yytranslate[RHO] ||
+          symbol == yytranslate[GAMMA])
+        return std::string(operand_example(symbol));
+    }
+  if (expected(yytranslate[static_cast<unsigned char>('}')]) && lookahead != '}') return "the subscript's _{ is closed by }";
+  for (std::size_t k = depth_; k-- > 0;)
+    if (yystos[states_[k]] == yytranslate[GAMMA])
+      return "γ takes its keys, then ';', then its aggregates, then its operand in brackets: γ S#; count(*) → N (SP)";
+  return {};
+}
+
+// The note at a subscript _{ that is open where a "}" could close it.
+std::optional<report::note> Parser::unclosed_subscript() {
+  if (!can_take(error_state_, yytranslate[static_cast<unsigned char>('}')])) return std::nullopt;
+  for (std::size_t k = depth_; k-- > 0;)
+    if (yystos[states_[k]] == yytranslate[SUB_OPEN])
+      return report::note{scanner_.yyin.position_at(tree_entries_[k].at.start), "this '_{' is not closed"};
+  return std::nullopt;
+}
+
 // What the mistake probably is, from the token that failed and the one
 // before it; or nothing. about_previous: the hint is about the word before.
 std::string Parser::hint(int lookahead, std::string_view previous, const source_position& previous_at,
                          const source_position& at, bool& about_previous) {
   std::string_view token = scanner_.yytext;
+  if (textbook_) return textbook_hint(lookahead, previous, about_previous);
   auto expected = [this](int symbol) { return can_take(error_state_, symbol); };
   int quote = yytranslate[static_cast<unsigned char>('\'')], name = yytranslate[IDENT];
   // Where a comparison's value must come: a name or a quote, no operator.
   bool value_place = expected(name) && expected(quote) && !expected(yytranslate[MINUS]);
+  if (token == "\\")
+    if (std::string h = textbook_symbol_hint("\\" + std::string(letters_ahead())); !h.empty()) return h;
   if (!token.empty() && static_cast<unsigned char>(token[0]) >= 0x80)  // a byte, or a whole character
     return character_hint(static_cast<unsigned char>(token[0]),
                           token.size() > 1 ? token.substr(1) : scanner_.yyin.ahead(3), value_place);
@@ -181,6 +287,9 @@ std::string Parser::hint(int lookahead, std::string_view previous, const source_
            (other_file ? " of " + std::string(previous_at.file) : "") + "?";
   // After a field list, a relation and a name start a join: a name at the
   // start of its line, (SNAME): S then SP;, begins the next statement.
+  if (std::string_view first = scanner_.yyin.held_before_token(scanner_.yyin.statement_offset());
+      is_textbook_unary_word(first.substr(0, std::min(first.find_first_of(" \t\r\n(_"), first.size()))))
+    return "this looks like the textbook notation: " + std::string(read_as_textbook);
   if (expected_words(error_state_) == "JOIN" && !previous.empty() && scanner_.yyin.starts_line(previous))
     if (std::string_view before = scanner_.yyin.word_before(previous); !before.empty()) {
       std::string_view between(before.data(), static_cast<std::size_t>(previous.data() - before.data()));
@@ -214,7 +323,7 @@ void Parser::diagnose(report::kind what, int lookahead) {
   }
   // The first token of a statement is read with only the start state on
   // the stack, and the stack holds more until the statement ends.
-  bool first = depth_ == 1;
+  bool first = depth_ == start_depth();
   bool alone = what == report::kind::syntax_error && lookahead == YYEOF && first;
   if (alone && scanner_.at_end_of_input()) return;
   if (diagnostics_.quiet()) {  // counted only
@@ -226,6 +335,7 @@ void Parser::diagnose(report::kind what, int lookahead) {
   source_position start = scanner_.yyin.statement_start();
   std::optional<report::note> open_bracket;
   if (what == report::kind::syntax_error && lookahead == YYEOF && !first) open_bracket = unclosed_bracket();
+  if (what == report::kind::syntax_error && textbook_ && !open_bracket) open_bracket = unclosed_subscript();
   std::string_view previous = first ? std::string_view() : scanner_.yyin.word_before_token();
   source_position previous_at = start;
   if (!previous.empty()) previous_at = scanner_.yyin.position_at(scanner_.yyin.offset_of_view(previous));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <bit>
 #include <new>
 #include <span>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "report/report.h"
 #include "sqlgen/steps.h"
 #include "text/lexical.h"
+#include "text/symbols.h"
 
 namespace relsql {
 
@@ -37,6 +39,11 @@ template <auto* generation_step, auto... inputs>
 void run(rel_expr* v, [[maybe_unused]] sql_script& sql) {
   generation_step(v[1], step_argument<inputs>(v, sql)...);
 }
+
+// The step of the textbook notation's rules, which build their node of the
+// tree alone (the TREE actions of grammar.y).
+inline void tree_only(rel_expr&) {}
+#define TREE(node) STEP(tree_only, node)
 
 // The steps by bison's rule number: bison numbers its rules from 1 (its own
 // start rule, which has no step) in the order of grammar.y. A reduction
@@ -81,14 +88,16 @@ constexpr int statement_state = goto_state(statement_symbol, 0);
 // load per parser action instead of four.
 constexpr std::size_t nstates = std::size(yypact);
 constexpr std::size_t nnonterminals = std::size(yypgoto);
+// A row of each table holds a power of two of entries, so that finding a
+// state's row is a shift.
 struct direct_tables {
   // The rule a consistent state reduces by without reading a token, or 0.
   short default_rule[nstates];
   // Per state and token symbol: > 0 shift to that state, < 0 reduce by that
   // rule, 0 syntax error.
-  short action[nstates][ntokens];
+  short action[nstates][std::bit_ceil(static_cast<std::size_t>(ntokens))];
   // Per uncovered state and nonterminal: the state to go to.
-  short next[nstates][nnonterminals];
+  short next[nstates][std::bit_ceil(nnonterminals)];
 };
 
 // The rules whose step leaves $1 as it is. The action names the step: the
@@ -293,12 +302,13 @@ void Parser::empty_stack() {
 }
 
 // In the default dialect the parse after a failed one starts at the next
-// token, as yacc's would; in plain SQL the failed statement's rest is read
-// up to its end instead, so that nothing the user did not write becomes
-// SQL, and the report shows what was skipped.
+// token, as yacc's would; in plain SQL and in the textbook notation the
+// failed statement's rest is read up to its end instead, so that nothing
+// the user did not write becomes SQL, and the report shows what was
+// skipped.
 int Parser::abandon(report::kind what, int lookahead) {
   write_findings();
-  if (script_.dialect.plain_sql) {
+  if (script_.dialect.plain_sql || textbook_) {
     report_and_skip_rest(what, lookahead);
     lookahead = YYEOF;
   } else {
@@ -323,14 +333,14 @@ constexpr std::size_t shown_rest = 200;
 // printable character, so the script stays valid UTF-8. When only blanks and
 // comments follow the last ";", the end of input reports nothing.
 void Parser::report_and_skip_rest(report::kind what, int lookahead) {
-  if (what == report::kind::syntax_error && lookahead == YYEOF && depth_ == 1 && scanner_.at_end_of_input()) return;
+  if (what == report::kind::syntax_error && lookahead == YYEOF && depth_ == start_depth() && scanner_.at_end_of_input()) return;
   scanner_.take_whole_character();
   diagnose(what, lookahead);
   report skipped{.what = what, .token = shown(scanner_.yytext)};
   std::string& rest = skipped.rest;
   bool cut = false;
   while (lookahead != YYEOF) {
-    lookahead = scanner_.yylex();
+    lookahead = lex();
     if (lookahead == YYEOF) break;
     scanner_.take_whole_character();
     if (rest.size() >= shown_rest) {
@@ -360,7 +370,8 @@ inline int Parser::reduce(int rule) {
   const short* next = tables.next[states_[below]];
   rel_expr* v = values_.data() + below;  // v[1] is $1
   if constexpr (with_tree)
-    if (checks_ && tree_of_rule[rule] == tree_build::root) check_names();
+    if (checks_ && (tree_of_rule[rule] == tree_build::root || tree_of_rule[rule] == tree_build::textbook_root))
+      check_names();
   if constexpr (with_tree && with_steps)
     if (checks_ && tree_of_rule[rule] == tree_build::division) keep_division_fields(below + 1);
   if constexpr (with_steps) {
@@ -453,6 +464,7 @@ tree_node& Parser::new_node(tree_node::kind op) {
 // them all. A node's fields are those its result knows, by their last part.
 // Kept out of the parse loop, which runs without a tree for the script.
 [[gnu::noinline]] void Parser::build_tree(int rule, std::size_t first, std::size_t count) {
+  if (builds_textbook(tree_of_rule[rule])) return build_textbook_tree(tree_of_rule[rule], first, count);
   tree_entry* e = tree_entries_.data() + first;
   // A node of its own, of the operands' nodes, and with the text of entry
   // detail (a condition or a projection's list), if any.
@@ -545,6 +557,7 @@ tree_node& Parser::new_node(tree_node::kind op) {
     case tree_build::minus_of: node = make(tree_node::minus_of, {0, 2}); break;
     case tree_build::product: node = make(tree_node::product, {0, 2}); break;
     case tree_build::division: node = make(tree_node::division, {0, 2}); break;
+    default: break;  // the textbook notation's, built above
   }
   e[0].at.end = e[count - 1].at.end;
   e[0].node = node;
@@ -685,8 +698,10 @@ void Parser::keep_division_fields(std::size_t first) {
 // stack: a generation step is a call the compiler cannot see into, after
 // which it would otherwise load the state back from memory.
 int Parser::yyparse() {
-  if (!tree_) return parse<parse_mode::script>();
-  int result = script_.dialect.plain_sql ? parse<parse_mode::tree>() : parse<parse_mode::script_and_tree>();
+  if (!tree_) return parse<parse_mode::script, false>();
+  int result = textbook_                  ? parse<parse_mode::tree, true>()
+               : script_.dialect.plain_sql ? parse<parse_mode::tree, false>()
+                                           : parse<parse_mode::script_and_tree, false>();
   // A tree that others read holds this statement's nodes alone; the tree
   // of the checks keeps the rest for the next statement.
   if (tree_ != &own_tree_) tree_->nodes.resize(nodes_);
@@ -695,10 +710,13 @@ int Parser::yyparse() {
 
 // One parse; the mode says whether the operator tree is built, and whether
 // the generation steps run (a loop for each, so that the script's loop
-// does not look for a tree at every step).
-template <Parser::parse_mode mode>
+// does not look for a tree at every step); textbook: the statement is in
+// the textbook notation, whose start token the parse shifts before the
+// statement's first token, and whose SQL is written from the tree alone.
+template <Parser::parse_mode mode, bool textbook>
 int Parser::parse() {
   constexpr bool with_tree = mode != parse_mode::script, with_steps = mode != parse_mode::tree;
+  auto next_token = [this] { return textbook ? scanner_.textbook_lex() : scanner_.yylex(); };
   int lookahead = empty_lookahead;
   empty_stack();  // what the last statement left
   script_.failure.clear();
@@ -716,9 +734,18 @@ int Parser::parse() {
     scanner_.yyin.take_text(scanner_.yyin.consumed_offset(), scanner_.yyin.consumed_offset());
   int state = 0;
   if (!push(state)) return abandon(report::kind::stack_overflow, lookahead);
-  lookahead = scanner_.yylex();
+  lookahead = next_token();
   int symbol = symbol_of(lookahead);
   scanner_.yyin.mark_statement_start();
+  if constexpr (textbook) {
+    state = tables.action[0][symbol_of(TEXTBOOK)];
+    if (!push(state)) return abandon(report::kind::stack_overflow, lookahead);
+    std::uint64_t at = scanner_.yyin.token_offset();
+    tree_entry& entry = tree_entries_[depth_ - 1];
+    entry.at = {at, at};
+    entry.node = entry.part = -1;
+    entry.token = TEXTBOOK;
+  }
   // A statement of SQL gets a hint of its own, should it fail.
   starts_like_sql_ = lookahead == IDENT && scanner_.yytext.size() == 6 && is_select(scanner_.yytext);
 
@@ -726,10 +753,18 @@ int Parser::parse() {
     int rule = tables.default_rule[state];
     if (rule == 0) {  // not a consistent state: the lookahead decides
       if (lookahead == empty_lookahead) {
-        lookahead = scanner_.yylex();
+        lookahead = next_token();
         symbol = symbol_of(lookahead);
       }
       int action = tables.action[state][symbol];
+      // A ";" where no statement can end separates a grouping's keys from
+      // its aggregates: γ S#; count(*) → N (SP).
+      if constexpr (textbook)
+        if (action == 0 && lookahead == YYEOF && scanner_.yytext == ";" && tables.action[state][symbol_of(KEYS_END)]) {
+          lookahead = KEYS_END;
+          symbol = symbol_of(KEYS_END);
+          action = tables.action[state][symbol];
+        }
       if (action == accept_state) {  // the end marker after a whole statement
         write_findings();
         end_statement();
@@ -744,16 +779,22 @@ int Parser::parse() {
         // quoted_operand) or replace it whole (the steps of brackets and of
         // the projection list, restriction_of). So only an identifier's
         // entry is set.
-        if (with_steps && lookahead == IDENT) set_token_value(values_[depth_ - 1]);
+        if constexpr (textbook) {
+          if (lookahead == IDENT || lookahead == NUMBER || lookahead == QUOTED)
+            values_[depth_ - 1].text.clear_with_room(0).assign(scanner_.yytext);
+        } else if (with_steps && lookahead == IDENT) {
+          set_token_value(values_[depth_ - 1]);
+        }
         if constexpr (with_tree) {
           input_span at{scanner_.yyin.token_offset(), scanner_.yyin.consumed_offset()};
           tree_entry& entry = tree_entries_[depth_ - 1];
           entry.at = at;
           entry.node = -1;
+          entry.part = -1;
           entry.token = lookahead;
           entry.quoted = false;
           entry.aliased = false;
-          if (lookahead == IDENT) entry.word.assign(scanner_.yytext);
+          if (!textbook && lookahead == IDENT) entry.word.assign(scanner_.yytext);
           if (checks_) tokens_.push_back({token_kind(lookahead), at});
         }
         lookahead = empty_lookahead;
@@ -782,29 +823,74 @@ std::string_view word_for(int symbol) {
       {"IDENT", "a name"}, {"LBR", "'('"},   {"RBR", "')'"},   {"RBR_COLON", "'):'"}, {"EQ", "'='"},
       {"NE", "'<>'"},      {"LT", "'<'"},    {"LE", "'<='"},   {"GT", "'>'"},         {"GE", "'>='"},
       {"'\\''", "a quote"}, {"','", "','"},
+      // the textbook notation's others; its operators are named by their symbols
+      {"SUB_OPEN", "'_{'"}, {"KEYS_END", "';'"}, {"NUMBER", "a number"}, {"QUOTED", "a quoted text"},
+      {"'}'", "'}'"}, {"'*'", "'*'"},
   };
   for (const auto& w : words)
     if (w.name == name) return w.word;
   return name;  // a keyword: REST, WHERE, UNION, ...
 }
 
+// Appends a token of the textbook notation as its table of symbols writes
+// it, σ or '⨝'; false for a token the table has not.
+bool append_textbook_word(std::string& list, int symbol) {
+  for (const notation_symbol& s : notation_symbols())
+    if (symbol_of(token_of(s.op)) == symbol) {
+      bool quoted = s.op > notation_operator::grouping;  // σ, π, ρ and γ are words
+      if (quoted) list += '\'';
+      list += s.symbol;
+      if (quoted) list += '\'';
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 bool Parser::can_take(int state, int symbol) const { return tables.action[state][symbol] != 0; }
 
+// Whether the parse, as its stack stands at a syntax error, would shift the
+// symbol after the reductions it calls for. A state that LALR(1) merged
+// lists tokens that only its other contexts take; the textbook notation's
+// lists of what could have come leave them out by this test.
+bool Parser::takes_after_reductions(int symbol) const {
+  std::vector<int> stack(states_.begin(), states_.begin() + static_cast<std::ptrdiff_t>(depth_));
+  while (!stack.empty()) {
+    int state = stack.back();
+    int rule = tables.default_rule[state];
+    if (rule == 0) {
+      int action = tables.action[state][symbol];
+      if (action >= 0) return action > 0;
+      rule = -action;
+    }
+    stack.resize(stack.size() - static_cast<std::size_t>(yyr2[rule]));
+    if (stack.empty()) return false;
+    stack.push_back(tables.next[stack.back()][yyr1[rule] - ntokens]);
+  }
+  return false;
+}
+
 // What the state can take, in words: "a name, '(' or REST".
 std::string Parser::expected_words(int state) const {
-  std::string_view words[ntokens];
+  int symbols[ntokens];
   std::size_t n = 0;
   for (int symbol = 0; symbol < ntokens; ++symbol)
-    if (symbol != yytranslate[YYerror] && symbol != yytranslate[YYUNDEF] && tables.action[state][symbol] != 0)
-      words[n++] = word_for(symbol);
+    if (symbol != yytranslate[YYerror] && symbol != yytranslate[YYUNDEF] && symbol != yytranslate[TEXTBOOK] &&
+        tables.action[state][symbol] != 0 && (!textbook_ || takes_after_reductions(symbol)))
+      symbols[n++] = symbol;
   std::string list;
   for (std::size_t k = 0; k < n; ++k) {
     if (k > 0) list += k + 1 == n ? " or " : ", ";
-    list += words[k];
+    if (!textbook_ || !append_textbook_word(list, symbols[k])) list += word_for(symbols[k]);
   }
   return list;
+}
+
+void Parser::read_textbook() {
+  textbook_ = true;
+  scanner_.read_textbook(true);
+  if (!tree_) tree_ = &own_tree_;
 }
 
 void Parser::check_against(const schema& tables) {
@@ -829,6 +915,7 @@ void Parser::check_names() {
   if (broken_) return;
   Input& in = scanner_.yyin;
   statement_.text = in.kept_text_view(in.statement_offset(), in.consumed_offset());
+  statement_.textbook = textbook_;
   statement_.offset = in.statement_offset();
   statement_.tokens = tokens_;
   std::string error = checks_->check({tree_->nodes.data(), nodes_}, statement_);

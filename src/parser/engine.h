@@ -44,6 +44,11 @@ class Parser {
   void keep_sql(std::string& sql) { script_.statement_sql = &sql; }
   // Makes each statement's operator tree go to tree.
   void keep_tree(statement_tree& tree) { tree_ = &tree; }
+  // Reads the statements in the textbook notation (σ, π, ⨝, ...), whose
+  // SQL is made from their operator tree, which is then always built.
+  // Before the first parse.
+  void read_textbook();
+  bool reads_textbook() const { return textbook_; }
   // Checks each statement's names against the tables before it is printed
   // (check/checks.h); in a plain-SQL dialect a statement with an error is
   // printed as a comment that says it. Before the first parse.
@@ -56,6 +61,9 @@ class Parser {
   static constexpr std::size_t max_text = 1 << 20;
   // Texts up to this capacity stay with their stack entry between uses.
   static constexpr std::size_t kept_capacity = 1 << 16;
+  // The most nodes a statement's tree may hold by copies of the
+  // expressions that names of the textbook notation stand for.
+  static constexpr std::size_t max_inlined_nodes = 1 << 14;
 
  private:
   bool push(int state);
@@ -66,10 +74,12 @@ class Parser {
   // operator tree, or the tree alone (the plain dialects, whose SQL is
   // written from it).
   enum class parse_mode { script, script_and_tree, tree };
-  template <parse_mode mode>
+  template <parse_mode mode, bool textbook>
   int parse();
   template <parse_mode mode>
   int reduce(int rule);
+  int lex() { return textbook_ ? scanner_.textbook_lex() : scanner_.yylex(); }
+  std::size_t start_depth() const { return textbook_ ? 2 : 1; }
   void build_tree(int rule, std::size_t first, std::size_t count);
   tree_node& new_node(tree_node::kind op);
   void keep_fields(tree_node& n, field_list& fields) const;
@@ -79,6 +89,18 @@ class Parser {
   void take_items(tree_node& n);
   void check_names();
   void write_plain_statement();
+  // The textbook notation's tree (textbook_tree.cpp).
+  void build_textbook_tree(tree_build how, std::size_t first, std::size_t count);
+  int make_textbook_node(tree_node::kind op, std::size_t first, std::initializer_list<std::size_t> operands);
+  std::string_view token_text(std::size_t entry) const { return values_[entry].text.view(); }
+  tree_value value_of(std::size_t entry) const;
+  std::size_t part_entry(std::size_t first, std::size_t count, int skip = 0) const;
+  void take_textbook_condition(tree_node& n, std::size_t entry);
+  void take_textbook_items(tree_node& n, std::size_t entry);
+  void add_connective(tree_condition::kind what, std::size_t first);
+  int relation_or_definition(std::size_t entry);
+  void keep_definition(const tree_node& assignment);
+  void check_aggregate(const tree_item& aggregate, std::size_t entry);
   void empty_stack();
   int abandon(report::kind what, int lookahead);
   void report_and_skip_rest(report::kind what, int lookahead);
@@ -101,6 +123,10 @@ class Parser {
   std::string hint(int lookahead, std::string_view previous, const source_position& previous_at,
                    const source_position& at, bool& about_previous);
   bool can_take(int state, int symbol) const;
+  bool takes_after_reductions(int symbol) const;
+  std::string_view letters_ahead() const;
+  std::string textbook_hint(int lookahead, std::string_view previous, bool& about_previous);
+  std::optional<report::note> unclosed_subscript();
   static bool is_select(std::string_view word);
   std::string expected_words(int state) const;
 
@@ -131,7 +157,10 @@ class Parser {
   struct tree_entry {
     input_span at;
     int node = -1;
-    int token = 0;
+    // In the textbook notation: where the condition or list of the entry
+    // starts among the terms below, or -1.
+    int part = -1;
+    int token = 0;  // the token shifted, if any
     bool quoted = false;
     bool aliased = false;  // brackets with an alias after them
     std::string word;
@@ -153,6 +182,18 @@ class Parser {
   std::vector<statement_token> tokens_;
   statement_tree own_tree_;
   bool drops_text_ = false;
+  // The textbook notation: whether it is read; the terms of the conditions
+  // and lists being read, in prefix order, each node taking those of its own
+  // from the end; and the names the statements so far assigned, each with
+  // its expression's nodes, children before parents.
+  bool textbook_ = false;
+  std::vector<tree_condition> condition_terms_;
+  std::vector<tree_item> item_terms_;
+  struct definition {
+    std::string name;
+    std::vector<tree_node> nodes;
+  };
+  std::vector<definition> definitions_;
 };
 
 }  // namespace relsql

@@ -8,11 +8,25 @@
    serves, and script (the script written and its dialect). node says how
    the rule makes its node of the operator tree (tree_build, parser/tree.h).
    bison writes the actions, in the order of the rules, into
-   grammar_steps.h, which the engine includes (skeleton.m4). */
+   grammar_steps.h, which the engine includes (skeleton.m4).
+
+   The textbook notation's statements start with TEXTBOOK, which the engine
+   gives first when it reads that notation; no text makes it, so the keyword
+   language's states and what they expect stay as they are. Its rules write
+   no SQL: TREE(node) builds their node of the operator tree alone, and the
+   statement's SQL is made from the tree (Parser::write_sql_of_tree). The
+   engine reads a ";" where no statement can end as KEYS_END, which ends a
+   grouping's keys: γ S#; count(*) → N (SP). Among its binary operators the
+   joins, products, divisions and semijoins bind tightest, then CAP, then
+   CUP and SETMINUS, left to right; a unary operator's operand is in brackets
+   after its argument, which may stand in a subscript _{...}. */
 
 %token IDENT REST WHERE AND LBR RBR RBR_COLON
 %token DIVIDEBY UNION INTERSECT MINUS TIMES JOIN
 %token EQ NE LT LE GT GE
+%token TEXTBOOK SIGMA PI RHO GAMMA LEFT_ARROW RIGHT_ARROW SUB_OPEN KEYS_END
+%token NATURAL_JOIN LEFT_JOIN RIGHT_JOIN FULL_JOIN LEFT_SEMIJOIN RIGHT_SEMIJOIN ANTIJOIN CROSS DIVIDE
+%token CUP CAP SETMINUS OR NOT NUMBER QUOTED
 
 %left UNION
 %left INTERSECT
@@ -27,6 +41,7 @@
 
 statement    : rel                            { STEP(statement_of_rel, root, script) }
              | setexpr                        { STEP(statement_of_set, root, script) }
+             | TEXTBOOK tb_statement          { TREE(textbook_root) }
              ;
 rel          : relation_ref                   { STEP(rel_of_reference, pass) }
              | restriction                    { STEP(query_of_restriction, pass, script) }
@@ -97,4 +112,92 @@ field_list   : IDENT                          { STEP(first_field, item, script) 
              | IDENT IDENT                    { STEP(first_field_aliased, item, $2, script) }
              | field_list ',' IDENT           { STEP(next_field, item, $3, script) }
              | field_list ',' IDENT IDENT     { STEP(next_field_aliased, item, $3, $4, script) }
+             ;
+
+tb_statement : tb_expr                        { STEP(as_is, pass) }
+             | IDENT LEFT_ARROW tb_expr       { TREE(assignment) }
+             ;
+tb_expr      : tb_meet                        { STEP(as_is, pass) }
+             | tb_expr CUP tb_meet            { TREE(union_of) }
+             | tb_expr SETMINUS tb_meet       { TREE(minus_of) }
+             ;
+tb_meet      : tb_joined                      { STEP(as_is, pass) }
+             | tb_meet CAP tb_joined          { TREE(intersect_of) }
+             ;
+tb_joined    : tb_operand                     { STEP(as_is, pass) }
+             | tb_joined NATURAL_JOIN tb_operand            { TREE(natural_join) }
+             | tb_joined NATURAL_JOIN subscript tb_operand  { TREE(theta_join) }
+             | tb_joined LEFT_JOIN tb_operand               { TREE(left_join) }
+             | tb_joined LEFT_JOIN subscript tb_operand     { TREE(left_join) }
+             | tb_joined RIGHT_JOIN tb_operand              { TREE(right_join) }
+             | tb_joined RIGHT_JOIN subscript tb_operand    { TREE(right_join) }
+             | tb_joined FULL_JOIN tb_operand               { TREE(full_join) }
+             | tb_joined FULL_JOIN subscript tb_operand     { TREE(full_join) }
+             | tb_joined LEFT_SEMIJOIN tb_operand           { TREE(left_semijoin) }
+             | tb_joined RIGHT_SEMIJOIN tb_operand          { TREE(right_semijoin) }
+             | tb_joined ANTIJOIN tb_operand                { TREE(antijoin) }
+             | tb_joined CROSS tb_operand                   { TREE(product) }
+             | tb_joined DIVIDE tb_operand                  { TREE(division) }
+             ;
+subscript    : SUB_OPEN formula '}'           { TREE(inner_part) }
+             ;
+tb_operand   : IDENT                          { TREE(named_relation) }
+             | tb_bracketed                   { STEP(as_is, pass) }
+             | SIGMA formula tb_bracketed                    { TREE(selection) }
+             | SIGMA SUB_OPEN formula '}' tb_bracketed       { TREE(selection) }
+             | PI items tb_bracketed                         { TREE(textbook_projection) }
+             | PI SUB_OPEN items '}' tb_bracketed            { TREE(textbook_projection) }
+             | RHO IDENT tb_bracketed                        { TREE(relation_rename) }
+             | RHO SUB_OPEN IDENT '}' tb_bracketed           { TREE(relation_rename) }
+             | RHO renames tb_bracketed                      { TREE(field_rename) }
+             | RHO SUB_OPEN renames '}' tb_bracketed         { TREE(field_rename) }
+             | GAMMA aggregates tb_bracketed                 { TREE(grouping) }
+             | GAMMA SUB_OPEN aggregates '}' tb_bracketed    { TREE(grouping) }
+             | GAMMA keys KEYS_END aggregates tb_bracketed   { TREE(grouping) }
+             | GAMMA SUB_OPEN keys KEYS_END aggregates '}' tb_bracketed  { TREE(grouping) }
+             ;
+tb_bracketed : LBR tb_expr RBR                { TREE(inner) }
+             ;
+formula      : conjunct                       { STEP(as_is, pass) }
+             | formula OR conjunct            { TREE(any_of) }
+             ;
+conjunct     : factor                         { STEP(as_is, pass) }
+             | conjunct AND factor            { TREE(all_of) }
+             ;
+factor       : NOT factor                     { TREE(negation) }
+             | LBR formula RBR                { TREE(inner_part) }
+             | value EQ value                 { TREE(equal) }
+             | value NE value                 { TREE(not_equal) }
+             | value LT value                 { TREE(less) }
+             | value LE value                 { TREE(less_or_equal) }
+             | value GT value                 { TREE(greater) }
+             | value GE value                 { TREE(greater_or_equal) }
+             ;
+value        : IDENT                          { STEP(as_is, none) }
+             | NUMBER                         { STEP(as_is, none) }
+             | QUOTED                         { STEP(as_is, none) }
+             ;
+items        : item                           { STEP(as_is, pass) }
+             | items ',' item                 { STEP(as_is, pass) }
+             ;
+item         : IDENT                          { TREE(field_item) }
+             | IDENT RIGHT_ARROW IDENT        { TREE(field_item) }
+             | IDENT LEFT_ARROW IDENT         { TREE(field_item_renamed) }
+             ;
+renames      : renaming                       { STEP(as_is, pass) }
+             | renames ',' renaming           { STEP(as_is, pass) }
+             ;
+renaming     : IDENT LEFT_ARROW IDENT         { TREE(field_item_renamed) }
+             | IDENT RIGHT_ARROW IDENT        { TREE(field_item) }
+             ;
+keys         : IDENT                          { TREE(field_item) }
+             | keys ',' IDENT                 { TREE(next_key) }
+             ;
+aggregates   : aggregate                      { STEP(as_is, pass) }
+             | aggregates ',' aggregate       { STEP(as_is, pass) }
+             ;
+aggregate    : IDENT LBR '*' RBR              { TREE(aggregate) }
+             | IDENT LBR IDENT RBR            { TREE(aggregate) }
+             | IDENT LBR '*' RBR RIGHT_ARROW IDENT   { TREE(aggregate) }
+             | IDENT LBR IDENT RBR RIGHT_ARROW IDENT { TREE(aggregate) }
              ;

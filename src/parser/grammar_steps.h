@@ -8,170 +8,380 @@
 /* rule 3: statement: setexpr */
   { STEP(statement_of_set, root, script) },
 
-/* rule 4: rel: relation_ref */
+/* rule 4: statement: TEXTBOOK tb_statement */
+  { TREE(textbook_root) },
+
+/* rule 5: rel: relation_ref */
   { STEP(rel_of_reference, pass) },
 
-/* rule 5: rel: restriction */
+/* rule 6: rel: restriction */
   { STEP(query_of_restriction, pass, script) },
 
-/* rule 6: rel: projection */
+/* rule 7: rel: projection */
   { STEP(as_is, pass) },
 
-/* rule 7: rel: bracketed */
+/* rule 8: rel: bracketed */
   { STEP(rel_of_brackets, pass, script) },
 
-/* rule 8: rel: rel where_clause */
+/* rule 9: rel: rel where_clause */
   { STEP(restriction_after, restriction_after, v2, script) },
 
-/* rule 9: rel: join_expr */
+/* rule 10: rel: join_expr */
   { STEP(query_of_join, pass) },
 
-/* rule 10: relation_ref: IDENT */
+/* rule 11: relation_ref: IDENT */
   { STEP(relation_named, relation, script) },
 
-/* rule 11: relation_ref: IDENT IDENT */
+/* rule 12: relation_ref: IDENT IDENT */
   { STEP(relation_aliased, relation, v2, script) },
 
-/* rule 12: join_expr: join_chain where_clause */
+/* rule 13: join_expr: join_chain where_clause */
   { STEP(join_where, join_where, v2) },
 
-/* rule 13: join_chain: join_operand JOIN join_operand */
+/* rule 14: join_chain: join_operand JOIN join_operand */
   { STEP(join_first, join_first, v3, script) },
 
-/* rule 14: join_chain: join_chain JOIN join_operand */
+/* rule 15: join_chain: join_chain JOIN join_operand */
   { STEP(join_next, join_next, v3, script) },
 
-/* rule 15: join_operand: relation_ref */
+/* rule 16: join_operand: relation_ref */
   { STEP(as_is, pass) },
 
-/* rule 16: join_operand: bracketed */
+/* rule 17: join_operand: bracketed */
   { STEP(as_is, pass) },
 
-/* rule 17: setexpr: rel UNION rel */
+/* rule 18: setexpr: rel UNION rel */
   { STEP(union_of, union_of, rel, rel, v3, script) },
 
-/* rule 18: setexpr: rel UNION setexpr */
+/* rule 19: setexpr: rel UNION setexpr */
   { STEP(union_of, union_of, rel, setexpr, v3, script) },
 
-/* rule 19: setexpr: setexpr UNION rel */
+/* rule 20: setexpr: setexpr UNION rel */
   { STEP(union_of, union_of, setexpr, rel, v3, script) },
 
-/* rule 20: setexpr: setexpr UNION setexpr */
+/* rule 21: setexpr: setexpr UNION setexpr */
   { STEP(union_of, union_of, setexpr, setexpr, v3, script) },
 
-/* rule 21: setexpr: rel INTERSECT rel */
+/* rule 22: setexpr: rel INTERSECT rel */
   { STEP(intersect_of, intersect_of, rel, rel, v3, script) },
 
-/* rule 22: setexpr: rel INTERSECT setexpr */
+/* rule 23: setexpr: rel INTERSECT setexpr */
   { STEP(intersect_of, intersect_of, rel, setexpr, v3, script) },
 
-/* rule 23: setexpr: setexpr INTERSECT rel */
+/* rule 24: setexpr: setexpr INTERSECT rel */
   { STEP(intersect_of, intersect_of, setexpr, rel, v3, script) },
 
-/* rule 24: setexpr: setexpr INTERSECT setexpr */
+/* rule 25: setexpr: setexpr INTERSECT setexpr */
   { STEP(intersect_of, intersect_of, setexpr, setexpr, v3, script) },
 
-/* rule 25: setexpr: rel MINUS rel */
+/* rule 26: setexpr: rel MINUS rel */
   { STEP(minus_of, minus_of, rel, rel, v3, script) },
 
-/* rule 26: setexpr: rel MINUS setexpr */
+/* rule 27: setexpr: rel MINUS setexpr */
   { STEP(minus_of, minus_of, rel, setexpr, v3, script) },
 
-/* rule 27: setexpr: setexpr MINUS rel */
+/* rule 28: setexpr: setexpr MINUS rel */
   { STEP(minus_of, minus_of, setexpr, rel, v3, script) },
 
-/* rule 28: setexpr: setexpr MINUS setexpr */
+/* rule 29: setexpr: setexpr MINUS setexpr */
   { STEP(minus_of, minus_of, setexpr, setexpr, v3, script) },
 
-/* rule 29: setexpr: rel TIMES rel */
+/* rule 30: setexpr: rel TIMES rel */
   { STEP(product_of, product, rel, rel, v3, script) },
 
-/* rule 30: setexpr: rel TIMES setexpr */
+/* rule 31: setexpr: rel TIMES setexpr */
   { STEP(product_of, product, rel, setexpr, v3, script) },
 
-/* rule 31: setexpr: setexpr TIMES rel */
+/* rule 32: setexpr: setexpr TIMES rel */
   { STEP(product_of, product, setexpr, rel, v3, script) },
 
-/* rule 32: setexpr: setexpr TIMES setexpr */
+/* rule 33: setexpr: setexpr TIMES setexpr */
   { STEP(product_of, product, setexpr, setexpr, v3, script) },
 
-/* rule 33: setexpr: rel DIVIDEBY rel */
+/* rule 34: setexpr: rel DIVIDEBY rel */
   { STEP(division_of, division, v3, script) },
 
-/* rule 34: bracketed: bracketed IDENT */
+/* rule 35: bracketed: bracketed IDENT */
   { STEP(brackets_aliased, alias, v2, script) },
 
-/* rule 35: bracketed: LBR rel RBR */
+/* rule 36: bracketed: LBR rel RBR */
   { STEP(brackets_of_rel, inner, v2, script) },
 
-/* rule 36: bracketed: LBR setexpr RBR */
+/* rule 37: bracketed: LBR setexpr RBR */
   { STEP(brackets_of_set, inner, v2, script) },
 
-/* rule 37: bracketed: LBR proj_spec RBR */
+/* rule 38: bracketed: LBR proj_spec RBR */
   { STEP(brackets_of_field_list, lone_list, v2, script) },
 
-/* rule 38: proj_spec: LBR field_list RBR_COLON */
+/* rule 39: proj_spec: LBR field_list RBR_COLON */
   { STEP(projection_list, none, v2) },
 
-/* rule 39: projection: proj_spec IDENT */
+/* rule 40: projection: proj_spec IDENT */
   { STEP(projection_of_name, projection_of_name, v2, script) },
 
-/* rule 40: projection: proj_spec restriction */
+/* rule 41: projection: proj_spec restriction */
   { STEP(projection_of_restriction, projection, v2, script) },
 
-/* rule 41: projection: proj_spec bracketed */
+/* rule 42: projection: proj_spec bracketed */
   { STEP(projection_of_brackets, projection, v2, script) },
 
-/* rule 42: projection: proj_spec join_expr */
+/* rule 43: projection: proj_spec join_expr */
   { STEP(projection_of_join, projection, v2) },
 
-/* rule 43: restriction: REST LBR rel RBR where_clause */
+/* rule 44: restriction: REST LBR rel RBR where_clause */
   { STEP(restriction_of, restriction, v3, v5, script) },
 
-/* rule 44: where_clause: WHERE condition */
+/* rule 45: where_clause: WHERE condition */
   { STEP(where_of, none, v2) },
 
-/* rule 45: condition: comparison */
+/* rule 46: condition: comparison */
   { STEP(as_is, none) },
 
-/* rule 46: condition: condition AND comparison */
+/* rule 47: condition: condition AND comparison */
   { STEP(conjunction, none, v3) },
 
-/* rule 47: comparison: IDENT EQ operand */
+/* rule 48: comparison: IDENT EQ operand */
   { STEP(comparison_of, comparison, equal, v3, script) },
 
-/* rule 48: comparison: IDENT NE operand */
+/* rule 49: comparison: IDENT NE operand */
   { STEP(comparison_of, comparison, not_equal, v3, script) },
 
-/* rule 49: comparison: IDENT GT operand */
+/* rule 50: comparison: IDENT GT operand */
   { STEP(comparison_of, comparison, greater, v3, script) },
 
-/* rule 50: comparison: IDENT GE operand */
+/* rule 51: comparison: IDENT GE operand */
   { STEP(comparison_of, comparison, greater_or_equal, v3, script) },
 
-/* rule 51: comparison: IDENT LT operand */
+/* rule 52: comparison: IDENT LT operand */
   { STEP(comparison_of, comparison, less, v3, script) },
 
-/* rule 52: comparison: IDENT LE operand */
+/* rule 53: comparison: IDENT LE operand */
   { STEP(comparison_of, comparison, less_or_equal, v3, script) },
 
-/* rule 53: operand: '\'' IDENT '\'' */
+/* rule 54: operand: '\'' IDENT '\'' */
   { STEP(quoted_operand, quoted, v2) },
 
-/* rule 54: operand: IDENT */
+/* rule 55: operand: IDENT */
   { STEP(as_is, none) },
 
-/* rule 55: field_list: IDENT */
+/* rule 56: field_list: IDENT */
   { STEP(first_field, item, script) },
 
-/* rule 56: field_list: IDENT IDENT */
+/* rule 57: field_list: IDENT IDENT */
   { STEP(first_field_aliased, item, v2, script) },
 
-/* rule 57: field_list: field_list ',' IDENT */
+/* rule 58: field_list: field_list ',' IDENT */
   { STEP(next_field, item, v3, script) },
 
-/* rule 58: field_list: field_list ',' IDENT IDENT */
+/* rule 59: field_list: field_list ',' IDENT IDENT */
   { STEP(next_field_aliased, item, v3, v4, script) },
+
+/* rule 60: tb_statement: tb_expr */
+  { STEP(as_is, pass) },
+
+/* rule 61: tb_statement: IDENT LEFT_ARROW tb_expr */
+  { TREE(assignment) },
+
+/* rule 62: tb_expr: tb_meet */
+  { STEP(as_is, pass) },
+
+/* rule 63: tb_expr: tb_expr CUP tb_meet */
+  { TREE(union_of) },
+
+/* rule 64: tb_expr: tb_expr SETMINUS tb_meet */
+  { TREE(minus_of) },
+
+/* rule 65: tb_meet: tb_joined */
+  { STEP(as_is, pass) },
+
+/* rule 66: tb_meet: tb_meet CAP tb_joined */
+  { TREE(intersect_of) },
+
+/* rule 67: tb_joined: tb_operand */
+  { STEP(as_is, pass) },
+
+/* rule 68: tb_joined: tb_joined NATURAL_JOIN tb_operand */
+  { TREE(natural_join) },
+
+/* rule 69: tb_joined: tb_joined NATURAL_JOIN subscript tb_operand */
+  { TREE(theta_join) },
+
+/* rule 70: tb_joined: tb_joined LEFT_JOIN tb_operand */
+  { TREE(left_join) },
+
+/* rule 71: tb_joined: tb_joined LEFT_JOIN subscript tb_operand */
+  { TREE(left_join) },
+
+/* rule 72: tb_joined: tb_joined RIGHT_JOIN tb_operand */
+  { TREE(right_join) },
+
+/* rule 73: tb_joined: tb_joined RIGHT_JOIN subscript tb_operand */
+  { TREE(right_join) },
+
+/* rule 74: tb_joined: tb_joined FULL_JOIN tb_operand */
+  { TREE(full_join) },
+
+/* rule 75: tb_joined: tb_joined FULL_JOIN subscript tb_operand */
+  { TREE(full_join) },
+
+/* rule 76: tb_joined: tb_joined LEFT_SEMIJOIN tb_operand */
+  { TREE(left_semijoin) },
+
+/* rule 77: tb_joined: tb_joined RIGHT_SEMIJOIN tb_operand */
+  { TREE(right_semijoin) },
+
+/* rule 78: tb_joined: tb_joined ANTIJOIN tb_operand */
+  { TREE(antijoin) },
+
+/* rule 79: tb_joined: tb_joined CROSS tb_operand */
+  { TREE(product) },
+
+/* rule 80: tb_joined: tb_joined DIVIDE tb_operand */
+  { TREE(division) },
+
+/* rule 81: subscript: SUB_OPEN formula '}' */
+  { TREE(inner_part) },
+
+/* rule 82: tb_operand: IDENT */
+  { TREE(named_relation) },
+
+/* rule 83: tb_operand: tb_bracketed */
+  { STEP(as_is, pass) },
+
+/* rule 84: tb_operand: SIGMA formula tb_bracketed */
+  { TREE(selection) },
+
+/* rule 85: tb_operand: SIGMA SUB_OPEN formula '}' tb_bracketed */
+  { TREE(selection) },
+
+/* rule 86: tb_operand: PI items tb_bracketed */
+  { TREE(textbook_projection) },
+
+/* rule 87: tb_operand: PI SUB_OPEN items '}' tb_bracketed */
+  { TREE(textbook_projection) },
+
+/* rule 88: tb_operand: RHO IDENT tb_bracketed */
+  { TREE(relation_rename) },
+
+/* rule 89: tb_operand: RHO SUB_OPEN IDENT '}' tb_bracketed */
+  { TREE(relation_rename) },
+
+/* rule 90: tb_operand: RHO renames tb_bracketed */
+  { TREE(field_rename) },
+
+/* rule 91: tb_operand: RHO SUB_OPEN renames '}' tb_bracketed */
+  { TREE(field_rename) },
+
+/* rule 92: tb_operand: GAMMA aggregates tb_bracketed */
+  { TREE(grouping) },
+
+/* rule 93: tb_operand: GAMMA SUB_OPEN aggregates '}' tb_bracketed */
+  { TREE(grouping) },
+
+/* rule 94: tb_operand: GAMMA keys KEYS_END aggregates tb_bracketed */
+  { TREE(grouping) },
+
+/* rule 95: tb_operand: GAMMA SUB_OPEN keys KEYS_END aggregates '}' tb_bracketed */
+  { TREE(grouping) },
+
+/* rule 96: tb_bracketed: LBR tb_expr RBR */
+  { TREE(inner) },
+
+/* rule 97: formula: conjunct */
+  { STEP(as_is, pass) },
+
+/* rule 98: formula: formula OR conjunct */
+  { TREE(any_of) },
+
+/* rule 99: conjunct: factor */
+  { STEP(as_is, pass) },
+
+/* rule 100: conjunct: conjunct AND factor */
+  { TREE(all_of) },
+
+/* rule 101: factor: NOT factor */
+  { TREE(negation) },
+
+/* rule 102: factor: LBR formula RBR */
+  { TREE(inner_part) },
+
+/* rule 103: factor: value EQ value */
+  { TREE(equal) },
+
+/* rule 104: factor: value NE value */
+  { TREE(not_equal) },
+
+/* rule 105: factor: value LT value */
+  { TREE(less) },
+
+/* rule 106: factor: value LE value */
+  { TREE(less_or_equal) },
+
+/* rule 107: factor: value GT value */
+  { TREE(greater) },
+
+/* rule 108: factor: value GE value */
+  { TREE(greater_or_equal) },
+
+/* rule 109: value: IDENT */
+  { STEP(as_is, none) },
+
+/* rule 110: value: NUMBER */
+  { STEP(as_is, none) },
+
+/* rule 111: value: QUOTED */
+  { STEP(as_is, none) },
+
+/* rule 112: items: item */
+  { STEP(as_is, pass) },
+
+/* rule 113: items: items ',' item */
+  { STEP(as_is, pass) },
+
+/* rule 114: item: IDENT */
+  { TREE(field_item) },
+
+/* rule 115: item: IDENT RIGHT_ARROW IDENT */
+  { TREE(field_item) },
+
+/* rule 116: item: IDENT LEFT_ARROW IDENT */
+  { TREE(field_item_renamed) },
+
+/* rule 117: renames: renaming */
+  { STEP(as_is, pass) },
+
+/* rule 118: renames: renames ',' renaming */
+  { STEP(as_is, pass) },
+
+/* rule 119: renaming: IDENT LEFT_ARROW IDENT */
+  { TREE(field_item_renamed) },
+
+/* rule 120: renaming: IDENT RIGHT_ARROW IDENT */
+  { TREE(field_item) },
+
+/* rule 121: keys: IDENT */
+  { TREE(field_item) },
+
+/* rule 122: keys: keys ',' IDENT */
+  { TREE(next_key) },
+
+/* rule 123: aggregates: aggregate */
+  { STEP(as_is, pass) },
+
+/* rule 124: aggregates: aggregates ',' aggregate */
+  { STEP(as_is, pass) },
+
+/* rule 125: aggregate: IDENT LBR '*' RBR */
+  { TREE(aggregate) },
+
+/* rule 126: aggregate: IDENT LBR IDENT RBR */
+  { TREE(aggregate) },
+
+/* rule 127: aggregate: IDENT LBR '*' RBR RIGHT_ARROW IDENT */
+  { TREE(aggregate) },
+
+/* rule 128: aggregate: IDENT LBR IDENT RBR RIGHT_ARROW IDENT */
+  { TREE(aggregate) },
 
 
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/json.h"
+#include "scanner/scanner.h"
 #include "report/diagnostics.h"
 #include "sqlgen/sql_text.h"
 #include "text/positions.h"
@@ -119,6 +120,78 @@ void name_fields(const statement_tree& tree, std::size_t k, const node_places& p
   fields[k] = names.size() == n.fields.size() ? std::move(names) : n.fields;
 }
 
+// A condition's text from its terms, from term k on (k moves past them),
+// for a node whose text another statement holds (a name an assignment
+// defined): the textbook notation's symbols, brackets where an operand
+// binds more loosely than its operator.
+std::string condition_text(const std::vector<tree_condition>& terms, std::size_t& k) {
+  const tree_condition& c = terms[k++];
+  auto value = [](const tree_value& v) {
+    if (v.what != tree_value::quoted) return v.text;
+    std::string quoted = "'";
+    for (char ch : v.text) quoted.append(ch == '\'' ? 2 : 1, ch);
+    return quoted + "'";
+  };
+  static constexpr std::string_view comparators[] = {"=", "≠", "<", "≤", ">", "≥"};
+  if (c.what == tree_condition::comparison)
+    return value(c.left) + " " + std::string(comparators[c.op]) + " " + value(c.right);
+  // A negation's operand is bracketed unless it is a comparison, an
+  // operand of ∧ when it is a disjunction.
+  auto operand = [&](bool of_negation) {
+    tree_condition::kind what = terms[k].what;
+    bool bracketed = of_negation ? what != tree_condition::comparison : what == tree_condition::any;
+    std::string text = condition_text(terms, k);
+    return bracketed ? "(" + text + ")" : text;
+  };
+  if (c.what == tree_condition::negation) return "¬" + operand(true);
+  std::string text;
+  for (std::size_t p = 0; p < c.parts; ++p)
+    text += (p == 0 ? "" : c.what == tree_condition::all ? " ∧ " : " ∨ ") + operand(false);
+  return text;
+}
+
+// What a node's condition says, as written: without the keyword language's
+// WHERE before it; from its terms where its text is another statement's.
+std::string condition_of(const tree_node& n, const node_places& places) {
+  if (n.detail.end <= n.detail.start) {
+    std::size_t k = 0;
+    return n.condition.empty() ? std::string() : condition_text(n.condition, k);
+  }
+  std::string_view text = places.text(n.detail);
+  std::string_view first = text.substr(0, std::min(text.find_first_of(" \t\r\n"), text.size()));
+  if (keyword_or_identifier(first) == grammar::WHERE) text.remove_prefix(first.size());
+  text.remove_prefix(std::min(text.find_first_not_of(" \t\r\n"), text.size()));
+  return std::string(text.substr(0, text.find_last_not_of(" \t\r\n") + 1));
+}
+
+// The items of a node's list as written, or, where their text is another
+// statement's, as the textbook notation writes them.
+std::vector<std::string> items_of(const tree_node& n, const node_places& places) {
+  if (n.op == tree_node::projection && n.items.empty())
+    return list_items(places.text(n.detail));  // the keyword language's list "(A, B X):"
+  std::vector<std::string> items;
+  for (const tree_item& i : n.items) {
+    if (i.at.end > i.at.start) {
+      items.emplace_back(places.text(i.at));
+      continue;
+    }
+    std::string item = i.function.empty() ? i.name : i.function + "(" + i.name + ")";
+    items.push_back(i.alias.empty() ? item : item + " → " + i.alias);
+  }
+  return items;
+}
+
+bool has_condition(const tree_node& n) {
+  switch (n.op) {
+    case tree_node::restriction:
+    case tree_node::join: return true;
+    case tree_node::left_join:
+    case tree_node::right_join:
+    case tree_node::full_join: return !n.condition.empty();
+    default: return false;
+  }
+}
+
 void append_node(std::string& j, const statement_tree& tree, std::size_t k, const node_places& places,
                  const std::vector<std::vector<std::string>>& fields) {
   const tree_node& n = tree.nodes[k];
@@ -128,23 +201,24 @@ void append_node(std::string& j, const statement_tree& tree, std::size_t k, cons
   places.append_place(j, n.at);
   if (n.op == tree_node::relation) {
     j += ", \"name\": ";
-    append_json_string(j, places.text(n.name));
+    append_json_string(j, n.relation_name.empty() ? std::string(places.text(n.name)) : n.relation_name);
+  } else if ((n.op == tree_node::rename || n.op == tree_node::assignment) && !n.relation_name.empty()) {
+    j += ", \"name\": ";
+    append_json_string(j, n.relation_name);
   }
-  if (n.alias.end != 0) {
+  if (!n.alias_name.empty() || n.alias.end != 0) {
     j += ", \"alias\": ";
-    append_json_string(j, places.text(n.alias));
+    append_json_string(j, n.alias_name.empty() ? std::string(places.text(n.alias)) : n.alias_name);
   }
-  if (n.op == tree_node::restriction || n.op == tree_node::join) {
-    std::string_view where = places.text(n.detail);  // "WHERE condition"
-    where.remove_prefix(std::min(where.find_first_of(" \t\r\n"), where.size()));
-    where.remove_prefix(std::min(where.find_first_not_of(" \t\r\n"), where.size()));
+  if (has_condition(n)) {
     j += ", \"condition\": ";
-    append_json_string(j, where);
+    append_json_string(j, condition_of(n, places));
   }
-  if (n.op == tree_node::projection) {
+  if (n.op == tree_node::projection || n.op == tree_node::grouping || n.op == tree_node::rename) {
     j += ", \"items\": ";
-    append_json_strings(j, list_items(places.text(n.detail)));
+    append_json_strings(j, items_of(n, places));
   }
+  if (n.op == tree_node::grouping) append(j, ", \"keys\": ", std::to_string(n.keys));
   j += ", \"fields\": ";
   append_json_strings(j, fields[k]);
   j += ", \"children\": [";

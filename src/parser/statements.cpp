@@ -5,11 +5,12 @@
 
 namespace relsql {
 
-statement_reader::statement_reader(Input& in, const sql_dialect& dialect, const schema* tables)
+statement_reader::statement_reader(Input& in, const sql_dialect& dialect, const schema* tables, bool textbook)
     : in_(in), script_(script_text_), reported_(reported_text_), reports_(reported_, false),
       parser_(in, script_, dialect, reports_) {
   parser_.keep_sql(sql_);
   parser_.keep_tree(tree_);
+  if (textbook) parser_.read_textbook();
   in_.keep_text();
   if (tables) parser_.check_against(*tables);
   done_ = in_.consumed_offset();
@@ -52,7 +53,9 @@ bool statement_reader::next(statement_value& s) {
     drop_ = false;
   }
   if (s.failed) s.sql.clear();
-  if (s.sql.empty()) s.tree.clear();
+  // A statement of the textbook notation keeps its tree without SQL: an
+  // assignment is no query, and the SQL of the others comes from the tree.
+  if (s.failed || (s.sql.empty() && !parser_.reads_textbook())) s.tree.clear();
   reports_.collect(nullptr);
   script_.flush();
   script_text_.clear();  // the script of the translation is not shown

@@ -21,7 +21,8 @@ class statement_reader {
   // The diagnostics' lines are kept for diagnostic_text(), with the summary
   // line at the end of the input.
   // With tables, each statement's names are checked against them.
-  statement_reader(Input& in, const sql_dialect& dialect, const schema* tables = nullptr);
+  // textbook: the statements are in the textbook notation.
+  statement_reader(Input& in, const sql_dialect& dialect, const schema* tables = nullptr, bool textbook = false);
 
   // The next statement, with everything the parses of it read: a broken
   // statement's rest belongs to it, up to its ";". False once the input

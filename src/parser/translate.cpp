@@ -57,6 +57,7 @@ int translate(Input& in, Output& sql, Output& diagnostics, const translation& ho
   try {
     sql.write(how.dialect->header);
     Parser parser(in, sql, *how.dialect, reports);
+    if (how.textbook) parser.read_textbook();
     if (how.tables) parser.check_against(*how.tables);
     // The loop ends after the parse that sees the end-of-file indicator set.
     // At a terminal a last line without a line feed ("S;T;" and Ctrl-D

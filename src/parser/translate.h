@@ -11,7 +11,7 @@ namespace relsql {
 
 struct translation {
   const sql_dialect* dialect = &default_dialect();
-  std::string_view notation = "keywords";  // as translation_options.notation
+  bool textbook = false;  // the statements are in the textbook notation
   bool quiet = false;   // no diagnostics but fatal ones
   bool strict = false;  // exit status 1 when an error was reported
   // Write each diagnostic out at once, as where it shares a file or a

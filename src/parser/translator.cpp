@@ -6,6 +6,7 @@
 #include "parser/statements.h"
 #include "relsql/relsql.h"
 #include "sqlgen/dialect.h"
+#include "text/notation.h"
 
 namespace relsql {
 
@@ -17,6 +18,13 @@ const sql_dialect& dialect_of(const translation_options& options) {
   return *d;
 }
 
+bool reads_textbook(const translation_options& options) {
+  if (options.notation == "keywords") return false;
+  if (options.notation == "textbook") return true;
+  throw std::invalid_argument("unknown notation " + std::string(options.notation) + "; the notations are " +
+                              std::string(notation_names));
+}
+
 }  // namespace
 
 struct translator::parts {
@@ -26,12 +34,12 @@ struct translator::parts {
 
   using options = translation_options;
   parts(const options& o, std::string t, std::string n)
-      : text(std::move(t)), name(std::move(n)), in(std::string_view(text), name), reader(in, dialect_of(o), o.tables) {}
+      : text(std::move(t)), name(std::move(n)), in(std::string_view(text), name), reader(in, dialect_of(o), o.tables, reads_textbook(o)) {}
   parts(const options& o, std::vector<std::string> paths, std::function<void(std::string_view)> file_error)
-      : in(std::move(paths), std::move(file_error), o.each_line), reader(in, dialect_of(o), o.tables) {}
-  parts(const options& o, int fd) : in(fd), reader(in, dialect_of(o), o.tables) {}
+      : in(std::move(paths), std::move(file_error), o.each_line), reader(in, dialect_of(o), o.tables, reads_textbook(o)) {}
+  parts(const options& o, int fd) : in(fd), reader(in, dialect_of(o), o.tables, reads_textbook(o)) {}
   parts(const options& o, std::function<bool(std::string&)> read_line)
-      : in(std::move(read_line)), reader(in, dialect_of(o), o.tables) {}
+      : in(std::move(read_line)), reader(in, dialect_of(o), o.tables, reads_textbook(o)) {}
 };
 
 
@@ -49,7 +57,8 @@ translator translator::of_text(std::string text, const translation_options& opti
 }
 
 translator translator::of_files(std::vector<std::string> paths, const translation_options& options) {
-  dialect_of(options);  // an unknown dialect throws before any file is opened
+  dialect_of(options);  // an unknown dialect or notation throws before any file is opened
+  reads_textbook(options);
   std::function<void(std::string_view)> file_error = options.file_error;
   if (!file_error)
     file_error = [](std::string_view line) {

@@ -5,6 +5,7 @@
 
 #include "check/schema.h"
 #include "text/lexical.h"
+#include "text/notation.h"
 
 namespace relsql {
 
@@ -18,6 +19,8 @@ constexpr std::string_view help =
     "                   how the results are shown\n"
     ".nullvalue TEXT    what a table shows for a NULL (empty at first)\n"
     ".timer on|off      show the time each statement takes\n"
+    ".notation [keywords|textbook]\n"
+    "                   read the statements after it in that notation (REST, ... or σ, ...)\n"
     ".read FILE         read the statements and commands of FILE here\n"
     ".connect SOURCE    go on with the database of SOURCE: a file, or a server's URL\n"
     ".quit              end relsql\n";
@@ -68,6 +71,16 @@ LineEditor::command_outcome dot_commands::run(std::string_view line) {
   } else if (command == ".connect") {
     settings_.connect_to = rest;
     result.go_on = false;
+  } else if (command == ".notation" && !at_prompt_) {
+    error(".notation works at the prompt only; --notation=NAME names the notation of -c and of FILEs");
+  } else if (command == ".notation" && rest.empty()) {
+    out_.write(settings_.notation + "\n");
+  } else if (command == ".notation" && !is_notation(rest)) {
+    error("the notations are " + std::string(notation_names));
+  } else if (command == ".notation") {
+    settings_.notation_changed = rest != settings_.notation;
+    settings_.notation = rest;
+    result.go_on = !settings_.notation_changed;
   } else if (command == ".timer") {
     if (rest == "on" || rest == "off")
       settings_.timer = rest == "on";

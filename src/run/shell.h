@@ -1,7 +1,7 @@
 // The shell of --run at a terminal: the dot commands typed at the prompt in
 // place of a statement (.help, .tables, .schema, .mode, .nullvalue,
-// .timer, .connect, .quit) and the settings they change, which --run reads
-// before each statement.
+// .timer, .notation, .connect, .quit) and the settings they change, which
+// --run reads before each statement.
 #pragma once
 
 #include <string>
@@ -19,6 +19,10 @@ struct shell_settings {
   std::string null_text = {};  // what a table shows for a NULL
   bool timer = false;          // show the time each statement took
   std::string connect_to = {}; // the SOURCE of .connect, which ends the input of the database before
+  // The notation the statements are read in, and whether .notation changed
+  // it, which ends the input read in the one before.
+  std::string notation = "keywords";
+  bool notation_changed = false;
 };
 
 class dot_commands {

@@ -11,23 +11,7 @@ namespace relsql {
 using namespace grammar;
 using namespace scanner_tables;
 
-namespace {
-
-[[noreturn]] void read_failed() { throw fatal_error(std::string(message::read_failed)); }
-
-}  // namespace
-
-inline int Scanner::next() {
-  int c = yyin.get();
-  if (c == Input::end_of_input && yyin.error()) read_failed();
-  return c;
-}
-
-inline int Scanner::peek() {
-  int c = yyin.peek();
-  if (c == Input::end_of_input && yyin.error()) read_failed();
-  return c;
-}
+void Scanner::read_failed() { throw fatal_error(std::string(message::read_failed)); }
 
 // Makes yytext the whole of an identifier whose start, yytext, ends its
 // refill: a copy of it and of what follows in the next refills.
@@ -133,7 +117,7 @@ void Scanner::comment() {
 // comment; it comes before the reports of the statement around it, which
 // may stand at earlier places.
 void Scanner::line_comment() {
-  if (diagnostics_) {
+  if (diagnostics_ && !textbook_) {
     report r{.what = report::kind::finding, .level = report::severity::warning, .at = yyin.token_position_ahead(),
              .message = "-- is read as a comment to the end of the line, as in SQL",
              .hints = {"relational algebra writes comments /* ... */; the default dialect reads -- as an error"}};

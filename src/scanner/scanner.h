@@ -11,6 +11,7 @@
 #include "scanner/input.h"
 #include "scanner/tokens.h"
 #include "text/lexical.h"
+#include "text/symbols.h"
 
 namespace relsql {
 
@@ -33,6 +34,9 @@ constexpr int keyword_or_identifier(std::string_view w) {
     default: return IDENT;
   }
 }
+
+// The token of an operator of the textbook notation's (text/symbols.h).
+int token_of(notation_operator op);
 
 // The scanner's tables by byte, which its inline part below reads.
 namespace scanner_tables {
@@ -83,6 +87,19 @@ class Scanner {
   // default dialect reads it as two tokens, as it always has.
   void read_line_comments(bool read) { line_comments_ = read; }
 
+  // Makes the scanner read the textbook notation (textbook_lex) rather
+  // than the keyword language; there "--" starts a comment, without the
+  // warning the plain-SQL dialects give.
+  void read_textbook(bool read) { textbook_ = read; }
+
+  // The next token of the textbook notation (textbook_scanner.cpp): its
+  // symbols, ASCII words and backslash names (text/symbols.h), names as in
+  // the keyword language, numbers (a negative one is NUMBER), quoted texts
+  // (QUOTED, yytext without the quotes), "_{" and the comments. A "_"
+  // right after σ, π, ρ or γ only marks what follows as its subscript,
+  // and is passed over.
+  int textbook_lex();
+
   // Makes a token that is the first byte of a UTF-8 character of several
   // bytes the whole character, its other bytes consumed; any other token
   // stays as it is.
@@ -97,19 +114,41 @@ class Scanner {
  private:
   int next();
   int peek();
+  [[noreturn]] static void read_failed();
   [[gnu::always_inline]] int identifier(const char* p, const char* end);
   void read_spanning_identifier();
   const char* start_token();
   int other_token();
   void comment();
   void line_comment();
+  int textbook_word(const char* p);
+  int textbook_symbol();
+  int textbook_punctuation(int c, bool after_unary);
+  int backslash_name();
+  int quoted_text();
+  int negative_number();
 
   Output& out_;
   Diagnostics* diagnostics_;
   bool at_end_ = false;
   bool line_comments_ = false;
+  bool textbook_ = false;
+  bool after_unary_ = false;  // the last token was σ, π, ρ or γ
   std::string spanning_;  // an identifier that runs on into the next refill
 };
+
+// The next byte, consumed or not; a failed read of standard input is fatal.
+inline int Scanner::next() {
+  int c = yyin.get();
+  if (c == Input::end_of_input && yyin.error()) read_failed();
+  return c;
+}
+
+inline int Scanner::peek() {
+  int c = yyin.peek();
+  if (c == Input::end_of_input && yyin.error()) read_failed();
+  return c;
+}
 
 // Identifiers and keywords, from the identifier character at p: a keyword
 // is recognised only in all upper or all lower case, and only when no

@@ -30,7 +30,32 @@ enum token : int {
     LT = 273,                      /* LT  */
     LE = 274,                      /* LE  */
     GT = 275,                      /* GT  */
-    GE = 276                       /* GE  */
+    GE = 276,                      /* GE  */
+    TEXTBOOK = 277,                /* TEXTBOOK  */
+    SIGMA = 278,                   /* SIGMA  */
+    PI = 279,                      /* PI  */
+    RHO = 280,                     /* RHO  */
+    GAMMA = 281,                   /* GAMMA  */
+    LEFT_ARROW = 282,              /* LEFT_ARROW  */
+    RIGHT_ARROW = 283,             /* RIGHT_ARROW  */
+    SUB_OPEN = 284,                /* SUB_OPEN  */
+    KEYS_END = 285,                /* KEYS_END  */
+    NATURAL_JOIN = 286,            /* NATURAL_JOIN  */
+    LEFT_JOIN = 287,               /* LEFT_JOIN  */
+    RIGHT_JOIN = 288,              /* RIGHT_JOIN  */
+    FULL_JOIN = 289,               /* FULL_JOIN  */
+    LEFT_SEMIJOIN = 290,           /* LEFT_SEMIJOIN  */
+    RIGHT_SEMIJOIN = 291,          /* RIGHT_SEMIJOIN  */
+    ANTIJOIN = 292,                /* ANTIJOIN  */
+    CROSS = 293,                   /* CROSS  */
+    DIVIDE = 294,                  /* DIVIDE  */
+    CUP = 295,                     /* CUP  */
+    CAP = 296,                     /* CAP  */
+    SETMINUS = 297,                /* SETMINUS  */
+    OR = 298,                      /* OR  */
+    NOT = 299,                     /* NOT  */
+    NUMBER = 300,                  /* NUMBER  */
+    QUOTED = 301                   /* QUOTED  */
 };
 
 }  // namespace relsql::grammar

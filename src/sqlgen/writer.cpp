@@ -488,8 +488,11 @@ std::string tree_writer::add_table(query& product, from_source s) {
 void tree_writer::product_side(query& product, std::vector<select_column>& columns, bool& named, built&& b,
                                const tree_node& operand, std::string_view fallback) {
   query& q = *b.q;
+  // A relation, or one FROM item named as a whole (a renamed derived
+  // table), joins the product's FROM list as it is.
+  bool named_item = b.relation && q.from.size() == 1 && q.columns.empty();
   bool tables_only = q.kind == query::select && q.group_by.empty() && q.where.empty() &&
-                     std::all_of(q.from.begin(), q.from.end(), [](const from_source& s) { return !s.derived; }) &&
+                     (named_item || std::all_of(q.from.begin(), q.from.end(), [](const from_source& s) { return !s.derived; })) &&
                      (b.relation || operand.alias_name.empty());
   if (tables_only && (q.columns.empty() || (q.from.size() == 1 && selects_columns(q)))) {
     for (from_source& s : q.from) {

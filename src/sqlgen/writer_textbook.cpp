@@ -90,9 +90,12 @@ built tree_writer::rename(const tree_node& n) {
       s.exposed = n.relation_name;
       b.q = select_all_from(std::move(s), false);
     }
-    b.relation = false;
+    // Renamed whole, it is one FROM item under its new name, which an
+    // operator over it uses as it is: a derived table named again would
+    // hide the name.
+    b.relation = n.items.empty();
   }
-  if (n.items.empty()) return {std::move(b.q), false};
+  if (n.items.empty()) return {std::move(b.q), b.relation};
   query& q = *b.q;
   if (selects_all(q) && tables_ && q.from.size() == 1) columns_of(q.from[0], q.columns);
   if (!selects_columns(q)) {

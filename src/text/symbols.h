@@ -10,12 +10,22 @@
 
 namespace relsql {
 
+// What a symbol stands for, as the scanner reads it.
+enum class notation_operator {
+  selection, projection, rename, grouping,
+  natural_join, left_join, right_join, full_join, left_semijoin, right_semijoin, antijoin,
+  product, division, union_of, intersection, difference,
+  left_arrow, right_arrow, equal, not_equal, less_or_equal, greater_or_equal, and_of, or_of, not_of,
+};
+
 struct notation_symbol {
+  notation_operator op;
   std::string_view symbol;     // as the page's button writes it (UTF-8)
   std::string_view backslash;  // its backslash name, "\sigma"
   std::string_view ascii;      // the words that stand for it ("natural join"), or empty
   std::string_view meaning;    // for tooltips: "selection"
-  // Other characters read as the same operator (⋈ for ⨝), separated by blanks.
+  // Other spellings read as the same operator, separated by blanks:
+  // characters (⋈ for ⨝) and words ("minus" for −).
   std::string_view also = {};
 };
 

@@ -2,8 +2,12 @@
 statement's rows with those of a hand-written query.
 
     acceptance.py --relsql RELSQL --dialect DIALECT --engine ENGINE
-                  [--setup SETUP.sql]... [--node-modules DIR] [--with-schema] CASES.txt
+                  [--setup SETUP.sql]... [--node-modules DIR] [--with-schema]
+                  [--notation NOTATION] CASES.txt
     acceptance.py --relsql RELSQL --through-run [--setup SETUP.sql]... CASES.txt
+
+With --notation, relsql reads the statements in that notation (keywords,
+the default, or textbook).
 
 The SETUP.sql scripts make the tables; they run in the order given, on one
 database. They and the reference queries of CASES.txt are written for H2 in
@@ -85,7 +89,7 @@ class Case:
     rows = property(lambda self: self.fields["rows"])
 
 
-def read_cases(path):
+def read_cases(path, textbook=False):
     """The case file: "case NAME" starts a case; "ra:", "sql:" and "not:" start
     its fields; an indented line continues the field before it (joined with
     one blank); lines that start with "#" and blank lines are skipped."""
@@ -117,7 +121,9 @@ def read_cases(path):
             written_rows(c.rows)
         except ValueError as e:
             raise CaseFileError(where + str(e))
-        if not c.ra.endswith(";") or c.ra.index(";") != len(c.ra) - 1:
+        # In the textbook notation ";" also separates a grouping's keys from
+        # its aggregates, and a case may assign a name before its statement.
+        if not c.ra.endswith(";") or (c.ra.index(";") != len(c.ra) - 1 and not textbook):
             raise CaseFileError(where + 'the statement must end with its only ";"')
         if "/*" in c.ra:
             raise CaseFileError(where + "no comments in statements")
@@ -214,7 +220,7 @@ def script_parts(script, dialect):
 REPORT = re.compile(r"<stdin>:(\d+):\d+: (error|warning): .*")
 
 
-def translate(relsql, dialect, cases, schema=None):
+def translate(relsql, dialect, cases, schema=None, notation="keywords"):
     """Runs relsql once over all statements and gives each case its SQL, or
     its problems. Returns what fails every case, if anything: relsql failed,
     or its script is not one of the dialect. With a schema, relsql runs
@@ -229,7 +235,7 @@ def translate(relsql, dialect, cases, schema=None):
                               + p.stderr.decode(errors="replace").strip())
         return p, [line for line in p.stderr.decode(errors="replace").splitlines() if REPORT.fullmatch(line)]
 
-    command = [relsql, f"--dialect={dialect}"]
+    command = [relsql, f"--dialect={dialect}"] + ([f"--notation={notation}"] if notation != "keywords" else [])
     try:
         p, reports = reports_of(command + ([f"--schema={schema}"] if schema else []))
         parts = script_parts(p.stdout.decode(errors="replace"), dialect)
@@ -282,12 +288,12 @@ def translate(relsql, dialect, cases, schema=None):
     return None
 
 
-def through_run(relsql, setup, cases):
+def through_run(relsql, setup, cases, notation="keywords"):
     """Runs the statements, one a line, through one run of relsql
     --run=SETUP --format=json and gives each case its SQL and rows, or its
     problems. Returns what fails every case, if anything."""
     text = "".join(c.ra + "\n" for c in cases)
-    command = [relsql, f"--run={setup}", "--format=json"]
+    command = [relsql, f"--run={setup}", "--format=json"] + ([f"--notation={notation}"] if notation != "keywords" else [])
     try:
         p = subprocess.run(command, input=text.encode(), capture_output=True, timeout=120)
         if p.returncode not in (0, 1):
@@ -468,6 +474,7 @@ def main():
     parser.add_argument("--node-modules", type=Path, help="where the npm package @duckdb/node-api is")
     parser.add_argument("--with-schema", action="store_true",
                         help="relsql checks the statements against the setup's tables (--schema)")
+    parser.add_argument("--notation", choices=("keywords", "textbook"), default="keywords")
     parser.add_argument("cases", type=Path)
     args = parser.parse_args()
     if args.through_run:
@@ -480,7 +487,7 @@ def main():
     started = time.monotonic()
 
     try:
-        cases = read_cases(args.cases)
+        cases = read_cases(args.cases, args.notation == "textbook")
         scripts = [(path, path.read_text(encoding="utf-8")) for path in args.setup]
     except (CaseFileError, OSError) as e:
         print(e, file=sys.stderr)
@@ -493,14 +500,14 @@ def main():
         with tempfile.TemporaryDirectory(prefix="relsql-acceptance-") as d:
             setup = Path(d) / "setup.sql"
             setup.write_text(setup_script(db, scripts), encoding="utf-8")
-            failing_all = through_run(args.relsql, setup, cases)
+            failing_all = through_run(args.relsql, setup, cases, args.notation)
     elif args.with_schema:
         with tempfile.TemporaryDirectory(prefix="relsql-acceptance-") as d:
             schema = Path(d) / "schema.sql"
             schema.write_text(setup_script(engines.make("sqlite"), scripts), encoding="utf-8")
-            failing_all = translate(args.relsql, args.dialect, cases, schema)
+            failing_all = translate(args.relsql, args.dialect, cases, schema, args.notation)
     else:
-        failing_all = translate(args.relsql, args.dialect, cases)
+        failing_all = translate(args.relsql, args.dialect, cases, notation=args.notation)
 
     try:
         with db:
