@@ -577,7 +577,7 @@ const checks = {
     const rows = await help.$$eval("::-p-aria([name='The textbook notation']) ~ table tbody tr", (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
     const table = await page.evaluate(() => relsql.symbols());
     assert.deepEqual(rows, table.map((s) => [[s.symbol, ...s.also.split(" ").filter(Boolean)].join(" "), s.meaning, s.ascii, s.backslash]));
-    assert.ok(rows.some((r) => r.join("|") === "σ|selection|sigma|\\sigma") && rows.some((r) => r[0] === "− ∖ -"), JSON.stringify(rows));
+    assert.ok(rows.some((r) => r.join("|") === "σ|selection|sigma|\\sigma") && rows.some((r) => r[0] === "− ∖ - minus"), JSON.stringify(rows));
     const guide = await help.$eval("::-p-aria([name='The language guide'])", (a) => a.href);
     assert.ok(guide.startsWith(folder), guide);
     const opened = await open(guide, { playground: false });
@@ -639,7 +639,7 @@ const checks = {
     const buttons = await page.$$eval(`${surface.symbols} button`, (bs) => bs.map((b) => ({ text: b.textContent, title: b.title })));
     assert.deepEqual(buttons.map((b) => b.text), table.map((s) => s.symbol), "a button per symbol of relsql's table, in its order");
     const join = buttons[table.findIndex((s) => s.backslash === "\\bowtie")];
-    assert.equal(join.title, "natural join; with _{condition}, a theta join (join)\nASCII: natural join\ntyped: \\bowtie\nalso: ⋈");
+    assert.equal(join.title, "natural join; with _{condition}, a theta join\nASCII: natural join\ntyped: \\bowtie\nalso: ⋈ join");
     await typeStatements(page, "S  SP;");
     await page.$eval(surface.statements, (t) => t.setSelectionRange(2, 2));
     await page.click(`${surface.symbols} ::-p-text(⨝)`);
