@@ -336,7 +336,10 @@ def peak_and_rows(server, form, statement):
                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
     output = WORK / "big.out"
     with open(output, "wb") as out:
-        p = subprocess.Popen([RELSQL, f"--run={server.url()}", f"--format={form}"], stdin=subprocess.PIPE,
+        # No time limit: under load the sanitized build can take longer than
+        # the default 10 s to stream the million rows, and a statement
+        # stopped partway would show fewer.
+        p = subprocess.Popen([RELSQL, f"--run={server.url()}", f"--format={form}", "--timeout=0"], stdin=subprocess.PIPE,
                              stdout=out, stderr=subprocess.DEVNULL, env=environment)
     p.stdin.write(f"{statement}\nREST(S) WHERE SNAME = 'Adams';\n".encode())
     p.stdin.flush()
