@@ -67,14 +67,16 @@ constexpr std::string_view postgresql_words[] = {
     "VARIADIC", "VERBOSE", "WHEN", "WHERE", "WINDOW", "WITH",
 };
 
-// SQLite 3.40: its keywords.
+// SQLite 3.40: its keywords, and TRUE and FALSE, which it reads as values
+// where no column of the name is in reach (as after a table's name and a
+// dot, v_.TRUE), so that a field of such a name is quoted.
 constexpr std::string_view sqlite_words[] = {
     "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC",
     "ATTACH", "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST",
     "CHECK", "COLLATE", "COLUMN", "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT",
     "DATABASE", "DEFAULT", "DEFERRABLE", "DEFERRED", "DELETE", "DESC", "DETACH", "DISTINCT", "DO",
     "DROP", "EACH", "ELSE", "END", "ESCAPE", "EXCEPT", "EXCLUDE", "EXCLUSIVE", "EXISTS", "EXPLAIN",
-    "FAIL", "FILTER", "FIRST", "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB",
+    "FAIL", "FALSE", "FILTER", "FIRST", "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB",
     "GROUP", "GROUPS", "HAVING", "IF", "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED", "INITIALLY",
     "INNER", "INSERT", "INSTEAD", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST",
     "LEFT", "LIKE", "LIMIT", "MATCH", "MATERIALIZED", "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL",
@@ -82,7 +84,7 @@ constexpr std::string_view sqlite_words[] = {
     "PLAN", "PRAGMA", "PRECEDING", "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE", "REFERENCES",
     "REGEXP", "REINDEX", "RELEASE", "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT",
     "ROLLBACK", "ROW", "ROWS", "SAVEPOINT", "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN",
-    "TIES", "TO", "TRANSACTION", "TRIGGER", "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING",
+    "TIES", "TO", "TRANSACTION", "TRIGGER", "TRUE", "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING",
     "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN", "WHERE", "WINDOW", "WITH", "WITHOUT",
 };
 
@@ -227,7 +229,8 @@ constexpr sql_dialect oracle{.name = "oracle",
                              .header = "\n set echo on\n",
                              .minus = "MINUS",
                              .count_all = "count (*)",
-                             .alias_mark = "_"};
+                             .alias_mark = "_",
+                             .division_by_not_exists = true};
 
 // What every dialect but oracle shares.
 constexpr sql_dialect plain(std::string_view name, const reserved_words& reserved, char open = '"',
@@ -243,6 +246,7 @@ constexpr sql_dialect plain(std::string_view name, const reserved_words& reserve
 constexpr sql_dialect for_sqlite(sql_dialect d) {
   d.bracketed_set_operands = false;
   d.nested_derived_tables = 8;
+  d.division_by_not_exists = true;  // the fastest on SQLite, and on H2, where standard SQL runs too
   return d;
 }
 
@@ -252,6 +256,7 @@ constexpr sql_dialect for_sqlite(sql_dialect d) {
 constexpr sql_dialect for_mariadb(sql_dialect d) {
   d.nested_queries = 63;
   d.full_join = false;
+  d.division_by_not_exists = true;
   return d;
 }
 

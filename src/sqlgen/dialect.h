@@ -46,6 +46,12 @@ struct sql_dialect {
   // WITH elements either.
   std::size_t nested_derived_tables = 0;
   std::size_t nested_queries = 0;
+  // How a division is written: as the quotient values of which no
+  // divisor row lacks a dividend row (NOT EXISTS twice), which SQLite,
+  // MariaDB and H2 run fastest, reading the quotient values off a key;
+  // or as a count of matches per value, with UNION ALL for the empty
+  // divisor, which PostgreSQL and DuckDB run fastest (bench/sql).
+  bool division_by_not_exists = false;
   // Whether the engine has FULL JOIN; where not (MariaDB), a full join is
   // the UNION of a left and a right one.
   bool full_join = true;

@@ -142,6 +142,10 @@ class tree_writer {
   query_ptr division_columns(std::size_t k, const std::vector<std::string>& fields,
                              const std::vector<std::string>& wanted, bool distinct);
   built division(const tree_node& n);
+  std::vector<std::string> lookup_names(query& q);
+  built division_by_not_exists(std::size_t dividend, std::size_t divisor, const std::vector<std::string>& dividend_fields,
+                               const std::vector<std::string>& divisor_fields, const std::vector<std::string>& quotient,
+                               const std::vector<std::string>& common);
 
   // The textbook notation's own operators (writer_textbook.cpp).
   from_source operand_source(std::size_t k, std::string_view fallback);
@@ -164,6 +168,10 @@ class tree_writer {
   query_arena& arena_;
   written_sql& out_;
   std::span<const relation_definition> definitions_;
+  // The divisions written by NOT EXISTS so far: each names its tables
+  // apart from those of the divisions inside it, which its lookups would
+  // otherwise reach.
+  int divisions_ = 0;
 };
 
 }  // namespace relsql::tree_sql

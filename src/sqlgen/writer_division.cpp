@@ -2,6 +2,7 @@
 // dividend rows meet every row of the divisor, as a count of matches.
 #include "report/messages.h"
 #include "sqlgen/tree_writer.h"
+#include "text/lexical.h"
 
 namespace relsql::tree_sql {
 
@@ -73,6 +74,8 @@ built tree_writer::division(const tree_node& n) {
   }
   if (!out_.failure.empty()) return {arena_.make(), false};
 
+  if (d_.division_by_not_exists && !common.empty())
+    return division_by_not_exists(dividend, divisor, dividend_fields, divisor_fields, quotient, common);
   // Every quotient value, when the divisor has no rows.
   query_ptr every = division_columns(dividend, dividend_fields, quotient, true);
   predicate none{"NOT EXISTS ", division_columns(divisor, divisor_fields, divisor_fields, false), {}};
@@ -140,6 +143,60 @@ built tree_writer::division(const tree_node& n) {
   u->left = std::move(q);
   u->right = std::move(every);
   return {std::move(u), false};
+}
+
+// The names by which a lookup reaches the columns of a division's derived
+// table: their own, but for TRUE and FALSE, which SQLite reads as values
+// even after the table's name and a dot: those get names of their own.
+std::vector<std::string> tree_writer::lookup_names(query& q) {
+  std::vector<std::string> names;
+  for (select_column& c : q.columns) {
+    if (same_name_but_case(c.name, "TRUE") || same_name_but_case(c.name, "FALSE")) c.alias = cat(c.name, d_.alias_mark);
+    names.push_back(c.alias.empty() ? name(c.name) : c.alias);
+  }
+  return names;
+}
+
+// A DIVIDEBY B as the quotient values for which no divisor row lacks a
+// dividend row with them: each value is looked up once per divisor row,
+// which the engines that read the values off a key do fastest. An empty
+// divisor lacks nothing, so it keeps every value; a NULL meets nothing by
+// =, so a value with one is kept only then, as by the count of matches.
+built tree_writer::division_by_not_exists(std::size_t dividend, std::size_t divisor,
+                                          const std::vector<std::string>& dividend_fields,
+                                          const std::vector<std::string>& divisor_fields,
+                                          const std::vector<std::string>& quotient,
+                                          const std::vector<std::string>& common) {
+  from_source values, lacked;
+  values.derived = division_columns(dividend, dividend_fields, quotient, true);
+  lacked.derived = division_columns(divisor, divisor_fields, common, false);
+  division_operand rows = division_rows(dividend, dividend_fields);
+  // Named once the operands are written, after the divisions inside them.
+  std::string number = ++divisions_ > 1 ? std::to_string(divisions_) : "";
+  std::string by_value = values.alias = values.exposed = cat("q", number, d_.alias_mark);
+  std::string by_row = lacked.alias = lacked.exposed = cat("v", number, d_.alias_mark);
+  std::vector<std::string> value_names = lookup_names(*values.derived), row_names = lookup_names(*lacked.derived);
+  query_ptr q = select_all_from(std::move(values), false);
+  for (std::size_t k = 0; k < quotient.size(); ++k) {
+    std::string field(last_part(quotient[k])), as = name(field);
+    q->columns.push_back({.qualifier = by_value, .field = value_names[k], .name = field,
+                          .alias = as == value_names[k] ? std::string() : as});
+  }
+  query_ptr missing = select_all_from(std::move(lacked), false);
+
+  auto at = [](const std::vector<std::string>& names, std::string_view field) {
+    return static_cast<std::size_t>(
+        std::find_if(names.begin(), names.end(), [&](const std::string& n) { return last_part(n) == field; }) -
+        names.begin());
+  };
+  for (const select_column& f : rows.fields) {
+    std::size_t c = at(common, f.name);
+    std::string other = c < common.size() ? cat(by_row, ".", row_names[c]) : cat(by_value, ".", value_names[at(quotient, f.name)]);
+    rows.q->where.push_back({cat(expression(f), " = ", other), nullptr, {}});
+  }
+  missing->where.push_back({"NOT EXISTS ", std::move(rows.q), {}});
+  q->where.push_back({"NOT EXISTS ", std::move(missing), {}});
+  return {std::move(q), false};
 }
 
 }  // namespace relsql::tree_sql
