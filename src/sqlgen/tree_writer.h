@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,21 +80,26 @@ class tree_writer {
   std::string name(std::string_view written);
   std::string alias(std::string_view written);
   std::string table_name(std::string_view written, name_place place);
-  std::string value(const tree_value& v);
+  void append_value(std::string& sql, const tree_value& v);
 
-  // Conditions (writer.cpp).
-  // A field of a condition as SQL, or nothing where it names no column the
-  // query can give it.
-  using resolver = std::optional<std::string> (tree_writer::*)(const tree_value&, const void*);
-  std::optional<std::string> as_written(const tree_value& v, const void*) { return value(v); }
+  // Conditions (writer.cpp), appended to the text they stand in: a
+  // condition's SQL is most of its predicate's, and temporary strings for
+  // its parts would cost more than the writing.
+  // Appends a field of a condition as SQL; false where it names no column
+  // the query can give it.
+  using resolver = bool (tree_writer::*)(std::string& sql, const tree_value&, const void*);
+  bool as_written(std::string& sql, const tree_value& v, const void*) {
+    append_value(sql, v);
+    return true;
+  }
   struct columns_in_scope {
     const query* q;
     std::string_view alias;  // the name brackets gave the operand, if any
   };
-  std::optional<std::string> as_column(const tree_value& v, const void* scope);
+  bool as_column(std::string& sql, const tree_value& v, const void* scope);
   static constexpr std::string_view comparator_sql[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
-  std::optional<std::string> condition(const std::vector<tree_condition>& c, std::size_t& k, resolver r,
-                                       const void* scope, bool inner);
+  bool condition(std::string& sql, const std::vector<tree_condition>& c, std::size_t& k, resolver r,
+                 const void* scope, bool inner);
   bool conjuncts(const tree_node& n, resolver r, const void* scope, std::vector<predicate>& out);
   void add_condition_as_written(const tree_node& n, query& q) {
     conjuncts(n, &tree_writer::as_written, nullptr, q.where);

@@ -7,7 +7,6 @@
 #include "sqlgen/writer.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
 #include "sqlgen/layout.h"
@@ -72,66 +71,79 @@ std::string tree_writer::table_name(std::string_view written, name_place place) 
   return place == name_place::name ? name(written) : alias(written);
 }
 
-std::string tree_writer::value(const tree_value& v) {
+void tree_writer::append_value(std::string& sql, const tree_value& v) {
   switch (v.what) {
     case tree_value::number:
-      return v.text;
-    case tree_value::quoted: {
-      std::string text = "'";
-      for (char c : v.text) {
-        if (c == '\'') text += c;  // a quote in SQL's text is doubled
-        text += c;
+      sql += v.text;
+      return;
+    case tree_value::quoted:
+      sql += '\'';
+      for (std::size_t from = 0;;) {  // a quote in SQL's text is doubled
+        std::size_t quote = v.text.find('\'', from);
+        if (quote == std::string::npos) {
+          sql.append(v.text, from);
+          break;
+        }
+        sql.append(v.text, from, quote + 1 - from);
+        sql += '\'';
+        from = quote + 1;
       }
-      return text + "'";
-    }
+      sql += '\'';
+      return;
     case tree_value::field:
       break;
   }
-  std::string sql;
   names_.append(sql, v.text);
-  return sql;
 }
 
 // A field over a projection's query: its column, by the name of its
 // result, unqualified or qualified by the operand's alias.
-std::optional<std::string> tree_writer::as_column(const tree_value& v, const void* scope) {
-  if (v.what != tree_value::field) return value(v);
+bool tree_writer::as_column(std::string& sql, const tree_value& v, const void* scope) {
+  if (v.what != tree_value::field) {
+    append_value(sql, v);
+    return true;
+  }
   const auto& s = *static_cast<const columns_in_scope*>(scope);
   split_name n = split(v.text);
-  if (!n.qualifier.empty() && (s.alias.empty() || !same_name_but_case(n.qualifier, s.alias))) return std::nullopt;
+  if (!n.qualifier.empty() && (s.alias.empty() || !same_name_but_case(n.qualifier, s.alias))) return false;
   const select_column* found = nullptr;
   for (const select_column& c : s.q->columns) {
     if (c.name != n.field) continue;
-    if (found) return std::nullopt;
+    if (found) return false;
     found = &c;
   }
-  if (!found) return std::nullopt;
-  return found->qualifier.empty() ? found->field : cat(found->qualifier, ".", found->field);
+  if (!found) return false;
+  if (found->qualifier.empty())
+    sql += found->field;
+  else
+    append(sql, found->qualifier, ".", found->field);
+  return true;
 }
 
-// The condition from term k on, in prefix order, as SQL; k then follows
-// it. Nothing when a field does not resolve.
-std::optional<std::string> tree_writer::condition(const std::vector<tree_condition>& c, std::size_t& k, resolver r,
-                                                  const void* scope, bool inner) {
+// Appends the condition from term k on, in prefix order, as SQL; k then
+// follows it. False when a field does not resolve, with part of it
+// appended.
+bool tree_writer::condition(std::string& sql, const std::vector<tree_condition>& c, std::size_t& k, resolver r,
+                            const void* scope, bool inner) {
   const tree_condition& t = c[k++];
   if (t.what == tree_condition::comparison) {
-    auto left = (this->*r)(t.left, scope), right = (this->*r)(t.right, scope);
-    if (!left || !right) return std::nullopt;
-    return cat(*left, comparator_sql[t.op], *right);
+    if (!(this->*r)(sql, t.left, scope)) return false;
+    sql += comparator_sql[t.op];
+    return (this->*r)(sql, t.right, scope);
   }
   if (t.what == tree_condition::negation) {
-    auto operand = condition(c, k, r, scope, true);
-    if (!operand) return std::nullopt;
-    return cat("NOT ", *operand);
+    sql += "NOT ";
+    return condition(sql, c, k, r, scope, true);
   }
-  std::string sql;
+  bool bracketed = inner && t.what == tree_condition::any;
+  if (bracketed) sql += '(';
   std::string_view word = t.what == tree_condition::all ? " AND " : " OR ";
   for (std::size_t p = 0; p < t.parts; ++p) {
-    auto part = condition(c, k, r, scope, t.what == tree_condition::all);
-    if (!part) return std::nullopt;
-    append(sql, p == 0 ? "" : word, *part);
+    if (p > 0) sql += word;
+    if (!condition(sql, c, k, r, scope, t.what == tree_condition::all)) return false;
   }
-  return inner && t.what == tree_condition::any ? cat("(", sql, ")") : sql;
+  if (bracketed) sql += ')';
+  return true;
 }
 
 // The conjuncts of a node's condition, or false when a field does not
@@ -142,12 +154,10 @@ bool tree_writer::conjuncts(const tree_node& n, resolver r, const void* scope, s
   bool all = n.condition[0].what == tree_condition::all;
   std::size_t parts = all ? n.condition[k++].parts : 1;
   for (std::size_t p = 0; p < parts; ++p) {
-    auto part = condition(n.condition, k, r, scope, all);
-    if (!part) {
+    if (!condition(out.emplace_back().text, n.condition, k, r, scope, all)) {
       out.resize(before);
       return false;
     }
-    out.push_back({std::move(*part), nullptr, {}});
   }
   return true;
 }
