@@ -77,9 +77,25 @@ class tree_writer {
   void find(bool error, std::string message);
 
   // Names and values as the dialect writes them (writer.cpp).
-  std::string name(std::string_view written);
-  std::string alias(std::string_view written);
-  std::string table_name(std::string_view written, name_place place);
+  void write_again(std::string& sql, std::size_t start, name_place place);
+  void append_name(std::string& sql, std::string_view written);
+  void append_alias(std::string& sql, std::string_view written);
+  void append_table_name(std::string& sql, std::string_view written, name_place place);
+  std::string name(std::string_view written) {
+    std::string sql;
+    append_name(sql, written);
+    return sql;
+  }
+  std::string alias(std::string_view written) {
+    std::string sql;
+    append_alias(sql, written);
+    return sql;
+  }
+  std::string table_name(std::string_view written, name_place place) {
+    std::string sql;
+    append_table_name(sql, written, place);
+    return sql;
+  }
   void append_value(std::string& sql, const tree_value& v);
 
   // Conditions (writer.cpp), appended to the text they stand in: a
@@ -116,7 +132,8 @@ class tree_writer {
   void name_columns(query& q, const tree_node& operand);
   built restriction(const tree_node& n);
   void check_projection_fields(const tree_node& n, const tree_node& projection);
-  select_column column(std::string_view qualifier, std::string_view field, const tree_item& item);
+  void add_column(std::vector<select_column>& columns, std::string_view qualifier, std::string_view field,
+                  const tree_item& item);
   static bool exposes(const query& q, std::string_view qualifier);
   built projection(const tree_node& n);
   built join(const tree_node& n);
