@@ -600,6 +600,11 @@ void Parser::take_condition(tree_node& n) {
 void Parser::take_items(tree_node& n) {
   n.items.clear();
   if (list_starts_.empty()) return;
+  if (list_starts_.back() == 0) {  // the usual case, taken whole as a condition is
+    n.items.swap(items_);
+    list_starts_.pop_back();
+    return;
+  }
   auto first = items_.begin() + static_cast<std::ptrdiff_t>(list_starts_.back());
   n.items.assign(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
   items_.erase(first, items_.end());

@@ -268,39 +268,61 @@ class layout {
 
 namespace {
 
-// Per byte: whether it is part of a word (a name, a keyword or a number).
-constexpr std::array<bool, 256> make_word_characters() {
-  std::array<bool, 256> t{};
+// Per byte: how a token that starts with it goes on, read from one table
+// so that each character costs one look.
+enum class starts : unsigned char { blank, word, number, quote, angle, other };
+constexpr bool is_word_character(int c) {
+  char ch = static_cast<char>(c);
+  return lexical::is_letter(ch) || lexical::is_digit(ch) || ch == '_' || ch == '#' || c >= 0x80;
+}
+constexpr std::array<starts, 256> make_token_starts() {
+  std::array<starts, 256> t{};
   for (int c = 0; c < 256; ++c) {
     char ch = static_cast<char>(c);
-    t[c] = lexical::is_letter(ch) || lexical::is_digit(ch) || ch == '_' || ch == '#' || c >= 0x80;
+    t[c] = ch == ' ' || ch == '\n'                ? starts::blank
+           : lexical::is_digit(ch)                 ? starts::number
+           : is_word_character(c)                  ? starts::word
+           : ch == '\'' || ch == '"' || ch == '`' ? starts::quote
+           : ch == '<' || ch == '>'                ? starts::angle
+                                                   : starts::other;
   }
   return t;
 }
+constexpr std::array<starts, 256> token_starts = make_token_starts();
+constexpr std::array<bool, 256> make_word_characters() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = is_word_character(c);
+  return t;
+}
 constexpr std::array<bool, 256> word_characters = make_word_characters();
-bool word_character(char c) { return word_characters[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
 std::size_t count_tokens(std::string_view sql, std::size_t enough) {
-  std::size_t tokens = 0;
-  for (std::size_t k = 0; k < sql.size() && tokens <= enough;) {
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(sql[k]); };
+  std::size_t tokens = 0, n = sql.size();
+  for (std::size_t k = 0; k < n && tokens <= enough;) {
     char c = sql[k];
-    if (c == ' ' || c == '\n') {
-      ++k;
-      continue;
-    }
+    starts how = token_starts[at(k++)];
+    if (how == starts::blank) continue;
     ++tokens;
-    if (c == '\'' || c == '"' || c == '`') {
-      std::size_t close = sql.find(c, k + 1);
-      k = close == std::string_view::npos ? sql.size() : close + 1;
-    } else if (word_character(c)) {
-      bool number = lexical::is_digit(c);
-      while (k < sql.size() && (word_character(sql[k]) || (number && sql[k] == '.'))) ++k;
-    } else if ((c == '<' || c == '>') && k + 1 < sql.size() && (sql[k + 1] == '=' || sql[k + 1] == '>')) {
-      k += 2;
-    } else {
-      ++k;
+    switch (how) {
+      case starts::word:
+        while (k < n && word_characters[at(k)]) ++k;
+        break;
+      case starts::number:  // a number's "." is part of it
+        while (k < n && (word_characters[at(k)] || sql[k] == '.')) ++k;
+        break;
+      case starts::quote: {
+        std::size_t close = sql.find(c, k);
+        k = close == std::string_view::npos ? n : close + 1;
+        break;
+      }
+      case starts::angle:  // <=, >=, <>
+        if (k < n && (sql[k] == '=' || sql[k] == '>')) ++k;
+        break;
+      default:
+        break;
     }
   }
   return tokens;

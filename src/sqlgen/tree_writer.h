@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,24 +77,45 @@ class tree_writer {
   void find(bool error, std::string message);
 
   // Names and values as the dialect writes them (writer.cpp).
-  std::string name(std::string_view written);
-  std::string alias(std::string_view written);
-  std::string table_name(std::string_view written, name_place place);
-  std::string value(const tree_value& v);
+  void write_again(std::string& sql, std::size_t start, name_place place);
+  void append_name(std::string& sql, std::string_view written);
+  void append_alias(std::string& sql, std::string_view written);
+  void append_table_name(std::string& sql, std::string_view written, name_place place);
+  std::string name(std::string_view written) {
+    std::string sql;
+    append_name(sql, written);
+    return sql;
+  }
+  std::string alias(std::string_view written) {
+    std::string sql;
+    append_alias(sql, written);
+    return sql;
+  }
+  std::string table_name(std::string_view written, name_place place) {
+    std::string sql;
+    append_table_name(sql, written, place);
+    return sql;
+  }
+  void append_value(std::string& sql, const tree_value& v);
 
-  // Conditions (writer.cpp).
-  // A field of a condition as SQL, or nothing where it names no column the
-  // query can give it.
-  using resolver = std::optional<std::string> (tree_writer::*)(const tree_value&, const void*);
-  std::optional<std::string> as_written(const tree_value& v, const void*) { return value(v); }
+  // Conditions (writer.cpp), appended to the text they stand in: a
+  // condition's SQL is most of its predicate's, and temporary strings for
+  // its parts would cost more than the writing.
+  // Appends a field of a condition as SQL; false where it names no column
+  // the query can give it.
+  using resolver = bool (tree_writer::*)(std::string& sql, const tree_value&, const void*);
+  bool as_written(std::string& sql, const tree_value& v, const void*) {
+    append_value(sql, v);
+    return true;
+  }
   struct columns_in_scope {
     const query* q;
     std::string_view alias;  // the name brackets gave the operand, if any
   };
-  std::optional<std::string> as_column(const tree_value& v, const void* scope);
+  bool as_column(std::string& sql, const tree_value& v, const void* scope);
   static constexpr std::string_view comparator_sql[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
-  std::optional<std::string> condition(const std::vector<tree_condition>& c, std::size_t& k, resolver r,
-                                       const void* scope, bool inner);
+  bool condition(std::string& sql, const std::vector<tree_condition>& c, std::size_t& k, resolver r,
+                 const void* scope, bool inner);
   bool conjuncts(const tree_node& n, resolver r, const void* scope, std::vector<predicate>& out);
   void add_condition_as_written(const tree_node& n, query& q) {
     conjuncts(n, &tree_writer::as_written, nullptr, q.where);
@@ -112,7 +132,8 @@ class tree_writer {
   void name_columns(query& q, const tree_node& operand);
   built restriction(const tree_node& n);
   void check_projection_fields(const tree_node& n, const tree_node& projection);
-  select_column column(std::string_view qualifier, std::string_view field, const tree_item& item);
+  void add_column(std::vector<select_column>& columns, std::string_view qualifier, std::string_view field,
+                  const tree_item& item);
   static bool exposes(const query& q, std::string_view qualifier);
   built projection(const tree_node& n);
   built join(const tree_node& n);

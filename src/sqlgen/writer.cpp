@@ -7,7 +7,6 @@
 #include "sqlgen/writer.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
 #include "sqlgen/layout.h"
@@ -42,96 +41,119 @@ void tree_writer::find(bool error, std::string message) {
   out_.findings.push_back({error, std::move(message)});
 }
 
-// A name where only a name can stand: a number there is a name too.
-std::string tree_writer::name(std::string_view written) {
-  std::string sql;
-  names_.append(sql, written);
-  bool number_start = !written.empty() && (lexical::is_digit(written[0]) || written[0] == '.');
-  if (!number_start) return sql;  // only a number is written again
-  if (std::string again = written_as(sql, name_place::name, d_); !again.empty()) return again;
-  return sql;
+// The names are appended to the member that holds them, so that no
+// temporary string is made and moved for each.
+
+// Writes the text written_as gives in place of what was appended from
+// start on, where it gives one.
+void tree_writer::write_again(std::string& sql, std::size_t start, name_place place) {
+  std::string again = written_as(std::string_view(sql).substr(start), place, d_);
+  if (!again.empty()) sql.replace(start, std::string::npos, again);
 }
 
-std::string tree_writer::alias(std::string_view written) {
-  std::string sql;
+// A name where only a name can stand: a number there is a name too.
+void tree_writer::append_name(std::string& sql, std::string_view written) {
+  std::size_t start = sql.size();
   names_.append(sql, written);
-  if (std::string again = written_as(sql, name_place::alias, d_); !again.empty()) return again;
-  return sql;
+  bool number_start = !written.empty() && (lexical::is_digit(written[0]) || written[0] == '.');
+  if (number_start) write_again(sql, start, name_place::name);  // only a number is written again
+}
+
+void tree_writer::append_alias(std::string& sql, std::string_view written) {
+  std::size_t start = sql.size();
+  names_.append(sql, written);
+  write_again(sql, start, name_place::alias);
 }
 
 // A relation's name or alias: with tables, where the engine folds
 // unquoted names, as the table was declared.
-std::string tree_writer::table_name(std::string_view written, name_place place) {
+void tree_writer::append_table_name(std::string& sql, std::string_view written, name_place place) {
   if (tables_ && d_.folds_unquoted_names) {
     const schema::table* table = tables_->find(written);
-    std::string sql;
+    std::size_t start = sql.size();
     append_declared_name(sql, table ? std::string_view(table->name) : written, table && table->quoted, d_);
-    if (std::string again = written_as(sql, place, d_); !again.empty()) return again;
-    return sql;
+    write_again(sql, start, place);
+    return;
   }
-  return place == name_place::name ? name(written) : alias(written);
+  if (place == name_place::name)
+    append_name(sql, written);
+  else
+    append_alias(sql, written);
 }
 
-std::string tree_writer::value(const tree_value& v) {
+void tree_writer::append_value(std::string& sql, const tree_value& v) {
   switch (v.what) {
     case tree_value::number:
-      return v.text;
-    case tree_value::quoted: {
-      std::string text = "'";
-      for (char c : v.text) {
-        if (c == '\'') text += c;  // a quote in SQL's text is doubled
-        text += c;
+      sql += v.text;
+      return;
+    case tree_value::quoted:
+      sql += '\'';
+      for (std::size_t from = 0;;) {  // a quote in SQL's text is doubled
+        std::size_t quote = v.text.find('\'', from);
+        if (quote == std::string::npos) {
+          sql.append(v.text, from);
+          break;
+        }
+        sql.append(v.text, from, quote + 1 - from);
+        sql += '\'';
+        from = quote + 1;
       }
-      return text + "'";
-    }
+      sql += '\'';
+      return;
     case tree_value::field:
       break;
   }
-  std::string sql;
   names_.append(sql, v.text);
-  return sql;
 }
 
 // A field over a projection's query: its column, by the name of its
 // result, unqualified or qualified by the operand's alias.
-std::optional<std::string> tree_writer::as_column(const tree_value& v, const void* scope) {
-  if (v.what != tree_value::field) return value(v);
+bool tree_writer::as_column(std::string& sql, const tree_value& v, const void* scope) {
+  if (v.what != tree_value::field) {
+    append_value(sql, v);
+    return true;
+  }
   const auto& s = *static_cast<const columns_in_scope*>(scope);
   split_name n = split(v.text);
-  if (!n.qualifier.empty() && (s.alias.empty() || !same_name_but_case(n.qualifier, s.alias))) return std::nullopt;
+  if (!n.qualifier.empty() && (s.alias.empty() || !same_name_but_case(n.qualifier, s.alias))) return false;
   const select_column* found = nullptr;
   for (const select_column& c : s.q->columns) {
     if (c.name != n.field) continue;
-    if (found) return std::nullopt;
+    if (found) return false;
     found = &c;
   }
-  if (!found) return std::nullopt;
-  return found->qualifier.empty() ? found->field : cat(found->qualifier, ".", found->field);
+  if (!found) return false;
+  if (found->qualifier.empty())
+    sql += found->field;
+  else
+    append(sql, found->qualifier, ".", found->field);
+  return true;
 }
 
-// The condition from term k on, in prefix order, as SQL; k then follows
-// it. Nothing when a field does not resolve.
-std::optional<std::string> tree_writer::condition(const std::vector<tree_condition>& c, std::size_t& k, resolver r,
-                                                  const void* scope, bool inner) {
+// Appends the condition from term k on, in prefix order, as SQL; k then
+// follows it. False when a field does not resolve, with part of it
+// appended.
+bool tree_writer::condition(std::string& sql, const std::vector<tree_condition>& c, std::size_t& k, resolver r,
+                            const void* scope, bool inner) {
   const tree_condition& t = c[k++];
   if (t.what == tree_condition::comparison) {
-    auto left = (this->*r)(t.left, scope), right = (this->*r)(t.right, scope);
-    if (!left || !right) return std::nullopt;
-    return cat(*left, comparator_sql[t.op], *right);
+    if (!(this->*r)(sql, t.left, scope)) return false;
+    sql += comparator_sql[t.op];
+    return (this->*r)(sql, t.right, scope);
   }
   if (t.what == tree_condition::negation) {
-    auto operand = condition(c, k, r, scope, true);
-    if (!operand) return std::nullopt;
-    return cat("NOT ", *operand);
+    sql += "NOT ";
+    return condition(sql, c, k, r, scope, true);
   }
-  std::string sql;
+  bool bracketed = inner && t.what == tree_condition::any;
+  if (bracketed) sql += '(';
   std::string_view word = t.what == tree_condition::all ? " AND " : " OR ";
   for (std::size_t p = 0; p < t.parts; ++p) {
-    auto part = condition(c, k, r, scope, t.what == tree_condition::all);
-    if (!part) return std::nullopt;
-    append(sql, p == 0 ? "" : word, *part);
+    if (p > 0) sql += word;
+    if (!condition(sql, c, k, r, scope, t.what == tree_condition::all)) return false;
   }
-  return inner && t.what == tree_condition::any ? cat("(", sql, ")") : sql;
+  if (bracketed) sql += ')';
+  return true;
 }
 
 // The conjuncts of a node's condition, or false when a field does not
@@ -142,12 +164,10 @@ bool tree_writer::conjuncts(const tree_node& n, resolver r, const void* scope, s
   bool all = n.condition[0].what == tree_condition::all;
   std::size_t parts = all ? n.condition[k++].parts : 1;
   for (std::size_t p = 0; p < parts; ++p) {
-    auto part = condition(n.condition, k, r, scope, all);
-    if (!part) {
+    if (!condition(out.emplace_back().text, n.condition, k, r, scope, all)) {
       out.resize(before);
       return false;
     }
-    out.push_back({std::move(*part), nullptr, {}});
   }
   return true;
 }
@@ -204,9 +224,9 @@ built tree_writer::build(std::size_t k) {
 }
 
 void tree_writer::table_source(const tree_node& n, from_source& s) {
-  s.table = table_name(n.relation_name, name_place::name);
+  append_table_name(s.table, n.relation_name, name_place::name);
   s.relation = n.relation_name;
-  if (!n.alias_name.empty()) s.alias = table_name(n.alias_name, name_place::alias);
+  if (!n.alias_name.empty()) append_table_name(s.alias, n.alias_name, name_place::alias);
   s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
 }
 
@@ -381,13 +401,13 @@ void tree_writer::check_projection_fields(const tree_node& n, const tree_node& p
   }
 }
 
-select_column tree_writer::column(std::string_view qualifier, std::string_view field, const tree_item& item) {
-  select_column c;
-  if (!qualifier.empty()) c.qualifier = name(qualifier);
-  c.field = name(field);
-  c.name = item.alias.empty() ? std::string(field) : item.alias;
-  if (!item.alias.empty()) c.alias = alias(item.alias);
-  return c;
+void tree_writer::add_column(std::vector<select_column>& columns, std::string_view qualifier, std::string_view field,
+                             const tree_item& item) {
+  select_column& c = columns.emplace_back();
+  if (!qualifier.empty()) append_name(c.qualifier, qualifier);
+  append_name(c.field, field);
+  c.name = item.alias.empty() ? field : std::string_view(item.alias);
+  if (!item.alias.empty()) append_alias(c.alias, item.alias);
 }
 
 bool tree_writer::exposes(const query& q, std::string_view qualifier) {
@@ -406,7 +426,7 @@ built tree_writer::projection(const tree_node& n) {
     for (const tree_item& item : n.items) {
       split_name s = split(item.name);
       bool kept = !bracketed || s.qualifier.empty() || exposes(q, s.qualifier);
-      q.columns.push_back(column(kept ? s.qualifier : std::string_view(), s.field, item));
+      add_column(q.columns, kept ? s.qualifier : std::string_view(), s.field, item);
     }
     q.distinct = true;
     return {std::move(b.q), false};
@@ -436,7 +456,7 @@ built tree_writer::projection(const tree_node& n) {
   query_ptr p = select_all_from(derived(std::move(b), operand, "t"), true);
   for (const tree_item& item : n.items) {
     split_name s = split(item.name);
-    p->columns.push_back(column(bracketed ? std::string_view() : s.qualifier, s.field, item));
+    add_column(p->columns, bracketed ? std::string_view() : s.qualifier, s.field, item);
   }
   return {std::move(p), false};
 }
