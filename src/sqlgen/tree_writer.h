@@ -160,6 +160,8 @@ class tree_writer {
   using key_list = std::vector<std::vector<std::string>>;
   const schema::column* table_column(const schema::table& t, std::string_view written) const;
   bool never_null(const schema::table& t, const schema::column& c) const;
+  std::optional<bool> has_column(const from_source& s, std::string_view written) const;
+  bool of_item(const query& q, const select_column& c, const from_source& s) const;
   // Whether a column of q's FROM items is never NULL there.
   bool never_null(const query& q, const select_column& c) const;
   key_list table_keys(const from_source& s) const;

@@ -19,12 +19,6 @@ bool inner_only(const query& q) {
   });
 }
 
-// Whether a select column is one of a FROM item's: qualified by its name,
-// or unqualified in a query of that one item.
-bool of_item(const query& q, const select_column& c, const from_source& s) {
-  return c.qualifier.empty() ? q.from.size() == 1 : c.qualifier == qualifier_of(s);
-}
-
 }  // namespace
 
 // A table's column by its name as SQL wrote it, where no other column
@@ -39,6 +33,33 @@ const schema::column* tree_writer::table_column(const schema::table& t, std::str
     found = &c;
   }
   return found;
+}
+
+// Whether a FROM item has a column of that name (as SQL wrote it), where
+// its table or its select list tells.
+std::optional<bool> tree_writer::has_column(const from_source& s, std::string_view written) const {
+  std::string name = relsql::as_written(written, d_);
+  auto named = [&](std::string_view other) { return same_name_but_case(other, name); };
+  if (s.derived) {
+    if (!selects_columns(*s.derived)) return std::nullopt;
+    return std::any_of(s.derived->columns.begin(), s.derived->columns.end(), [&](const select_column& c) {
+      return named(relsql::as_written(c.alias.empty() ? c.field : c.alias, d_));
+    });
+  }
+  const schema::table* t = tables_->find(s.relation);
+  if (!t) return std::nullopt;
+  return std::any_of(t->columns.begin(), t->columns.end(), [&](const schema::column& c) { return named(c.name); });
+}
+
+// Whether a select column is one of a FROM item's: qualified by its name,
+// or unqualified where the item is the query's only one, or one that has
+// the column where the others do not.
+bool tree_writer::of_item(const query& q, const select_column& c, const from_source& s) const {
+  if (!c.qualifier.empty()) return c.qualifier == qualifier_of(s);
+  if (q.from.size() == 1) return true;
+  return has_column(s, c.field) == true && std::all_of(q.from.begin(), q.from.end(), [&](const from_source& item) {
+           return &item == &s || has_column(item, c.field) == false;
+         });
 }
 
 bool tree_writer::never_null(const schema::table& t, const schema::column& c) const {
