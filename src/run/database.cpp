@@ -235,31 +235,29 @@ bool Database::query(std::string_view sql, result_sink& sink, std::string& error
 
 namespace {
 
-// Collects the rows of tables_query, or of unique_keys_query, into a
-// schema.
+// Collects the rows of tables_query into a schema.
 class table_columns : public result_sink {
  public:
-  table_columns(schema& s, bool keys) : schema_(s), keys_(keys) {}
+  explicit table_columns(schema& s) : schema_(s) {}
   void columns(std::span<const std::string>) override {}
   void row(std::span<const cell> cells) override {
-    if (keys_)
-      add_unique_key_column(schema_, cells[0].text, cells[1].text, cells[2].text == "0");
-    else
+    if (cells[6].kind == cell::null)
       add_table_column(schema_, cells[0].text, cells[1].text, cells[2].text, cells[3].text, cells[4].text == "1",
                        std::stoi(std::string(cells[5].text)));
+    else
+      add_unique_key_column(schema_, cells[0].text, cells[1].text, cells[6].text == "0");
   }
 
  private:
   schema& schema_;
-  bool keys_;
 };
 
 }  // namespace
 
 bool Database::tables(schema& s, std::string& error) {
   if (server_) return server_->tables(s, error);
-  table_columns columns(s, false), keys(s, true);
-  return query(tables_query, columns, error) && query(unique_keys_query, keys, error);
+  table_columns sink(s);
+  return query(tables_query, sink, error);
 }
 
 }  // namespace relsql
