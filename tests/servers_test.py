@@ -382,6 +382,15 @@ def schema_postgresql(pg):
     check("postgresql: --schema=URL checks in the server's dialect, quoted names as declared",
           ran.status == 0 and 'SELECT DISTINCT SNAME, CITY FROM s;' in ran.out and '"Id"' in ran.out
           and '"Mixed"' in ran.out and "S has no field ZIP; fields: S#, sname, status, city" in ran.err, str(ran))
+    pg.execute("CREATE TABLE keyed (k int PRIMARY KEY, u int UNIQUE, v text NOT NULL)")
+    pg.execute("GRANT SELECT ON keyed TO reader")
+    ran = relsql(f"--schema={pg.url()}", "-c", "(S#, SNAME): S;", "-c", "(U, V): keyed;", "-c", "(V, K): keyed;",
+                 "-c", "(V, K): keyed DIVIDEBY (K): keyed;")
+    check("postgresql: --schema=URL reads the keys and NOT NULL: no DISTINCT over a key, none over a UNIQUE "
+          "column that may be NULL, no test for NULL of a NOT NULL quotient",
+          ran.status == 0 and 'SELECT "S#", SNAME FROM s;' in ran.out and "SELECT DISTINCT U, V FROM keyed;" in ran.out
+          and "SELECT V, K FROM keyed;" in ran.out and "GROUP BY V" in ran.out and "IS NOT NULL" not in ran.out,
+          str(ran))
     path = pg.url(params="?options=-csearch_path%3Dother,public")
     ran = relsql(f"--schema={path}", "-c", "(X): S;", "-c", "(SNAME): S;", "-c", "(PNAME): P;")
     check("postgresql: --schema=URL honours the search_path: the first schema's S hides public's",
@@ -396,6 +405,10 @@ def schema_mariadb(my):
     check("mariadb: --schema=URL matches table names by case, columns without",
           "no relation s; relations: " in ran.err and "SELECT DISTINCT sname, city FROM S;" in ran.out
           and "S has" not in ran.err, str(ran))
+    ran = relsql(f"--schema={my.url()}", "-c", "(S#, SNAME): S;", "-c", "(S#): SP;")
+    check("mariadb: --schema=URL reads the keys: no DISTINCT over S's, one over a part of SP's",
+          ran.status == 0 and "SELECT `S#`, SNAME FROM S;" in ran.out and "SELECT DISTINCT `S#` FROM SP;" in ran.out,
+          str(ran))
     ran = relsql(f"--run={my.url()}", "-c", ".tables", "-c", ".schema S")
     check("mariadb: -c '.tables' and '.schema S' list the server's tables",
           ran.status == 0 and "BIG  " in ran.out and "  SPJ" in ran.out and "S (S# varchar(3), SNAME varchar(10)" in ran.out,
@@ -405,7 +418,8 @@ def schema_mariadb(my):
 def dialect_choice(server, kind):
     other, quoted = ("mysql", "`S#`") if kind == "postgresql" else ("standard", '\\"S#\\"')
     ran = relsql(f"--run={server.url()}", f"--dialect={other}", "--format=json", "-c", "(S#): S;")
-    check(f"{kind}: --dialect={other} says otherwise than the URL", f'"sql": "SELECT DISTINCT {quoted} FROM S'
+    # S# is S's primary key on the server: no DISTINCT.
+    check(f"{kind}: --dialect={other} says otherwise than the URL", f'"sql": "SELECT {quoted} FROM S'
           in ran.out.replace("FROM s", "FROM S"), str(ran))
     ran = relsql(f"--run={server.url()}", "--dialect=oracle", "-c", "S;")
     check(f"{kind}: the oracle script is no statement for a server", ran.status == 2 and "oracle" in ran.err, str(ran))
@@ -592,7 +606,7 @@ def shell(pg, my):
         t.type("(S#, SNAME): S WHERE S# = 'S2';\n")
         mariadb = t.until("shop> ")
         check("shell: .connect goes on with another server, in its dialect",
-              "SELECT DISTINCT `S#`, SNAME FROM S WHERE `S#` = 'S2'" in mariadb and "Jones" in mariadb
+              "SELECT `S#`, SNAME FROM S WHERE `S#` = 'S2'" in mariadb and "Jones" in mariadb
               and PASSWORD not in switched.replace(f".connect {my.url()}", ""), switched + mariadb)
         t.type(f".connect {my.url(password='wrong-one')}\n")
         refused = t.until("shop> ")

@@ -26,14 +26,18 @@ namespace {
 using emscripten::val;
 
 // The tables of rows of tables_query, as sql.js gives them ([[table,
-// column, type, create statement], ...]).
+// column, type, create statement, never NULL, place in the primary key,
+// place in a unique key], ...]).
 relsql::schema schema_of(const val& rows) {
   relsql::schema tables;
   auto count = rows["length"].as<unsigned>();
   for (unsigned k = 0; k < count; ++k) {
     val row = rows[k];
-    relsql::add_table_column(tables, row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::string>(),
-                             row[3].as<std::string>());
+    if (row[6].isNull())
+      relsql::add_table_column(tables, row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::string>(),
+                               row[3].as<std::string>(), row[4].as<int>() == 1, row[5].as<int>());
+    else
+      relsql::add_unique_key_column(tables, row[0].as<std::string>(), row[1].as<std::string>(), row[6].as<int>() == 0);
   }
   return tables;
 }

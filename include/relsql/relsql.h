@@ -166,7 +166,9 @@ struct statement_value {
 };
 
 // The tables of a database, as the checks of a statement's names read them:
-// each table's name and its columns with their types, as declared.
+// each table's name and its columns with their types, as declared; and, as
+// the SQL writer reads them, which columns are NOT NULL and which sets of
+// them are keys.
 struct schema {
   // What a column holds, by SQLite's rules for a declared type: INT, CHAR,
   // CLOB, TEXT, REAL, FLOA, DOUB in its name, or none of them.
@@ -179,11 +181,21 @@ struct schema {
     type holds = type::other;
     std::string declared = {};  // the type as declared, if it was
     bool quoted = false;
+    bool not_null = false;  // declared NOT NULL, or a rowid's INTEGER PRIMARY KEY
+  };
+  // A PRIMARY KEY or a UNIQUE constraint (or unique index) on columns: no
+  // two rows have equal values in all of them. A UNIQUE one lets rows hold
+  // NULL there; SQLite's primary key does too, unless it is declared NOT
+  // NULL or is the rowid, where the other engines forbid NULL in it.
+  struct key {
+    std::vector<std::string> columns;  // by their names, as declared
+    bool primary = false;
   };
   struct table {
     std::string name;
     std::vector<column> columns;
     bool quoted = false;
+    std::vector<key> keys = {};
   };
   std::vector<table> tables;  // in the order of their names
   // Whether a table's name is found only in its own case, as MariaDB on

@@ -1,5 +1,7 @@
 #include "grade/databases.h"
 
+#include "run/catalog.h"
+
 #include <algorithm>
 #include <cctype>
 #include <random>
@@ -59,9 +61,7 @@ bool columns_of(Database& db, table_definition& table, std::string& error) {
 
 // A server's catalog, as rows of the same columns for each kind of server,
 // sorted by their first values: a column (table's place, column's place,
-// table, column, type, 1 for NOT NULL), and a column of a key (table's
-// place, key's name, column's place in it, table, 'p' primary, 'u' unique or
-// 'f' foreign, column, the table and column it refers to).
+// table, column, type, 1 for NOT NULL), and a column of a key (run/catalog.h).
 constexpr const char* postgresql_columns =
     "SELECT c.oid, a.attnum, c.relname, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), "
     "CASE WHEN a.attnotnull THEN 1 ELSE 0 END "
@@ -69,30 +69,11 @@ constexpr const char* postgresql_columns =
     "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
     "WHERE c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
     "AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND pg_catalog.pg_table_is_visible(c.oid)";
-constexpr const char* postgresql_keys =
-    "SELECT c.oid, k.conname, u.place, c.relname, k.contype::text, a.attname, f.relname, fa.attname "
-    "FROM pg_catalog.pg_constraint k JOIN pg_catalog.pg_class c ON c.oid = k.conrelid "
-    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-    "CROSS JOIN LATERAL unnest(k.conkey, k.confkey) WITH ORDINALITY AS u(col, fcol, place) "
-    "JOIN pg_catalog.pg_attribute a ON a.attrelid = k.conrelid AND a.attnum = u.col "
-    "LEFT JOIN pg_catalog.pg_class f ON f.oid = k.confrelid "
-    "LEFT JOIN pg_catalog.pg_attribute fa ON fa.attrelid = k.confrelid AND fa.attnum = u.fcol "
-    "WHERE k.contype IN ('p', 'u', 'f') AND c.relkind IN ('r', 'p') "
-    "AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND pg_catalog.pg_table_is_visible(c.oid)";
 constexpr const char* mariadb_columns =
     "SELECT c.TABLE_NAME, c.ORDINAL_POSITION, c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_TYPE, c.IS_NULLABLE = 'NO' "
     "FROM information_schema.COLUMNS c JOIN information_schema.TABLES t "
     "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME "
     "WHERE c.TABLE_SCHEMA = DATABASE() AND t.TABLE_TYPE = 'BASE TABLE'";
-// KEY_COLUMN_USAGE alone, which a user who may only read the tables sees
-// (TABLE_CONSTRAINTS shows such a user nothing): a primary key is named
-// PRIMARY, a foreign key refers to a table, and any other key is unique.
-constexpr const char* mariadb_keys =
-    "SELECT TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION, TABLE_NAME, "
-    "CASE WHEN CONSTRAINT_NAME = 'PRIMARY' THEN 'p' WHEN REFERENCED_TABLE_NAME IS NULL THEN 'u' ELSE 'f' END, "
-    "COLUMN_NAME, REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
-    "WHERE TABLE_SCHEMA = DATABASE() AND (REFERENCED_TABLE_SCHEMA IS NULL OR REFERENCED_TABLE_SCHEMA = DATABASE())";
-
 // A server's type as SQLite reads a declared type: its words and a
 // "(N)" or "(N, M)" after them, up to anything else ("integer[]",
 // "enum('a', 'b')"), which SQLite would not parse.
@@ -172,7 +153,7 @@ bool server_creates(Database& server, std::string& script, std::string& error) {
   bool postgresql = server.engine() == "postgresql";
   row_set columns, keys;
   if (!rows_of(server, postgresql ? postgresql_columns : mariadb_columns, columns, error) ||
-      !rows_of(server, postgresql ? postgresql_keys : mariadb_keys, keys, error))
+      !rows_of(server, postgresql ? catalog::postgresql_keys : catalog::mariadb_keys, keys, error))
     return false;
   std::vector<server_table> tables;
   for (const row& c : columns.rows) {

@@ -241,7 +241,11 @@ class table_columns : public result_sink {
   explicit table_columns(schema& s) : schema_(s) {}
   void columns(std::span<const std::string>) override {}
   void row(std::span<const cell> cells) override {
-    add_table_column(schema_, cells[0].text, cells[1].text, cells[2].text, cells[3].text);
+    if (cells[6].kind == cell::null)
+      add_table_column(schema_, cells[0].text, cells[1].text, cells[2].text, cells[3].text, cells[4].text == "1",
+                       std::stoi(std::string(cells[5].text)));
+    else
+      add_unique_key_column(schema_, cells[0].text, cells[1].text, cells[6].text == "0");
   }
 
  private:

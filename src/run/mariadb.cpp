@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "run/catalog.h"
 #include "run/database.h"
 #include "run/server.h"
 #include "run/server_libraries.h"
@@ -183,7 +184,8 @@ cell::kind_t kind_of_type(enum_field_types type) {
 
 // The current database's tables and views, with their columns.
 constexpr const char* tables_query =
-    "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+    "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE = 'NO' FROM information_schema.COLUMNS "
+    "WHERE TABLE_SCHEMA = DATABASE() "
     "ORDER BY LOWER(TABLE_NAME), TABLE_NAME, ORDINAL_POSITION";
 
 class Mariadb final : public Server {
@@ -233,9 +235,27 @@ class Mariadb final : public Server {
       return failed(error);
     MYSQL_RES* result = my->mysql_store_result(conn_);
     if (!result) return failed(error);
-    while (MYSQL_ROW row = my->mysql_fetch_row(result)) add_column(s, row[0], false, row[1], false, row[2] ? row[2] : "");
+    while (MYSQL_ROW row = my->mysql_fetch_row(result))
+      add_column(s, row[0], false, row[1], false, row[2] ? row[2] : "", row[3] && std::string_view(row[3]) == "1");
     my->mysql_free_result(result);
     s.table_names_by_case = names_by_case_;
+    return keys(s, error);
+  }
+
+  // The tables' primary and UNIQUE keys, into the tables read already.
+  bool keys(schema& s, std::string& error) {
+    if (my->mysql_real_query(conn_, catalog::mariadb_keys, std::char_traits<char>::length(catalog::mariadb_keys)) != 0)
+      return failed(error);
+    MYSQL_RES* result = my->mysql_store_result(conn_);
+    if (!result) return failed(error);
+    std::string table, key;
+    while (MYSQL_ROW row = my->mysql_fetch_row(result)) {
+      bool first = table != row[0] || key != row[1];
+      table = row[0];
+      key = row[1];
+      add_key_column(s, row[3], row[4], row[5], first);
+    }
+    my->mysql_free_result(result);
     return true;
   }
 

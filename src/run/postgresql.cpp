@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run/catalog.h"
 #include "run/database.h"
 #include "run/server.h"
 #include "run/server_libraries.h"
@@ -78,7 +79,7 @@ cell::kind_t kind_of_type(Oid type) {
 // The current schema's tables and views, as the search_path shows them:
 // a name hidden by one earlier in the path is left out.
 constexpr const char* tables_query =
-    "SELECT c.relname, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) "
+    "SELECT c.relname, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull "
     "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
     "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
     "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND a.attnum > 0 AND NOT a.attisdropped "
@@ -120,7 +121,22 @@ class Postgresql final : public Server {
     if (!read) error = message_of(r);
     for (int k = 0; read && k < pq->PQntuples(r); ++k) {
       std::string_view table = pq->PQgetvalue(r, k, 0), column = pq->PQgetvalue(r, k, 1);
-      add_column(s, table, only_in_quotes(table), column, only_in_quotes(column), pq->PQgetvalue(r, k, 2));
+      add_column(s, table, only_in_quotes(table), column, only_in_quotes(column), pq->PQgetvalue(r, k, 2),
+                 std::string_view(pq->PQgetvalue(r, k, 3)) == "t");
+    }
+    pq->PQclear(r);
+    return read && keys(s, error);
+  }
+
+  // The tables' primary and UNIQUE keys, into the tables read already.
+  bool keys(schema& s, std::string& error) {
+    PGresult* r = pq->PQexec(conn_, catalog::postgresql_keys);
+    bool read = pq->PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!read) error = message_of(r);
+    for (int k = 0; read && k < pq->PQntuples(r); ++k) {
+      bool first = k == 0 || std::string_view(pq->PQgetvalue(r, k, 0)) != pq->PQgetvalue(r, k - 1, 0) ||
+                   std::string_view(pq->PQgetvalue(r, k, 1)) != pq->PQgetvalue(r, k - 1, 1);
+      add_key_column(s, pq->PQgetvalue(r, k, 3), pq->PQgetvalue(r, k, 4), pq->PQgetvalue(r, k, 5), first);
     }
     pq->PQclear(r);
     return read;

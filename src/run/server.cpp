@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -150,14 +151,22 @@ std::string seconds_text(double seconds) {
 }
 
 void add_column(schema& s, std::string_view table, bool table_quoted, std::string_view column, bool column_quoted,
-                std::string_view declared) {
+                std::string_view declared, bool not_null) {
   if (s.tables.empty() || s.tables.back().name != table) s.tables.push_back({std::string(table), {}, table_quoted});
   schema::type holds = type_of_declared(declared);
   // Exact numbers, which SQLite's rules of declared types leave untyped.
   std::string upper = lexical::upper_case(declared);
   if (holds == schema::type::other && (upper.starts_with("NUMERIC") || upper.starts_with("DECIMAL")))
     holds = schema::type::number;
-  s.tables.back().columns.push_back({std::string(column), holds, std::string(declared), column_quoted});
+  s.tables.back().columns.push_back({std::string(column), holds, std::string(declared), column_quoted, not_null});
+}
+
+void add_key_column(schema& s, std::string_view table, std::string_view kind, std::string_view column, bool first) {
+  if (kind != "p" && kind != "u") return;
+  auto t = std::find_if(s.tables.begin(), s.tables.end(), [&](const schema::table& x) { return x.name == table; });
+  if (t == s.tables.end()) return;
+  if (first || t->keys.empty()) t->keys.push_back({{}, kind == "p"});
+  t->keys.back().columns.emplace_back(column);
 }
 
 }  // namespace server_detail

@@ -76,7 +76,11 @@ std::string seconds_text(double seconds);
 // order, their columns in order. quoted: a table's or column's name that
 // only quotes reach where the dialect folds unquoted names.
 void add_column(schema& s, std::string_view table, bool table_quoted, std::string_view column, bool column_quoted,
-                std::string_view declared);
+                std::string_view declared, bool not_null);
+// Adds a column of a primary key or a UNIQUE one (kind 'p' or 'u' of a row
+// of catalog.h; a foreign key adds nothing) to the table of that name read
+// already: first for the first column of a key.
+void add_key_column(schema& s, std::string_view table, std::string_view kind, std::string_view column, bool first);
 }  // namespace server_detail
 
 }  // namespace relsql

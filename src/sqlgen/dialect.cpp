@@ -239,14 +239,16 @@ constexpr sql_dialect plain(std::string_view name, const reserved_words& reserve
           .count_all = "count(*)", .plain_sql = true, .alias_mark = "_"};
 }
 
-// What SQLite needs: no set operand in brackets, and queries nested no
+// What SQLite needs: no set operand in brackets, queries nested no
 // deeper than its parser takes (11 levels in every shape relsql writes,
-// 14 in most). Standard SQL allows both, but a script in it should run on
-// SQLite too.
+// 14 in most), and no trust in a primary key's columns not to be NULL.
+// Standard SQL allows all three, but a script in it should run on SQLite
+// too.
 constexpr sql_dialect for_sqlite(sql_dialect d) {
   d.bracketed_set_operands = false;
   d.nested_derived_tables = 8;
   d.division_by_not_exists = true;  // the fastest on SQLite, and on H2, where standard SQL runs too
+  d.primary_key_not_null = false;
   return d;
 }
 

@@ -59,6 +59,10 @@ struct sql_dialect {
   // (PostgreSQL to lower case, H2 to upper case), so that a name of the
   // tables declared in quotes is found only in quotes, spelled as declared.
   bool folds_unquoted_names = false;
+  // Whether the engines refuse NULL in a primary key's columns, as the
+  // standard says; SQLite keeps rows with NULL there unless the columns
+  // are declared NOT NULL.
+  bool primary_key_not_null = true;
 };
 
 // Every dialect, the default first.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +66,7 @@ class tree_writer {
       : tree_(tree), d_(d), names_(names), tables_(tables), arena_(arena), out_(out), definitions_(definitions) {}
   query_ptr statement() {
     built b = build(static_cast<std::size_t>(tree_.root));
+    if (tables_ && out_.failure.empty()) settle_distinct(*b.q);
     return std::move(b.q);
   }
 
@@ -178,6 +180,20 @@ class tree_writer {
   built antijoin(const tree_node& n);
   built rename(const tree_node& n);
   built grouping(const tree_node& n);
+
+  // Keys and NOT NULL (writer_keys.cpp). A key as the names of its
+  // columns, unquoted.
+  using key_list = std::vector<std::vector<std::string>>;
+  const schema::column* table_column(const schema::table& t, std::string_view written) const;
+  bool never_null(const schema::table& t, const schema::column& c) const;
+  std::optional<bool> has_column(const from_source& s, std::string_view written) const;
+  bool of_item(const query& q, const select_column& c, const from_source& s) const;
+  // Whether a column of q's FROM items is never NULL there.
+  bool never_null(const query& q, const select_column& c) const;
+  key_list table_keys(const from_source& s) const;
+  std::optional<std::vector<std::string>> kept_key(const query& q, const from_source& s,
+                                                   const std::vector<std::string>& key) const;
+  key_list settle_distinct(query& q);
 
   // The fields relsql knows of a node's result (writer.cpp).
   std::vector<std::string> known_fields(std::size_t k) const;

@@ -51,7 +51,8 @@ query_ptr tree_writer::division_columns(std::size_t k, const std::vector<std::st
 // fields; a group is kept when it holds as many distinct values of them
 // as the divisor has rows of them. An empty divisor keeps every quotient
 // value: UNION ALL adds them when it has no rows. Values match by =, so a
-// NULL in a quotient or common field meets nothing.
+// NULL in a quotient or common field meets nothing; a quotient column the
+// tables declare NOT NULL needs no test.
 built tree_writer::division(const tree_node& n) {
   std::size_t dividend = n.children[0], divisor = n.children[1];
   std::vector<std::string> dividend_fields = known_fields(dividend), divisor_fields = known_fields(divisor);
@@ -82,7 +83,8 @@ built tree_writer::division(const tree_node& n) {
   if (common.empty()) {  // every dividend row meets every divisor row
     std::string known;
     for (const select_column& c : every->columns)
-      append(known, known.empty() ? "" : " AND ", expression(c), " IS NOT NULL");
+      if (!never_null(*every, c)) append(known, known.empty() ? "" : " AND ", expression(c), " IS NOT NULL");
+    if (known.empty()) return {std::move(every), false};
     none.text = cat("(", known, " OR NOT EXISTS ");
     none.after = ")";
     every->where.push_back(std::move(none));
@@ -103,7 +105,7 @@ built tree_writer::division(const tree_node& n) {
   std::string groups;
   for (const select_column& f : rows.fields) {
     if (in_divisor(f.name)) continue;
-    q->where.push_back({cat(expression(f), " IS NOT NULL"), nullptr, {}});
+    if (!never_null(*q, f)) q->where.push_back({cat(expression(f), " IS NOT NULL"), nullptr, {}});
     q->group_by.push_back(expression(f));
   }
   query_ptr divisor_rows = arena_.make();

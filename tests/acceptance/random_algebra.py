@@ -73,7 +73,7 @@ import engines  # noqa: E402
 
 # The tables the statements use, of examples/suppliers.sql and
 # tests/acceptance/product_and_set_tables.sql.
-TABLES = ("S", "P", "SP", "J", "SPJ", "R", "T", "U", "X", "Y", "Z", "W", "N")
+TABLES = ("S", "P", "SP", "J", "SPJ", "R", "T", "U", "X", "Y", "Z", "W", "N", "KU", "KP")
 ALIASES = ("A1", "B2", "Q", "V1", "FIRST", "SECOND", "X1", "Y1", "SX", "PX")
 COLUMN_ALIASES = ("N", "M", "L", "K2", "NAME2", "NO", "WHO", "AMOUNT", "F1")
 OPERATORS = ("=", "<>", "<", "<=", ">", ">=")
@@ -84,6 +84,8 @@ SET_WORDS = ("UNION", "INTERSECT", "MINUS", "TIMES", "DIVIDEBY")
 
 
 def compare(a, op, b):
+    if a is None or b is None:  # unknown, which WHERE does not keep
+        return False
     if op == "=":
         return a == b
     if op == "<>":
@@ -135,8 +137,8 @@ class Expr:
 
 
 def load_tables(setups):
-    """{name: (columns [(name, is_number)], rows)} of TABLES, from the setup
-    scripts (H2-Oracle form) run on Python's SQLite."""
+    """{name: (columns [(name, is_number)], rows)} of those of TABLES that
+    the setup scripts (H2-Oracle form) make, run on Python's SQLite."""
     db = sqlite3.connect(":memory:")
     lite = engines.make("sqlite")
     for script in setups:
@@ -145,6 +147,8 @@ def load_tables(setups):
     tables = {}
     for name in TABLES:
         info = db.execute(f'PRAGMA table_info("{name}")').fetchall()
+        if not info:
+            continue
         cols = [(c[1], any(t in c[2].upper() for t in ("INT", "DEC", "REAL", "NUM"))) for c in info]
         rows = [tuple(r) for r in db.execute(f'SELECT * FROM "{name}"')]
         tables[name] = (cols, rows)
@@ -155,11 +159,12 @@ def load_tables(setups):
 class Generator:
     def __init__(self, tables, seed):
         self.tables = tables
+        self.names = list(tables)
         self.rng = random.Random(seed)
         self.values = {}  # field name -> the values it holds, for literals
         for cols, rows in tables.values():
             for i, (name, _) in enumerate(cols):
-                self.values.setdefault(name, set()).update(r[i] for r in rows)
+                self.values.setdefault(name, set()).update(r[i] for r in rows if r[i] is not None)
         self.values = {k: sorted(v) for k, v in self.values.items()}
 
     # ---- how it is typed -------------------------------------------------
@@ -312,7 +317,7 @@ class Generator:
 
     def relation(self, depth=0, taken=(), alias=None):
         r = self.rng
-        name = r.choice(TABLES)
+        name = r.choice(self.names)
         if alias is None:
             alias = self.fresh_alias(taken) if r.random() < 0.2 else None
         if name in taken and alias is None:
@@ -505,7 +510,7 @@ class Generator:
             if [c.number for c in e.cols] == types and not e.has_names_twice() and not e.twice:
                 return e
         for _ in range(20):  # a projection of a relation, its fields picked by type
-            name = r.choice(TABLES)
+            name = r.choice(self.names)
             cols, rows = self.tables[name]
             chosen, free = [], list(range(len(cols)))
             for t in types:
@@ -604,7 +609,7 @@ class Generator:
 
     def division(self, depth):
         r = self.rng
-        pairs = [(a, b) for a in TABLES for b in TABLES
+        pairs = [(a, b) for a in self.names for b in self.names
                  if {c for c, _ in self.tables[a][0]} & {c for c, _ in self.tables[b][0]}]
         for _ in range(30):
             a, b = r.choice(pairs)
@@ -643,11 +648,16 @@ class Generator:
         dn, vn = dividend.names(), divisor.names()
         common = [(i, vn.index(n)) for i, n in enumerate(dn) if n in vn]
         q = [i for i in range(len(dn)) if all(i != c for c, _ in common)]
+        # Values match by =: a NULL meets nothing, so a quotient value or a
+        # match holding one counts only where the divisor has no rows.
         by_quotient = {}
         for row in dividend.rows:
-            by_quotient.setdefault(tuple(row[i] for i in q), set()).add(tuple(row[i] for i, _ in common))
+            met = by_quotient.setdefault(tuple(row[i] for i in q), set())
+            match = tuple(row[i] for i, _ in common)
+            if None not in match:
+                met.add(match)
         need = {tuple(d[j] for _, j in common) for d in divisor.rows}
-        rows = {k for k, met in by_quotient.items() if need <= met}
+        rows = {k for k, met in by_quotient.items() if not divisor.rows or (None not in k and need <= met)}
         text = (self.operand(dividend, DIVIDEBY, False) + self.sep() + self.kw("DIVIDEBY") + " "
                 + self.operand(divisor, DIVIDEBY, True))
         cols = [dividend.cols[i].renamed(quals=()) for i in q]

@@ -225,7 +225,8 @@ const checks = {
     const page = await open(url);
     for (const dialect of dialects) {
       await page.select(surface.dialect, dialect);
-      const expected = jsonLines(native([`--dialect=${dialect}`, "--format=json", "-q"]));
+      // The page translates against its tables, whose keys spare DISTINCT.
+      const expected = jsonLines(native([`--dialect=${dialect}`, `--schema=${suppliersFile}`, "--format=json", "-q"]));
       assert.deepEqual((await cards(page)).map((c) => c.sql), expected.map((e) => (e.sql === null ? null : `${e.sql};`)), dialect);
       const script = await page.evaluate((text, d) => relsql.translate(text, d).sql, example, dialect);
       assert.equal(script, native([`--dialect=${dialect}`]), `relsql.translate(text, "${dialect}").sql`);

@@ -1,0 +1,6 @@
+-- Tables with keys: relsql leaves out a DISTINCT over a key that is never
+-- NULL, and a division's test for NULL on a column declared NOT NULL.
+CREATE TABLE KU (K INT NOT NULL PRIMARY KEY, U INT UNIQUE, V VARCHAR(3) NOT NULL);
+CREATE TABLE KP (K INT NOT NULL, E INT NOT NULL, A INT NOT NULL UNIQUE, PRIMARY KEY (K, E));
+CREATE TABLE PK (ID VARCHAR(3) PRIMARY KEY, NAME VARCHAR(10));
+CREATE TABLE N (E INT);
