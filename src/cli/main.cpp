@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -178,6 +179,28 @@ int usage_error(relsql::Output& diagnostics, std::string_view what) {
 // The names --format takes outside --grade: the script's, then --run's.
 std::string format_names() { return "sql " + relsql::result_format_names(" ", " "); }
 
+// Names as a message lists them: "a, b or c".
+std::string either(std::span<const std::string_view> names) {
+  std::string list;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    list.append(k == 0 ? "" : k + 1 == names.size() ? " or " : ", ").append(names[k]);
+  return list;
+}
+
+// The values --color takes, and the formats of --grade's report with
+// their names: each list serves the option's reading and its messages.
+constexpr std::string_view color_values[] = {"auto", "always", "never"};
+constexpr std::pair<std::string_view, relsql::grade::grade_format> grade_formats[] = {
+    {"table", relsql::grade::grade_format::table},
+    {"json", relsql::grade::grade_format::json},
+    {"gradescope", relsql::grade::grade_format::gradescope},
+};
+std::string grade_format_names() {
+  std::vector<std::string_view> names;
+  for (const auto& [name, format] : grade_formats) names.push_back(name);
+  return either(names);
+}
+
 // The long options; the codes of those without a short form lie above any
 // character.
 enum option_code {
@@ -229,7 +252,7 @@ std::string missing_value(int option) {
     case run_option: return "option '--run' needs a SOURCE";
     case schema_option: return "option '--schema' needs a SOURCE";
     case error_limit_option: return "option '--error-limit' needs a number";
-    case color_option: return "option '--color' needs auto, always or never";
+    case color_option: return "option '--color' needs " + either(color_values);
     case timeout_option: return "option '--timeout' needs a number of SECONDS";
     case 'c': return "option '-c' needs the STATEMENTS";
     case grade_option: return "option '--grade' needs a REFERENCE";
@@ -516,8 +539,8 @@ bool parse_option(int option, std::string_view value, const char* word, options&
       o.grading.timeout = o.timeout_seconds;
       return true;
     case color_option:
-      if (value != "auto" && value != "always" && value != "never") {
-        *err = std::string("option '--color' takes auto, always or never, not '").append(value).append("'");
+      if (std::find(std::begin(color_values), std::end(color_values), value) == std::end(color_values)) {
+        *err = "option '--color' takes " + either(color_values) + ", not '" + std::string(value) + "'";
         return false;
       }
       o.color = value;
@@ -581,10 +604,13 @@ int grade(options& o, relsql::Output& out, relsql::Output& diagnostics) {
     request.dialect = o.dialect->name;
   }
   request.ask_password = isatty(STDIN_FILENO) == 1;
-  if (o.format_name == "json") request.format = relsql::grade::grade_format::json;
-  else if (o.format_name == "gradescope") request.format = relsql::grade::grade_format::gradescope;
-  else if (!o.format_name.empty() && o.format_name != "table")
-    return usage_error(diagnostics, "--grade shows its report as table, json or gradescope");
+  if (!o.format_name.empty()) {
+    auto named = std::find_if(std::begin(grade_formats), std::end(grade_formats),
+                              [&](const auto& f) { return f.first == o.format_name; });
+    if (named == std::end(grade_formats))
+      return usage_error(diagnostics, "--grade shows its report as " + grade_format_names());
+    request.format = named->second;
+  }
   if (request.format == relsql::grade::grade_format::gradescope && request.answers.size() != 1)
     return usage_error(diagnostics, "--format=gradescope grades one ANSWERS file");
   return relsql::grade::grade(request, out, diagnostics);
