@@ -53,6 +53,13 @@ inline bool selects_columns(const query& q) {
          std::none_of(q.columns.begin(), q.columns.end(), [](const select_column& c) { return c.all; });
 }
 
+// Whether a query is one SELECT over several FROM items without
+// grouping: a product's or a join's, whose WHERE clause sees every column
+// of its items.
+inline bool over_from_items(const query& q) {
+  return q.kind == query::select && q.from.size() > 1 && q.group_by.empty();
+}
+
 // A query whose rows feed a query that removes duplicates itself: its own
 // DISTINCT would only sort or hash them once more.
 inline void spare_distinct(query& q) {
@@ -93,6 +100,8 @@ class tree_writer {
     std::string_view alias;  // the name brackets gave the operand, if any
   };
   std::optional<std::string> as_column(const tree_value& v, const void* scope);
+  std::optional<select_column> from_column(const query& q, std::string_view written);
+  std::optional<std::string> as_from_column(const tree_value& v, const void* scope);
   static constexpr std::string_view comparator_sql[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
   std::optional<std::string> condition(const std::vector<tree_condition>& c, std::size_t& k, resolver r,
                                        const void* scope, bool inner);
@@ -114,7 +123,9 @@ class tree_writer {
   void check_projection_fields(const tree_node& n, const tree_node& projection);
   select_column column(std::string_view qualifier, std::string_view field, const tree_item& item);
   static bool exposes(const query& q, std::string_view qualifier);
+  built with_whole_sides(std::size_t k);
   built projection(const tree_node& n);
+  built project(const tree_node& n, built b);
   built join(const tree_node& n);
   std::string repeated_alias(const query& q, std::string_view relation);
   std::string add_table(query& product, from_source s);
@@ -164,6 +175,9 @@ class tree_writer {
   query_arena& arena_;
   written_sql& out_;
   std::span<const relation_definition> definitions_;
+  // Whether a product's side that projects a relation becomes a derived
+  // table, not the relation's columns in the product's select list.
+  bool whole_sides_ = false;
 };
 
 }  // namespace relsql::tree_sql

@@ -109,6 +109,46 @@ std::optional<std::string> tree_writer::as_column(const tree_value& v, const voi
   return found->qualifier.empty() ? found->field : cat(found->qualifier, ".", found->field);
 }
 
+// A field over a product's or a join's query of several FROM items, as
+// its WHERE clause and its select list name it: a listed column by the
+// name of its result (qualified by its FROM item, or not), else the column
+// of a FROM item selected whole, qualified by it. A field that might be a
+// column the select list leaves out is none: the query's clauses would see
+// it where the operator's result does not.
+std::optional<select_column> tree_writer::from_column(const query& q, std::string_view written) {
+  split_name n = split(written);
+  std::string qualifier;
+  if (!n.qualifier.empty()) {
+    auto item = std::find_if(q.from.begin(), q.from.end(),
+                             [&](const from_source& s) { return same_name_but_case(s.exposed, n.qualifier); });
+    if (item == q.from.end()) return std::nullopt;
+    qualifier = item->alias.empty() ? item->table : item->alias;
+  }
+  const select_column* found = nullptr;
+  bool whole = q.columns.empty(), partial = false;
+  for (const select_column& c : q.columns) {
+    bool of_item = qualifier.empty() || c.qualifier == qualifier;
+    if (c.all) {
+      whole = whole || of_item;
+      continue;
+    }
+    partial = partial || of_item;
+    if (!of_item || !same_name_but_case(c.name, n.field)) continue;
+    if (found) return std::nullopt;
+    found = &c;
+  }
+  if (found) return select_column{.qualifier = found->qualifier, .field = found->field, .name = std::string(n.field)};
+  if (!whole || partial) return std::nullopt;
+  return select_column{.qualifier = qualifier, .field = name(n.field), .name = std::string(n.field)};
+}
+
+std::optional<std::string> tree_writer::as_from_column(const tree_value& v, const void* scope) {
+  if (v.what != tree_value::field) return value(v);
+  std::optional<select_column> c = from_column(*static_cast<const query*>(scope), v.text);
+  if (!c) return std::nullopt;
+  return c->qualifier.empty() ? c->field : cat(c->qualifier, ".", c->field);
+}
+
 // The condition from term k on, in prefix order, as SQL; k then follows
 // it. Nothing when a field does not resolve.
 std::optional<std::string> tree_writer::condition(const std::vector<tree_condition>& c, std::size_t& k, resolver r,
@@ -339,6 +379,20 @@ built tree_writer::restriction(const tree_node& n) {
     b.relation = false;
     return b;
   }
+  if (over_from_items(q) && operand.alias_name.empty()) {
+    std::vector<predicate> merged;
+    if (conjuncts(n, &tree_writer::as_from_column, &q, merged)) {
+      for (predicate& p : merged) q.where.push_back(std::move(p));
+      return b;
+    }
+    if (!whole_sides_ && !q.columns.empty()) {
+      built again = with_whole_sides(n.children[0]);
+      if (selects_all(*again.q)) {
+        add_condition_as_written(n, *again.q);
+        return {std::move(again.q), false};
+      }
+    }
+  }
   if (selects_columns(q)) {
     columns_in_scope scope{&q, operand.alias_name};
     std::vector<predicate> merged;
@@ -350,6 +404,17 @@ built tree_writer::restriction(const tree_node& n) {
   query_ptr r = select_all_from(derived(std::move(b), operand, "t"), false);
   add_condition_as_written(n, *r);
   return {std::move(r), false};
+}
+
+// A node's query built again with every product's side that projects a
+// relation a derived table of its own: a field a product's select list
+// does not name may be one it leaves out of such a side, which the FROM
+// list holds where the product's result does not.
+built tree_writer::with_whole_sides(std::size_t k) {
+  whole_sides_ = true;
+  built b = build(k);
+  whole_sides_ = false;
+  return b;
 }
 
 // A WHERE clause right after a projection restricts the projection: a
@@ -399,8 +464,18 @@ bool tree_writer::exposes(const query& q, std::string_view qualifier) {
 // which names no FROM item: the field is its source's all the same.
 built tree_writer::projection(const tree_node& n) {
   const tree_node& operand = node(n.children[0]);
-  bool bracketed = operand.at.end < n.at.end;
   built b = build(n.children[0]);
+  query& q = *b.q;
+  if (over_from_items(q) && operand.alias_name.empty() && !whole_sides_ && !q.columns.empty() &&
+      std::any_of(n.items.begin(), n.items.end(), [&](const tree_item& item) { return !from_column(q, item.name); }))
+    return project(n, with_whole_sides(n.children[0]));
+  return project(n, std::move(b));
+}
+
+// The projection over its operand's query.
+built tree_writer::project(const tree_node& n, built b) {
+  const tree_node& operand = node(n.children[0]);
+  bool bracketed = operand.at.end < n.at.end;
   query& q = *b.q;
   if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
     for (const tree_item& item : n.items) {
@@ -410,6 +485,23 @@ built tree_writer::projection(const tree_node& n) {
     }
     q.distinct = true;
     return {std::move(b.q), false};
+  }
+  if (over_from_items(q) && operand.alias_name.empty()) {
+    std::vector<select_column> listed;
+    for (const tree_item& item : n.items) {
+      std::optional<select_column> c = from_column(q, item.name);
+      if (!c) break;
+      if (!item.alias.empty()) {
+        c->name = item.alias;
+        c->alias = alias(item.alias);
+      }
+      listed.push_back(std::move(*c));
+    }
+    if (listed.size() == n.items.size()) {
+      q.columns = std::move(listed);
+      q.distinct = true;
+      return {std::move(b.q), false};
+    }
   }
   if (selects_columns(q)) {
     std::vector<select_column> merged;
@@ -494,6 +586,15 @@ void tree_writer::product_side(query& product, std::vector<select_column>& colum
   bool tables_only = q.kind == query::select && q.group_by.empty() && q.where.empty() &&
                      (named_item || std::all_of(q.from.begin(), q.from.end(), [](const from_source& s) { return !s.derived; })) &&
                      (b.relation || operand.alias_name.empty());
+  if (tables_only && whole_sides_ && q.from.size() == 1 && selects_columns(q)) {
+    from_source s;
+    s.alias = q.from[0].alias.empty() ? q.from[0].table : q.from[0].alias;
+    s.exposed = q.from[0].exposed;
+    spare_distinct(q);
+    s.derived = std::move(b.q);
+    columns.push_back({.qualifier = add_table(product, std::move(s)), .all = true});
+    return;
+  }
   if (tables_only && (q.columns.empty() || (q.from.size() == 1 && selects_columns(q)))) {
     for (from_source& s : q.from) {
       std::string qualifier = add_table(product, std::move(s));
