@@ -46,9 +46,13 @@ struct sql_dialect {
   // WITH elements either.
   std::size_t nested_derived_tables = 0;
   std::size_t nested_queries = 0;
-  // Whether the engine has FULL JOIN; where not (MariaDB), a full join is
-  // the UNION of a left and a right one.
+  // Whether the engine has FULL JOIN; where not (MariaDB, H2), a full
+  // join is the UNION of a left and a right one.
   bool full_join = true;
+  // Whether the engine has NATURAL LEFT, RIGHT and FULL JOIN; where not
+  // (H2), a natural outer join is written ON its common fields, which
+  // relsql must know, with each of them once in the select list.
+  bool natural_outer_joins = true;
   // Whether the engines fold the case of a name written without quotes
   // (PostgreSQL to lower case, H2 to upper case), so that a name of the
   // tables declared in quotes is found only in quotes, spelled as declared.

@@ -119,7 +119,9 @@ class tree_writer {
   from_source derived(built&& b, const tree_node& operand, std::string_view fallback);
   bool columns_of(const from_source& s, std::vector<select_column>& out);
   void name_columns(query& q, const tree_node& operand);
+  bool restricts_product(std::size_t k) const;
   built restriction(const tree_node& n);
+  built restrict(const tree_node& n, built b);
   void check_projection_fields(const tree_node& n, const tree_node& projection);
   select_column column(std::string_view qualifier, std::string_view field, const tree_item& item);
   static bool exposes(const query& q, std::string_view qualifier);
@@ -156,7 +158,8 @@ class tree_writer {
 
   // The textbook notation's own operators (writer_textbook.cpp).
   from_source operand_source(std::size_t k, std::string_view fallback);
-  query_ptr two_joined(const tree_node& n, from_source::joining how);
+  query_ptr two_joined(const tree_node& n, from_source::joining how, bool spelled = false);
+  void spell_natural(const tree_node& n, query& q, bool must);
   built joined(const tree_node& n, from_source::joining how) { return {two_joined(n, how), false}; }
   built full_join(const tree_node& n);
   query_ptr semijoin_query(const tree_node& n, std::size_t side);

@@ -283,7 +283,9 @@ built tree_writer::relation(const tree_node& n) {
 // gave it, or the relation it restricts (whose name then still
 // qualifies its fields), or fallback.
 from_source tree_writer::derived(built&& b, const tree_node& operand, std::string_view fallback) {
-  if (tables_) name_columns(*b.q, operand);
+  // A full join's fields are known to have names in common: its own
+  // condition compares them.
+  if (tables_ || operand.op == tree_node::full_join) name_columns(*b.q, operand);
   from_source s;
   if (!operand.alias_name.empty()) {
     s.alias = table_name(operand.alias_name, name_place::alias);
@@ -299,14 +301,36 @@ from_source tree_writer::derived(built&& b, const tree_node& operand, std::strin
 }
 
 // The columns of a FROM item, as SQL writes them, where the tables or
-// its own select list tell them: false where they do not.
+// its own select list tell them: false where they do not. A derived
+// table of a set operation has its left operand's; one of * has those of
+// its FROM items, a name of a NATURAL JOIN's right item once, and no name
+// twice.
 bool tree_writer::columns_of(const from_source& s, std::vector<select_column>& out) {
   std::string qualifier = s.alias.empty() ? s.table : s.alias;
-  if (s.derived && selects_all(*s.derived) && s.derived->from.size() == 1 && !s.derived->from[0].derived) {
-    from_source inner;
-    inner.relation = s.derived->from[0].relation;
-    inner.alias = qualifier;
-    return columns_of(inner, out);
+  if (s.derived && s.derived->kind == query::set) {
+    from_source left;
+    left.derived = s.derived->left;
+    left.alias = qualifier;
+    return columns_of(left, out);
+  }
+  if (s.derived && selects_all(*s.derived)) {
+    std::vector<select_column> inner;
+    for (const from_source& item : s.derived->from) {
+      std::size_t before = inner.size();
+      if (!columns_of(item, inner)) return false;
+      if (item.natural)
+        inner.erase(std::remove_if(inner.begin() + static_cast<std::ptrdiff_t>(before), inner.end(),
+                                   [&](const select_column& c) {
+                                     return std::any_of(inner.begin(), inner.begin() + static_cast<std::ptrdiff_t>(before),
+                                                        [&](const select_column& o) { return same_name_but_case(o.name, c.name); });
+                                   }),
+                    inner.end());
+    }
+    for (std::size_t k = 0; k < inner.size(); ++k)
+      for (std::size_t j = 0; j < k; ++j)
+        if (same_name_but_case(inner[j].name, inner[k].name)) return false;
+    for (select_column& c : inner) out.push_back({.qualifier = qualifier, .field = std::move(c.field), .name = std::move(c.name)});
+    return true;
   }
   if (s.derived) {
     if (!selects_columns(*s.derived)) return false;
@@ -314,7 +338,7 @@ bool tree_writer::columns_of(const from_source& s, std::vector<select_column>& o
       out.push_back({.qualifier = qualifier, .field = c.alias.empty() ? c.field : c.alias, .name = c.name});
     return true;
   }
-  const schema::table* table = tables_->find(s.relation);
+  const schema::table* table = tables_ ? tables_->find(s.relation) : nullptr;
   if (!table) return false;
   for (const schema::column& c : table->columns) {
     select_column made{.qualifier = qualifier, .name = c.name};
@@ -330,6 +354,11 @@ bool tree_writer::columns_of(const from_source& s, std::vector<select_column>& o
 // columns are listed, the later of two of one name renamed by its
 // qualifier (SP_S#), with a warning.
 void tree_writer::name_columns(query& q, const tree_node& operand) {
+  if (q.full_join) {  // both operands list the same columns
+    name_columns(*q.left, operand);
+    name_columns(*q.right, operand);
+    return;
+  }
   if (q.kind != query::select || !q.group_by.empty() || q.from.size() < 2) return;
   std::vector<select_column> listed;
   if (q.columns.empty()) {
@@ -361,10 +390,15 @@ void tree_writer::name_columns(query& q, const tree_node& operand) {
   q.columns = std::move(listed);
   std::string names;
   for (const std::string& r : renamed) append(names, names.empty() ? "" : ", ", r);
-  out_.findings.push_back({false, cat(operand.op == tree_node::join ? "the join in brackets" : "the product",
-                                      " has fields of one name twice: relsql names the later ", names,
-                                      ", as H2 and MariaDB refuse two columns of one name in a query in "
-                                      "brackets")});
+  std::string_view what = operand.op == tree_node::join        ? "the join in brackets"
+                          : operand.op == tree_node::full_join ? "the full join"
+                                                                : "the product";
+  std::string message = cat(what, " has fields of one name twice: relsql names the later ", names,
+                            ", as H2 and MariaDB refuse two columns of one name in a query in brackets");
+  // once for both operands of a full join's UNION
+  if (std::none_of(out_.findings.begin(), out_.findings.end(),
+                   [&](const written_sql::finding& f) { return f.message == message; }))
+    out_.findings.push_back({false, std::move(message)});
 }
 
 // REST(operand) WHERE ...: the conditions join the operand's query where
@@ -372,8 +406,26 @@ void tree_writer::name_columns(query& q, const tree_node& operand) {
 built tree_writer::restriction(const tree_node& n) {
   const tree_node& operand = node(n.children[0]);
   if (operand.op == tree_node::projection && operand.at.start == n.at.start) check_projection_fields(n, operand);
-  built b = build(n.children[0]);
+  return restrict(n, build(n.children[0]));
+}
+
+// Whether a node is a product, or a restriction of one.
+bool tree_writer::restricts_product(std::size_t k) const {
+  const tree_node* m = &node(k);
+  while (m->op == tree_node::restriction) m = &node(m->children[0]);
+  return m->op == tree_node::product;
+}
+
+// The restriction over its operand's query; over a full join written as
+// a UNION, over each of its operands.
+built tree_writer::restrict(const tree_node& n, built b) {
+  const tree_node& operand = node(n.children[0]);
   query& q = *b.q;
+  if (q.kind == query::set && q.full_join) {
+    q.left = restrict(n, {q.left}).q;
+    q.right = restrict(n, {q.right}).q;
+    return b;
+  }
   if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
     add_condition_as_written(n, q);
     b.relation = false;
@@ -385,7 +437,7 @@ built tree_writer::restriction(const tree_node& n) {
       for (predicate& p : merged) q.where.push_back(std::move(p));
       return b;
     }
-    if (!whole_sides_ && !q.columns.empty()) {
+    if (!whole_sides_ && !q.columns.empty() && restricts_product(n.children[0])) {
       built again = with_whole_sides(n.children[0]);
       if (selects_all(*again.q)) {
         add_condition_as_written(n, *again.q);
@@ -467,7 +519,7 @@ built tree_writer::projection(const tree_node& n) {
   built b = build(n.children[0]);
   query& q = *b.q;
   if (over_from_items(q) && operand.alias_name.empty() && !whole_sides_ && !q.columns.empty() &&
-      std::any_of(n.items.begin(), n.items.end(), [&](const tree_item& item) { return !from_column(q, item.name); }))
+      restricts_product(n.children[0]) && std::any_of(n.items.begin(), n.items.end(), [&](const tree_item& item) { return !from_column(q, item.name); }))
     return project(n, with_whole_sides(n.children[0]));
   return project(n, std::move(b));
 }
@@ -477,6 +529,13 @@ built tree_writer::project(const tree_node& n, built b) {
   const tree_node& operand = node(n.children[0]);
   bool bracketed = operand.at.end < n.at.end;
   query& q = *b.q;
+  if (q.kind == query::set && q.full_join) {  // each operand projected, the UNION removing duplicates
+    q.left = project(n, {q.left}).q;
+    q.right = project(n, {q.right}).q;
+    spare_distinct(*q.left);
+    spare_distinct(*q.right);
+    return b;
+  }
   if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
     for (const tree_item& item : n.items) {
       split_name s = split(item.name);
