@@ -112,34 +112,44 @@ std::optional<std::string> tree_writer::as_column(const tree_value& v, const voi
 // A field over a product's or a join's query of several FROM items, as
 // its WHERE clause and its select list name it: a listed column by the
 // name of its result (qualified by its FROM item, or not), else the column
-// of a FROM item selected whole, qualified by it. A field that might be a
-// column the select list leaves out is none: the query's clauses would see
+// of a FROM item selected whole, as written. A field that might be a
+// column the select list leaves out (of an item not selected whole, whose
+// columns the tables do not tell) is none: the query's clauses would see
 // it where the operator's result does not.
 std::optional<select_column> tree_writer::from_column(const query& q, std::string_view written) {
   split_name n = split(written);
-  std::string qualifier;
+  auto qualifier_of = [](const from_source& s) { return s.alias.empty() ? s.table : s.alias; };
+  const from_source* named = nullptr;
   if (!n.qualifier.empty()) {
     auto item = std::find_if(q.from.begin(), q.from.end(),
                              [&](const from_source& s) { return same_name_but_case(s.exposed, n.qualifier); });
     if (item == q.from.end()) return std::nullopt;
-    qualifier = item->alias.empty() ? item->table : item->alias;
+    named = &*item;
   }
   const select_column* found = nullptr;
-  bool whole = q.columns.empty(), partial = false;
   for (const select_column& c : q.columns) {
-    bool of_item = qualifier.empty() || c.qualifier == qualifier;
-    if (c.all) {
-      whole = whole || of_item;
-      continue;
-    }
-    partial = partial || of_item;
-    if (!of_item || !same_name_but_case(c.name, n.field)) continue;
+    if (c.all || (named && c.qualifier != qualifier_of(*named)) || !same_name_but_case(c.name, n.field)) continue;
     if (found) return std::nullopt;
     found = &c;
   }
   if (found) return select_column{.qualifier = found->qualifier, .field = found->field, .name = std::string(n.field)};
-  if (!whole || partial) return std::nullopt;
-  return select_column{.qualifier = qualifier, .field = name(n.field), .name = std::string(n.field)};
+  auto whole = [&](const from_source& s) {
+    return q.columns.empty() || std::any_of(q.columns.begin(), q.columns.end(), [&](const select_column& c) {
+             return c.all && c.qualifier == qualifier_of(s);
+           });
+  };
+  auto lacks = [&](const from_source& s) {
+    std::vector<select_column> columns;
+    return columns_of(s, columns) && std::none_of(columns.begin(), columns.end(), [&](const select_column& c) {
+             return same_name_but_case(c.name, n.field);
+           });
+  };
+  if (named ? !whole(*named) : !std::all_of(q.from.begin(), q.from.end(), [&](const from_source& s) {
+        return whole(s) || lacks(s);
+      }))
+    return std::nullopt;
+  return select_column{.qualifier = named ? qualifier_of(*named) : std::string(), .field = name(n.field),
+                       .name = std::string(n.field)};
 }
 
 std::optional<std::string> tree_writer::as_from_column(const tree_value& v, const void* scope) {

@@ -73,7 +73,12 @@ void tree_writer::spell_natural(const tree_node& n, query& q, bool must) {
   for (const select_column& r : right)
     if (common(left, r) == left.end()) q.columns.push_back(r);
   q.from[1].natural = false;
-  q.from[1].on = on.empty() ? "1 = 1" : on;  // no common field: every pair of rows
+  if (!on.empty())
+    q.from[1].on = std::move(on);
+  else if (how == from_source::inner)  // no common field: a product
+    q.from[1].how = from_source::cross;
+  else
+    q.from[1].on = "1 = 1";  // every pair of rows, and the rows of one side without a pair
 }
 
 // Where the engine has no FULL JOIN, a full join is the rows of a left
