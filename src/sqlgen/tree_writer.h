@@ -100,6 +100,7 @@ class tree_writer {
     std::string_view alias;  // the name brackets gave the operand, if any
   };
   std::optional<std::string> as_column(const tree_value& v, const void* scope);
+  static bool names_a_relation_twice(const query& q);
   std::optional<select_column> from_column(const query& q, std::string_view written);
   std::optional<std::string> as_from_column(const tree_value& v, const void* scope);
   static constexpr std::string_view comparator_sql[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};

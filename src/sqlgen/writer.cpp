@@ -109,6 +109,16 @@ std::optional<std::string> tree_writer::as_column(const tree_value& v, const voi
   return found->qualifier.empty() ? found->field : cat(found->qualifier, ".", found->field);
 }
 
+// Whether the FROM list names a relation twice, the later under a name
+// of relsql's: a qualifier of the relation's name may mean either, by
+// which of them reaches it.
+bool tree_writer::names_a_relation_twice(const query& q) {
+  for (std::size_t k = 0; k < q.from.size(); ++k)
+    for (std::size_t j = 0; j < k; ++j)
+      if (!q.from[k].relation.empty() && same_name_but_case(q.from[j].relation, q.from[k].relation)) return true;
+  return false;
+}
+
 // A field over a product's or a join's query of several FROM items, as
 // its WHERE clause and its select list name it: a listed column by the
 // name of its result (qualified by its FROM item, or not), else the column
@@ -123,7 +133,7 @@ std::optional<select_column> tree_writer::from_column(const query& q, std::strin
   if (!n.qualifier.empty()) {
     auto item = std::find_if(q.from.begin(), q.from.end(),
                              [&](const from_source& s) { return same_name_but_case(s.exposed, n.qualifier); });
-    if (item == q.from.end()) return std::nullopt;
+    if (item == q.from.end() || names_a_relation_twice(q)) return std::nullopt;
     named = &*item;
   }
   const select_column* found = nullptr;
@@ -447,7 +457,7 @@ built tree_writer::restrict(const tree_node& n, built b) {
       for (predicate& p : merged) q.where.push_back(std::move(p));
       return b;
     }
-    if (!whole_sides_ && !q.columns.empty() && restricts_product(n.children[0])) {
+    if (!whole_sides_ && !q.columns.empty() && restricts_product(n.children[0]) && !names_a_relation_twice(q)) {
       built again = with_whole_sides(n.children[0]);
       if (selects_all(*again.q)) {
         add_condition_as_written(n, *again.q);
@@ -529,7 +539,7 @@ built tree_writer::projection(const tree_node& n) {
   built b = build(n.children[0]);
   query& q = *b.q;
   if (over_from_items(q) && operand.alias_name.empty() && !whole_sides_ && !q.columns.empty() &&
-      restricts_product(n.children[0]) && std::any_of(n.items.begin(), n.items.end(), [&](const tree_item& item) { return !from_column(q, item.name); }))
+      restricts_product(n.children[0]) && !names_a_relation_twice(q) && std::any_of(n.items.begin(), n.items.end(), [&](const tree_item& item) { return !from_column(q, item.name); }))
     return project(n, with_whole_sides(n.children[0]));
   return project(n, std::move(b));
 }
@@ -729,7 +739,11 @@ bool tree_writer::grouped(const query& operand, std::string_view op, bool right)
   if (operand.kind != query::set) return false;
   bool intersect_inside = operand.op == "INTERSECT" && op != "INTERSECT";
   if (!right) return op == "INTERSECT" && operand.op != "INTERSECT" && d_.intersect_first;
-  if (operand.op == op && (op == "UNION" || op == "INTERSECT")) return false;
+  // The same operator again on the right reads as well from the left,
+  // unless the operand's own left operand is another operator written
+  // without brackets, which would then take the left one's rows.
+  bool bare_left = operand.left->kind == query::set && !operand.left_grouped && operand.left->op != op;
+  if (operand.op == op && (op == "UNION" || op == "INTERSECT") && !bare_left) return false;
   return !intersect_inside || d_.from_the_left;
 }
 
