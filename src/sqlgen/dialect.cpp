@@ -224,13 +224,16 @@ constexpr reserved_words standard_table({standard_words, postgresql_words, sqlit
 
 // The default script's own steps name no derived table; the SQL writer,
 // which writes the textbook notation's statements for it too, ends its
-// names in "_" as for every dialect.
+// names in "_" as for every dialect, and writes outer joins that H2 runs in
+// Oracle mode (no FULL JOIN, no natural outer joins).
 constexpr sql_dialect oracle{.name = "oracle",
                              .header = "\n set echo on\n",
                              .minus = "MINUS",
                              .count_all = "count (*)",
                              .alias_mark = "_",
-                             .division_by_not_exists = true};
+                             .division_by_not_exists = true,
+                             .full_join = false,
+                             .natural_outer_joins = false};
 
 // What every dialect but oracle shares.
 constexpr sql_dialect plain(std::string_view name, const reserved_words& reserved, char open = '"',
@@ -270,6 +273,15 @@ constexpr sql_dialect from_the_left(sql_dialect d, bool only) {
   return d;
 }
 
+// H2 has neither FULL JOIN nor NATURAL LEFT, RIGHT or FULL JOIN; the
+// oracle dialect's script runs on it in Oracle mode, and standard SQL
+// should run there too.
+constexpr sql_dialect for_h2(sql_dialect d) {
+  d.full_join = false;
+  d.natural_outer_joins = false;
+  return d;
+}
+
 constexpr sql_dialect folding_names(sql_dialect d) {
   d.folds_unquoted_names = true;
   return d;
@@ -277,7 +289,7 @@ constexpr sql_dialect folding_names(sql_dialect d) {
 
 constexpr sql_dialect dialects[] = {
     oracle,
-    from_the_left(folding_names(for_sqlite(plain("standard", standard_table))), false),
+    for_h2(from_the_left(folding_names(for_sqlite(plain("standard", standard_table))), false)),
     folding_names(plain("postgresql", postgresql_table)),
     from_the_left(for_sqlite(plain("sqlite", sqlite_table)), true),
     for_mariadb(plain("mysql", mysql_table, '`', '`')),

@@ -52,9 +52,13 @@ struct sql_dialect {
   // or as a count of matches per value, with UNION ALL for the empty
   // divisor, which PostgreSQL and DuckDB run fastest (bench/sql).
   bool division_by_not_exists = false;
-  // Whether the engine has FULL JOIN; where not (MariaDB), a full join is
-  // the UNION of a left and a right one.
+  // Whether the engine has FULL JOIN; where not (MariaDB, H2), a full
+  // join is the UNION of a left and a right one.
   bool full_join = true;
+  // Whether the engine has NATURAL LEFT, RIGHT and FULL JOIN; where not
+  // (H2), a natural outer join is written ON its common fields, which
+  // relsql must know, with each of them once in the select list.
+  bool natural_outer_joins = true;
   // Whether the engines fold the case of a name written without quotes
   // (PostgreSQL to lower case, H2 to upper case), so that a name of the
   // tables declared in quotes is found only in quotes, spelled as declared.

@@ -60,6 +60,10 @@ struct query {
   std::string op;  // UNION, INTERSECT, EXCEPT, UNION ALL
   query_ptr left = nullptr, right = nullptr;
   bool left_grouped = false, right_grouped = false;
+  // A full join where the engine has none: the UNION of its LEFT and its
+  // RIGHT JOIN, whose rows a restriction or a projection over it restricts
+  // or projects in each.
+  bool full_join = false;
 };
 
 // The queries of the statement being written. They are kept from one
@@ -84,6 +88,7 @@ class query_arena {
     q.op.clear();
     q.left = q.right = nullptr;
     q.left_grouped = q.right_grouped = false;
+    q.full_join = false;
     return &q;
   }
   // The queries made so far may be made again.

@@ -53,6 +53,13 @@ inline bool selects_columns(const query& q) {
          std::none_of(q.columns.begin(), q.columns.end(), [](const select_column& c) { return c.all; });
 }
 
+// Whether a query is one SELECT over several FROM items without
+// grouping: a product's or a join's, whose WHERE clause sees every column
+// of its items.
+inline bool over_from_items(const query& q) {
+  return q.kind == query::select && q.from.size() > 1 && q.group_by.empty();
+}
+
 // A query whose rows feed a query that removes duplicates itself: its own
 // DISTINCT would only sort or hash them once more.
 inline void spare_distinct(query& q) {
@@ -115,6 +122,9 @@ class tree_writer {
     std::string_view alias;  // the name brackets gave the operand, if any
   };
   bool as_column(std::string& sql, const tree_value& v, const void* scope);
+  static bool names_a_relation_twice(const query& q);
+  std::optional<select_column> from_column(const query& q, std::string_view written);
+  bool as_from_column(std::string& sql, const tree_value& v, const void* scope);
   static constexpr std::string_view comparator_sql[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
   bool condition(std::string& sql, const std::vector<tree_condition>& c, std::size_t& k, resolver r,
                  const void* scope, bool inner);
@@ -132,12 +142,16 @@ class tree_writer {
   from_source derived(built&& b, const tree_node& operand, std::string_view fallback);
   bool columns_of(const from_source& s, std::vector<select_column>& out);
   void name_columns(query& q, const tree_node& operand);
+  bool restricts_product(std::size_t k) const;
   built restriction(const tree_node& n);
+  built restrict(const tree_node& n, built b);
   void check_projection_fields(const tree_node& n, const tree_node& projection);
   void add_column(std::vector<select_column>& columns, std::string_view qualifier, std::string_view field,
                   const tree_item& item);
   static bool exposes(const query& q, std::string_view qualifier);
+  built with_whole_sides(std::size_t k);
   built projection(const tree_node& n);
+  built project(const tree_node& n, built b);
   built join(const tree_node& n);
   std::string repeated_alias(const query& q, std::string_view relation);
   std::string add_table(query& product, from_source s);
@@ -172,7 +186,8 @@ class tree_writer {
 
   // The textbook notation's own operators (writer_textbook.cpp).
   from_source operand_source(std::size_t k, std::string_view fallback);
-  query_ptr two_joined(const tree_node& n, from_source::joining how);
+  query_ptr two_joined(const tree_node& n, from_source::joining how, bool spelled = false);
+  void spell_natural(const tree_node& n, query& q, bool must);
   built joined(const tree_node& n, from_source::joining how) { return {two_joined(n, how), false}; }
   built full_join(const tree_node& n);
   query_ptr semijoin_query(const tree_node& n, std::size_t side);
@@ -209,6 +224,9 @@ class tree_writer {
   // apart from those of the divisions inside it, which its lookups would
   // otherwise reach.
   int divisions_ = 0;
+  // Whether a product's side that projects a relation becomes a derived
+  // table, not the relation's columns in the product's select list.
+  bool whole_sides_ = false;
 };
 
 }  // namespace relsql::tree_sql

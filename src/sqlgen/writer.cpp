@@ -130,6 +130,73 @@ bool tree_writer::as_column(std::string& sql, const tree_value& v, const void* s
   return true;
 }
 
+// Whether the FROM list names a relation twice, the later under a name
+// of relsql's: a qualifier of the relation's name may mean either, by
+// which of them reaches it.
+bool tree_writer::names_a_relation_twice(const query& q) {
+  for (std::size_t k = 0; k < q.from.size(); ++k)
+    for (std::size_t j = 0; j < k; ++j)
+      if (!q.from[k].relation.empty() && same_name_but_case(q.from[j].relation, q.from[k].relation)) return true;
+  return false;
+}
+
+// A field over a product's or a join's query of several FROM items, as
+// its WHERE clause and its select list name it: a listed column by the
+// name of its result (qualified by its FROM item, or not), else the column
+// of a FROM item selected whole, as written. A field that might be a
+// column the select list leaves out (of an item not selected whole, whose
+// columns the tables do not tell) is none: the query's clauses would see
+// it where the operator's result does not.
+std::optional<select_column> tree_writer::from_column(const query& q, std::string_view written) {
+  split_name n = split(written);
+  auto qualifier_of = [](const from_source& s) { return s.alias.empty() ? s.table : s.alias; };
+  const from_source* named = nullptr;
+  if (!n.qualifier.empty()) {
+    auto item = std::find_if(q.from.begin(), q.from.end(),
+                             [&](const from_source& s) { return same_name_but_case(s.exposed, n.qualifier); });
+    if (item == q.from.end() || names_a_relation_twice(q)) return std::nullopt;
+    named = &*item;
+  }
+  const select_column* found = nullptr;
+  for (const select_column& c : q.columns) {
+    if (c.all || (named && c.qualifier != qualifier_of(*named)) || !same_name_but_case(c.name, n.field)) continue;
+    if (found) return std::nullopt;
+    found = &c;
+  }
+  if (found) return select_column{.qualifier = found->qualifier, .field = found->field, .name = std::string(n.field)};
+  auto whole = [&](const from_source& s) {
+    return q.columns.empty() || std::any_of(q.columns.begin(), q.columns.end(), [&](const select_column& c) {
+             return c.all && c.qualifier == qualifier_of(s);
+           });
+  };
+  auto lacks = [&](const from_source& s) {
+    std::vector<select_column> columns;
+    return columns_of(s, columns) && std::none_of(columns.begin(), columns.end(), [&](const select_column& c) {
+             return same_name_but_case(c.name, n.field);
+           });
+  };
+  if (named ? !whole(*named) : !std::all_of(q.from.begin(), q.from.end(), [&](const from_source& s) {
+        return whole(s) || lacks(s);
+      }))
+    return std::nullopt;
+  return select_column{.qualifier = named ? qualifier_of(*named) : std::string(), .field = name(n.field),
+                       .name = std::string(n.field)};
+}
+
+bool tree_writer::as_from_column(std::string& sql, const tree_value& v, const void* scope) {
+  if (v.what != tree_value::field) {
+    append_value(sql, v);
+    return true;
+  }
+  std::optional<select_column> c = from_column(*static_cast<const query*>(scope), v.text);
+  if (!c) return false;
+  if (c->qualifier.empty())
+    sql += c->field;
+  else
+    append(sql, c->qualifier, ".", c->field);
+  return true;
+}
+
 // Appends the condition from term k on, in prefix order, as SQL; k then
 // follows it. False when a field does not resolve, with part of it
 // appended.
@@ -263,7 +330,9 @@ built tree_writer::relation(const tree_node& n) {
 // gave it, or the relation it restricts (whose name then still
 // qualifies its fields), or fallback.
 from_source tree_writer::derived(built&& b, const tree_node& operand, std::string_view fallback) {
-  if (tables_) name_columns(*b.q, operand);
+  // A full join's fields are known to have names in common: its own
+  // condition compares them.
+  if (tables_ || operand.op == tree_node::full_join) name_columns(*b.q, operand);
   from_source s;
   if (!operand.alias_name.empty()) {
     s.alias = table_name(operand.alias_name, name_place::alias);
@@ -279,14 +348,36 @@ from_source tree_writer::derived(built&& b, const tree_node& operand, std::strin
 }
 
 // The columns of a FROM item, as SQL writes them, where the tables or
-// its own select list tell them: false where they do not.
+// its own select list tell them: false where they do not. A derived
+// table of a set operation has its left operand's; one of * has those of
+// its FROM items, a name of a NATURAL JOIN's right item once, and no name
+// twice.
 bool tree_writer::columns_of(const from_source& s, std::vector<select_column>& out) {
   std::string qualifier = s.alias.empty() ? s.table : s.alias;
-  if (s.derived && selects_all(*s.derived) && s.derived->from.size() == 1 && !s.derived->from[0].derived) {
-    from_source inner;
-    inner.relation = s.derived->from[0].relation;
-    inner.alias = qualifier;
-    return columns_of(inner, out);
+  if (s.derived && s.derived->kind == query::set) {
+    from_source left;
+    left.derived = s.derived->left;
+    left.alias = qualifier;
+    return columns_of(left, out);
+  }
+  if (s.derived && selects_all(*s.derived)) {
+    std::vector<select_column> inner;
+    for (const from_source& item : s.derived->from) {
+      std::size_t before = inner.size();
+      if (!columns_of(item, inner)) return false;
+      if (item.natural)
+        inner.erase(std::remove_if(inner.begin() + static_cast<std::ptrdiff_t>(before), inner.end(),
+                                   [&](const select_column& c) {
+                                     return std::any_of(inner.begin(), inner.begin() + static_cast<std::ptrdiff_t>(before),
+                                                        [&](const select_column& o) { return same_name_but_case(o.name, c.name); });
+                                   }),
+                    inner.end());
+    }
+    for (std::size_t k = 0; k < inner.size(); ++k)
+      for (std::size_t j = 0; j < k; ++j)
+        if (same_name_but_case(inner[j].name, inner[k].name)) return false;
+    for (select_column& c : inner) out.push_back({.qualifier = qualifier, .field = std::move(c.field), .name = std::move(c.name)});
+    return true;
   }
   if (s.derived) {
     if (!selects_columns(*s.derived)) return false;
@@ -294,7 +385,7 @@ bool tree_writer::columns_of(const from_source& s, std::vector<select_column>& o
       out.push_back({.qualifier = qualifier, .field = c.alias.empty() ? c.field : c.alias, .name = c.name});
     return true;
   }
-  const schema::table* table = tables_->find(s.relation);
+  const schema::table* table = tables_ ? tables_->find(s.relation) : nullptr;
   if (!table) return false;
   for (const schema::column& c : table->columns) {
     select_column made{.qualifier = qualifier, .name = c.name};
@@ -310,6 +401,11 @@ bool tree_writer::columns_of(const from_source& s, std::vector<select_column>& o
 // columns are listed, the later of two of one name renamed by its
 // qualifier (SP_S#), with a warning.
 void tree_writer::name_columns(query& q, const tree_node& operand) {
+  if (q.full_join) {  // both operands list the same columns
+    name_columns(*q.left, operand);
+    name_columns(*q.right, operand);
+    return;
+  }
   if (q.kind != query::select || !q.group_by.empty() || q.from.size() < 2) return;
   std::vector<select_column> listed;
   if (q.columns.empty()) {
@@ -341,10 +437,15 @@ void tree_writer::name_columns(query& q, const tree_node& operand) {
   q.columns = std::move(listed);
   std::string names;
   for (const std::string& r : renamed) append(names, names.empty() ? "" : ", ", r);
-  out_.findings.push_back({false, cat(operand.op == tree_node::join ? "the join in brackets" : "the product",
-                                      " has fields of one name twice: relsql names the later ", names,
-                                      ", as H2 and MariaDB refuse two columns of one name in a query in "
-                                      "brackets")});
+  std::string_view what = operand.op == tree_node::join        ? "the join in brackets"
+                          : operand.op == tree_node::full_join ? "the full join"
+                                                                : "the product";
+  std::string message = cat(what, " has fields of one name twice: relsql names the later ", names,
+                            ", as H2 and MariaDB refuse two columns of one name in a query in brackets");
+  // once for both operands of a full join's UNION
+  if (std::none_of(out_.findings.begin(), out_.findings.end(),
+                   [&](const written_sql::finding& f) { return f.message == message; }))
+    out_.findings.push_back({false, std::move(message)});
 }
 
 // REST(operand) WHERE ...: the conditions join the operand's query where
@@ -352,12 +453,44 @@ void tree_writer::name_columns(query& q, const tree_node& operand) {
 built tree_writer::restriction(const tree_node& n) {
   const tree_node& operand = node(n.children[0]);
   if (operand.op == tree_node::projection && operand.at.start == n.at.start) check_projection_fields(n, operand);
-  built b = build(n.children[0]);
+  return restrict(n, build(n.children[0]));
+}
+
+// Whether a node is a product, or a restriction of one.
+bool tree_writer::restricts_product(std::size_t k) const {
+  const tree_node* m = &node(k);
+  while (m->op == tree_node::restriction) m = &node(m->children[0]);
+  return m->op == tree_node::product;
+}
+
+// The restriction over its operand's query; over a full join written as
+// a UNION, over each of its operands.
+built tree_writer::restrict(const tree_node& n, built b) {
+  const tree_node& operand = node(n.children[0]);
   query& q = *b.q;
+  if (q.kind == query::set && q.full_join) {
+    q.left = restrict(n, {q.left}).q;
+    q.right = restrict(n, {q.right}).q;
+    return b;
+  }
   if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
     add_condition_as_written(n, q);
     b.relation = false;
     return b;
+  }
+  if (over_from_items(q) && operand.alias_name.empty()) {
+    std::vector<predicate> merged;
+    if (conjuncts(n, &tree_writer::as_from_column, &q, merged)) {
+      for (predicate& p : merged) q.where.push_back(std::move(p));
+      return b;
+    }
+    if (!whole_sides_ && !q.columns.empty() && restricts_product(n.children[0]) && !names_a_relation_twice(q)) {
+      built again = with_whole_sides(n.children[0]);
+      if (selects_all(*again.q)) {
+        add_condition_as_written(n, *again.q);
+        return {std::move(again.q), false};
+      }
+    }
   }
   if (selects_columns(q)) {
     columns_in_scope scope{&q, operand.alias_name};
@@ -370,6 +503,17 @@ built tree_writer::restriction(const tree_node& n) {
   query_ptr r = select_all_from(derived(std::move(b), operand, "t"), false);
   add_condition_as_written(n, *r);
   return {std::move(r), false};
+}
+
+// A node's query built again with every product's side that projects a
+// relation a derived table of its own: a field a product's select list
+// does not name may be one it leaves out of such a side, which the FROM
+// list holds where the product's result does not.
+built tree_writer::with_whole_sides(std::size_t k) {
+  whole_sides_ = true;
+  built b = build(k);
+  whole_sides_ = false;
+  return b;
 }
 
 // A WHERE clause right after a projection restricts the projection: a
@@ -419,9 +563,26 @@ bool tree_writer::exposes(const query& q, std::string_view qualifier) {
 // which names no FROM item: the field is its source's all the same.
 built tree_writer::projection(const tree_node& n) {
   const tree_node& operand = node(n.children[0]);
-  bool bracketed = operand.at.end < n.at.end;
   built b = build(n.children[0]);
   query& q = *b.q;
+  if (over_from_items(q) && operand.alias_name.empty() && !whole_sides_ && !q.columns.empty() &&
+      restricts_product(n.children[0]) && !names_a_relation_twice(q) && std::any_of(n.items.begin(), n.items.end(), [&](const tree_item& item) { return !from_column(q, item.name); }))
+    return project(n, with_whole_sides(n.children[0]));
+  return project(n, std::move(b));
+}
+
+// The projection over its operand's query.
+built tree_writer::project(const tree_node& n, built b) {
+  const tree_node& operand = node(n.children[0]);
+  bool bracketed = operand.at.end < n.at.end;
+  query& q = *b.q;
+  if (q.kind == query::set && q.full_join) {  // each operand projected, the UNION removing duplicates
+    q.left = project(n, {q.left}).q;
+    q.right = project(n, {q.right}).q;
+    spare_distinct(*q.left);
+    spare_distinct(*q.right);
+    return b;
+  }
   if (selects_all(q) && (b.relation || operand.alias_name.empty())) {
     for (const tree_item& item : n.items) {
       split_name s = split(item.name);
@@ -430,6 +591,23 @@ built tree_writer::projection(const tree_node& n) {
     }
     q.distinct = true;
     return {std::move(b.q), false};
+  }
+  if (over_from_items(q) && operand.alias_name.empty()) {
+    std::vector<select_column> listed;
+    for (const tree_item& item : n.items) {
+      std::optional<select_column> c = from_column(q, item.name);
+      if (!c) break;
+      if (!item.alias.empty()) {
+        c->name = item.alias;
+        c->alias = alias(item.alias);
+      }
+      listed.push_back(std::move(*c));
+    }
+    if (listed.size() == n.items.size()) {
+      q.columns = std::move(listed);
+      q.distinct = true;
+      return {std::move(b.q), false};
+    }
   }
   if (selects_columns(q)) {
     std::vector<select_column> merged;
@@ -514,6 +692,15 @@ void tree_writer::product_side(query& product, std::vector<select_column>& colum
   bool tables_only = q.kind == query::select && q.group_by.empty() && q.where.empty() &&
                      (named_item || std::all_of(q.from.begin(), q.from.end(), [](const from_source& s) { return !s.derived; })) &&
                      (b.relation || operand.alias_name.empty());
+  if (tables_only && whole_sides_ && q.from.size() == 1 && selects_columns(q)) {
+    from_source s;
+    s.alias = q.from[0].alias.empty() ? q.from[0].table : q.from[0].alias;
+    s.exposed = q.from[0].exposed;
+    spare_distinct(q);
+    s.derived = std::move(b.q);
+    columns.push_back({.qualifier = add_table(product, std::move(s)), .all = true});
+    return;
+  }
   if (tables_only && (q.columns.empty() || (q.from.size() == 1 && selects_columns(q)))) {
     for (from_source& s : q.from) {
       std::string qualifier = add_table(product, std::move(s));
@@ -579,7 +766,11 @@ bool tree_writer::grouped(const query& operand, std::string_view op, bool right)
   if (operand.kind != query::set) return false;
   bool intersect_inside = operand.op == "INTERSECT" && op != "INTERSECT";
   if (!right) return op == "INTERSECT" && operand.op != "INTERSECT" && d_.intersect_first;
-  if (operand.op == op && (op == "UNION" || op == "INTERSECT")) return false;
+  // The same operator again on the right reads as well from the left,
+  // unless the operand's own left operand is another operator written
+  // without brackets, which would then take the left one's rows.
+  bool bare_left = operand.left->kind == query::set && !operand.left_grouped && operand.left->op != op;
+  if (operand.op == op && (op == "UNION" || op == "INTERSECT") && !bare_left) return false;
   return !intersect_inside || d_.from_the_left;
 }
 

@@ -16,9 +16,11 @@ from_source tree_writer::operand_source(std::size_t k, std::string_view fallback
   return s;
 }
 
-// The query of two operands joined by how: NATURAL where the node has
-// no condition, else ON it.
-query_ptr tree_writer::two_joined(const tree_node& n, from_source::joining how) {
+// The query of two operands joined by how: ON the node's condition, or
+// NATURAL where it has none, spelled out where relsql knows the operands'
+// fields. Where the engine has no such natural join, or spelled asks for
+// one order of columns, it must know them.
+query_ptr tree_writer::two_joined(const tree_node& n, from_source::joining how, bool spelled) {
   query_ptr q = arena_.make();
   q->from.push_back(operand_source(n.children[0], "l"));
   from_source right = operand_source(n.children[1], "r");
@@ -28,25 +30,68 @@ query_ptr tree_writer::two_joined(const tree_node& n, from_source::joining how) 
   right.natural = on.empty();
   for (const predicate& p : on) append(right.on, right.on.empty() ? "" : " AND ", p.text);
   q->from.push_back(std::move(right));
+  if (q->from[1].natural)
+    spell_natural(n, *q, spelled || (how != from_source::inner && !d_.natural_outer_joins));
   return q;
 }
 
+// A natural join written ON its common fields, each of them once in the
+// select list, in the order of the tree's fields (the left operand's, then
+// the right's others): the engines order NATURAL's columns each their own
+// way. Of a common field, the left operand's in an inner or a left join,
+// the right's in a right one (the side whose rows all stay), the first of
+// both that is not NULL in a full one. Where the fields are not known, the
+// join stays NATURAL, unless it must not.
+void tree_writer::spell_natural(const tree_node& n, query& q, bool must) {
+  std::vector<select_column> left, right;
+  if (!columns_of(q.from[0], left) || !columns_of(q.from[1], right)) {
+    if (!must) return;
+    std::string_view words = n.op == tree_node::left_join ? "LEFT" : n.op == tree_node::right_join ? "RIGHT" : "FULL";
+    fail(cat("ERROR: ", d_.name, " SQL has no NATURAL ", words, " JOIN, so the ", kind_name(n.op),
+             " is written on its operands' common fields, which relsql knows only with the tables (--schema) or "
+             "from operands that list their fields (π)"));
+    return;
+  }
+  auto common = [](const std::vector<select_column>& side, const select_column& c) {
+    return std::find_if(side.begin(), side.end(), [&](const select_column& o) { return same_name_but_case(o.name, c.name); });
+  };
+  from_source::joining how = q.from[1].how;
+  std::string on;
+  for (const select_column& l : left) {
+    auto r = common(right, l);
+    if (r == right.end()) {
+      q.columns.push_back(l);
+      continue;
+    }
+    append(on, on.empty() ? "" : " AND ", expression(l), " = ", expression(*r));
+    if (how == from_source::full)
+      q.columns.push_back({.field = cat("COALESCE(", expression(l), ", ", expression(*r), ")"), .name = l.name,
+                           .alias = alias(l.name)});
+    else
+      q.columns.push_back(how == from_source::right ? *r : l);
+  }
+  for (const select_column& r : right)
+    if (common(left, r) == left.end()) q.columns.push_back(r);
+  q.from[1].natural = false;
+  if (!on.empty())
+    q.from[1].on = std::move(on);
+  else if (how == from_source::inner)  // no common field: a product
+    q.from[1].how = from_source::cross;
+  else
+    q.from[1].on = "1 = 1";  // every pair of rows, and the rows of one side without a pair
+}
+
 // Where the engine has no FULL JOIN, a full join is the rows of a left
-// join and of a right one: their columns stand in one order only when
-// the join has a condition.
+// join and of a right one, in one order of columns: a natural one is
+// spelled out in both.
 built tree_writer::full_join(const tree_node& n) {
   if (d_.full_join) return joined(n, from_source::full);
-  if (n.condition.empty()) {
-    fail(
-        "ERROR: the engine has no FULL JOIN, and a natural one needs its "
-        "operands' fields in one order, which relsql does not know");
-    return {arena_.make(), false};
-  }
   query_ptr u = arena_.make();
   u->kind = query::set;
   u->op = "UNION";
-  u->left = two_joined(n, from_source::left);
-  u->right = two_joined(n, from_source::right);
+  u->full_join = true;
+  u->left = two_joined(n, from_source::left, true);
+  u->right = two_joined(n, from_source::right, true);
   spare_distinct(*u->left);
   spare_distinct(*u->right);
   return {std::move(u), false};
@@ -57,6 +102,7 @@ built tree_writer::full_join(const tree_node& n) {
 query_ptr tree_writer::semijoin_query(const tree_node& n, std::size_t side) {
   query_ptr q = two_joined(n, from_source::inner);
   const from_source& kept = q->from[side];
+  q->columns.clear();
   q->columns.push_back({.qualifier = kept.alias.empty() ? kept.table : kept.alias, .all = true});
   return q;
 }

@@ -22,6 +22,11 @@ other comment there is an error report and fails the case. A last marker
 closes the cases: what follows it is the report of the empty statement that
 the end of the input makes, which belongs to no case.
 
+A case's "refused:" field names dialects whose SQL cannot say the statement
+without knowing the fields of the tables: there, without --with-schema,
+relsql must write no statement and report an error that names --schema; with
+--with-schema the case runs as any other.
+
 With --with-schema, relsql also gets the setup's tables (--schema, the
 setup scripts in SQLite's form), and a case fails when a report on standard
 error names it that the run without them did not give: the statements are
@@ -77,7 +82,7 @@ class Case:
     def __init__(self, name, line):
         self.name = name
         self.line = line
-        self.fields = {"ra": "", "sql": "", "not": "", "rows": "", "warns": ""}
+        self.fields = {"ra": "", "sql": "", "not": "", "rows": "", "warns": "", "refused": ""}
         self.translated = None  # relsql's SQL, without the final ";"
         self.answer = None      # with --through-run: the rows relsql gave, as rows() gives them
         self.ran = {}           # what ran on the engine, when it differs from the case's text
@@ -111,7 +116,7 @@ def read_cases(path, textbook=False):
             continue
         field = line.split(":", 1)[0] if ":" in line else ""
         if field not in current.fields:
-            raise CaseFileError(where + "expected ra:, sql:, not:, rows: or warns:")
+            raise CaseFileError(where + "expected ra:, sql:, not:, rows:, warns: or refused:")
         append(current, field, line.split(":", 1)[1].strip())
     for c in cases:
         where = f"{path.name}:{c.line}: case {c.name}: "
@@ -127,6 +132,9 @@ def read_cases(path, textbook=False):
             raise CaseFileError(where + 'the statement must end with its only ";"')
         if "/*" in c.ra:
             raise CaseFileError(where + "no comments in statements")
+        unknown = set(c.fields["refused"].split()) - set(DIALECTS)
+        if unknown:
+            raise CaseFileError(where + f"refused: names no dialect: {' '.join(sorted(unknown))}")
     return cases
 
 
@@ -277,6 +285,14 @@ def translate(relsql, dialect, cases, schema=None, notation="keywords"):
 
     for i, c in enumerate(cases, 1):
         found = statements.get(i, [])
+        if not schema and dialect in c.fields["refused"].split():
+            # Without the tables relsql cannot write it in this dialect: it
+            # must say so, and that the tables would tell it what it needs.
+            said = comments.get(i, [])
+            if found or not any("ERROR" in comment and "--schema" in comment for comment in said):
+                c.problems.append(f"relsql does not refuse the statement without the tables, naming --schema: "
+                                  f"{found + said}")
+            continue
         c.problems += [f"relsql reported {comment}" for comment in comments.get(i, [])]
         if len(found) != 1:
             c.problems.append(f"relsql gave {len(found)} statements instead of one"

@@ -157,8 +157,8 @@ def load_tables(setups):
 
 
 class Generator:
-    def __init__(self, tables, seed):
-        self.tables = tables
+    def __init__(self, tables, seed, aliases=ALIASES):
+        self.tables, self.aliases = tables, aliases
         self.names = list(tables)
         self.rng = random.Random(seed)
         self.values = {}  # field name -> the values it holds, for literals
@@ -194,7 +194,7 @@ class Generator:
     def fresh_alias(self, taken):
         r = self.rng
         for _ in range(20):
-            a = r.choice(ALIASES)
+            a = r.choice(self.aliases)
             if a not in taken:
                 return a
         return "Z9"

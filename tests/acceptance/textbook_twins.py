@@ -15,7 +15,9 @@ and MINUS as ×, ÷, ∪, ∩ and −, every operand of a binary operator that i
 one itself in brackets. A qualifier names a relation or a ρ whose fields
 reach the name unchanged; where the keyword language lets it name a field of
 a derived table (a projection over brackets), the twin leaves it out, as
-random_algebra.py writes such a name only where it is the only one.
+random_algebra.py writes such a name only where it is the only one. In the
+oracle dialect, which writes names as they are, the statements give no alias
+that an engine treats as a keyword.
 
 With --print the twins are printed, each after its keyword statement and
 with the rows it means, and relsql must read every one without an error.
@@ -91,6 +93,17 @@ def twin(node):
     return f"ρ {node['alias']} ({text})" if "alias" in node else text
 
 
+def aliases(dialect):
+    """The aliases the statements give: the oracle dialect writes names as
+    they are, so there none that an engine treats as a keyword (H2 in Oracle
+    mode reserves SECOND)."""
+    if dialect != "oracle":
+        return random_algebra.ALIASES
+    keywords = Path(__file__).resolve().parent.parent / "engines" / "keywords.txt"
+    words = {w.strip() for w in keywords.read_text().splitlines() if w and not w.startswith("#")}
+    return tuple(a for a in random_algebra.ALIASES if a not in words)
+
+
 def trees(relsql, statements, options=()):
     """relsql's JSON object of each statement, one statement a line."""
     text = "".join(s.replace("\n", " ") + "\n" for s in statements)
@@ -144,7 +157,7 @@ def main():
     started = time.monotonic()
 
     scripts = [p.read_text(encoding="utf-8") for p in args.setup]
-    generator = random_algebra.Generator(random_algebra.load_tables(scripts), args.seed)
+    generator = random_algebra.Generator(random_algebra.load_tables(scripts), args.seed, aliases(args.dialect))
     made = [generator.statement() for _ in range(args.count)]
     if args.print:
         return print_twins(args.relsql, made)
