@@ -332,7 +332,9 @@ std::size_t count_tokens(const std::string& sql, std::size_t from, std::size_t e
 }
 
 void lay_out(query& q, const sql_dialect& d, query_arena& arena, written_sql& out) {
-  std::size_t levels = depth(q);
+  // Measured only for an engine that limits it, as the walk through every
+  // subquery costs each statement.
+  std::size_t levels = d.nested_queries != 0 || d.nested_derived_tables != 0 ? depth(q) : 0;
   if (d.nested_queries != 0 && levels > d.nested_queries) {
     out.failure = message::queries_nested_too_deep(levels, d.nested_queries);
     out.findings.push_back({true, out.failure.substr(std::string_view("ERROR: ").size())});
