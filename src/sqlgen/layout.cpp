@@ -173,7 +173,7 @@ class layout {
   bool short_line(const query& q, std::string& sql) {
     std::size_t start = sql.size();
     line(q, sql);
-    if (count_tokens(std::string_view(sql).substr(start), short_query) <= short_query) return true;
+    if (count_tokens(sql, start, short_query) <= short_query) return true;
     sql.resize(start);
     return false;
   }
@@ -298,28 +298,31 @@ constexpr std::array<bool, 256> word_characters = make_word_characters();
 
 }  // namespace
 
-std::size_t count_tokens(std::string_view sql, std::size_t enough) {
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(sql[k]); };
+// The loops that read a name or a number test no bound: the '\0' that
+// ends every std::string is no character of either, and stops them.
+std::size_t count_tokens(const std::string& sql, std::size_t from, std::size_t enough) {
+  const char* text = sql.c_str();
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   std::size_t tokens = 0, n = sql.size();
-  for (std::size_t k = 0; k < n && tokens <= enough;) {
-    char c = sql[k];
+  for (std::size_t k = from; k < n && tokens <= enough;) {
+    char c = text[k];
     starts how = token_starts[at(k++)];
     if (how == starts::blank) continue;
     ++tokens;
     switch (how) {
       case starts::word:
-        while (k < n && word_characters[at(k)]) ++k;
+        while (word_characters[at(k)]) ++k;
         break;
       case starts::number:  // a number's "." is part of it
-        while (k < n && (word_characters[at(k)] || sql[k] == '.')) ++k;
+        while (word_characters[at(k)] || text[k] == '.') ++k;
         break;
       case starts::quote: {
         std::size_t close = sql.find(c, k);
-        k = close == std::string_view::npos ? n : close + 1;
+        k = close == std::string::npos ? n : close + 1;
         break;
       }
       case starts::angle:  // <=, >=, <>
-        if (k < n && (sql[k] == '=' || sql[k] == '>')) ++k;
+        if (k < n && (text[k] == '=' || text[k] == '>')) ++k;
         break;
       default:
         break;
@@ -329,7 +332,9 @@ std::size_t count_tokens(std::string_view sql, std::size_t enough) {
 }
 
 void lay_out(query& q, const sql_dialect& d, query_arena& arena, written_sql& out) {
-  std::size_t levels = depth(q);
+  // Measured only for an engine that limits it, as the walk through every
+  // subquery costs each statement.
+  std::size_t levels = d.nested_queries != 0 || d.nested_derived_tables != 0 ? depth(q) : 0;
   if (d.nested_queries != 0 && levels > d.nested_queries) {
     out.failure = message::queries_nested_too_deep(levels, d.nested_queries);
     out.findings.push_back({true, out.failure.substr(std::string_view("ERROR: ").size())});

@@ -4,6 +4,8 @@
 // statement refused where it takes no deeper nesting at all.
 #pragma once
 
+#include <string>
+
 #include "sqlgen/dialect.h"
 #include "sqlgen/query.h"
 #include "sqlgen/writer.h"
@@ -14,9 +16,9 @@ namespace relsql {
 // cannot take the query; a query it makes is the arena's.
 void lay_out(query& q, const sql_dialect& d, query_arena& arena, written_sql& out);
 
-// The tokens of SQL text, as a reader counts them: names, keywords,
-// numbers, quoted texts, operators and punctuation; counted up to one more
-// than `enough`.
-std::size_t count_tokens(std::string_view sql, std::size_t enough = std::size_t(-1));
+// The tokens of SQL text from sql[from] on, as a reader counts them:
+// names, keywords, numbers, quoted texts, operators and punctuation;
+// counted up to one more than `enough`.
+std::size_t count_tokens(const std::string& sql, std::size_t from, std::size_t enough);
 
 }  // namespace relsql
