@@ -68,6 +68,7 @@
 #include "report/report.h"
 #include "scanner/input.h"
 #include "sqlgen/dialect.h"
+#include "sqlgen/writer.h"
 #include "text/utf8.h"
 
 namespace {
@@ -247,7 +248,7 @@ std::size_t failure_comment(std::string_view rest) {
                   body == message::queries_nested_too_deep(depth, dialect->nested_queries) &&
                   depth > dialect->nested_queries;
   bool known = body == message::lone_field_list || body == message::divisor_without_fields ||
-               body == message::no_quotient_field;
+               body == message::no_quotient_field || body == message::two_aliases || body == relsql::too_long_message();
   return failed_division || too_deep || known ? end + 4 : 0;
 }
 

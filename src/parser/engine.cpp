@@ -669,10 +669,13 @@ void Parser::fields_of_tree(tree_node& n) const {
     case tree_node::restriction:
     case tree_node::union_of:
     case tree_node::intersect_of:
-    case tree_node::minus_of: n.fields = of(0); break;
+    case tree_node::minus_of:
+      if (!n.children.empty()) n.fields = of(0);  // none where the operand failed to make its node
+      break;
     case tree_node::division:
-      for (const std::string& f : of(0))
-        if (!has(of(1), f)) n.fields.push_back(f);
+      if (n.children.size() == 2)
+        for (const std::string& f : of(0))
+          if (!has(of(1), f)) n.fields.push_back(f);
       break;
     default: break;
   }
