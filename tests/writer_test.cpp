@@ -216,9 +216,9 @@ TEST(Writer, ConditionsRenamesAndGroupingOfTheTextbookNotation) {
 
 namespace {
 
-// An assignment is no query; the statements after it read the relation
-// it defines, by its name.
-TEST(Writer, AssignmentsDefineRelationsForLaterStatements) {
+// An assignment is no query: no SQL, and a failure only where its
+// expression has one.
+TEST(Writer, AnAssignmentHasNoSqlButItsExpressionsFailure) {
   relsql::sql_writer writer(*relsql::find_dialect("postgresql"));
   tree_maker defined;
   std::size_t paris = defined.node(kind::restriction, {defined.relation("S")},
@@ -230,14 +230,13 @@ TEST(Writer, AssignmentsDefineRelationsForLaterStatements) {
   EXPECT_EQ(none.sql, "");
   EXPECT_EQ(none.failure, "");
 
-  tree_maker later;
-  later.node(kind::projection, {later.relation("ps")}, {}, {{"SNAME", "", "", {}}});
-  relsql::statement_tree second = later.tree();
-  EXPECT_EQ(writer.write(second).sql, "SELECT DISTINCT SNAME FROM (SELECT DISTINCT * FROM S WHERE CITY = 'Paris') ps");
-
-  tree_maker unknown;  // another writer knows no such relation
-  unknown.node(kind::projection, {unknown.relation("PS")}, {}, {{"SNAME", "", "", {}}});
-  EXPECT_EQ(unknown.sql("postgresql"), "SELECT DISTINCT SNAME FROM PS");
+  tree_maker failing;  // a division of relations whose fields relsql does not know
+  std::size_t division = failing.node(kind::division, {failing.relation("SP"), failing.relation("P")});
+  failing.at(failing.node(kind::assignment, {division})).relation_name = "Q";
+  relsql::statement_tree second = failing.tree();
+  const relsql::written_sql& failed = writer.write(second);
+  EXPECT_EQ(failed.sql, "");
+  EXPECT_NE(failed.failure, "");
 }
 
 }  // namespace

@@ -176,8 +176,9 @@ void Parser::build_textbook_tree(tree_build how, std::size_t first, std::size_t 
       tree_->root = e[1].node;
       if (e[1].node >= 0 && tree_->nodes[static_cast<std::size_t>(e[1].node)].op == tree_node::assignment)
         keep_definition(tree_->nodes[static_cast<std::size_t>(e[1].node)]);
-      else
-        write_plain_statement();  // its SQL, from the tree, in every dialect
+      // Its SQL, from the tree, in every dialect; of an assignment, only
+      // what fails in its expression.
+      write_plain_statement();
       e[0].at = e[1].at;
       e[0].node = e[1].node;
       return;

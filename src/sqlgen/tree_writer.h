@@ -69,8 +69,8 @@ inline void spare_distinct(query& q) {
 class tree_writer {
  public:
   tree_writer(const statement_tree& tree, const sql_dialect& d, identifier_writer& names, const schema* tables,
-              query_arena& arena, written_sql& out, std::span<const relation_definition> definitions)
-      : tree_(tree), d_(d), names_(names), tables_(tables), arena_(arena), out_(out), definitions_(definitions) {}
+              query_arena& arena, written_sql& out)
+      : tree_(tree), d_(d), names_(names), tables_(tables), arena_(arena), out_(out) {}
   query_ptr statement() {
     built b = build(static_cast<std::size_t>(tree_.root));
     if (tables_ && out_.failure.empty()) settle_distinct(*b.q);
@@ -136,8 +136,6 @@ class tree_writer {
   // The queries of the keyword language's operators (writer.cpp).
   built build(std::size_t k);
   void table_source(const tree_node& n, from_source& s);
-  const relation_definition* definition(std::string_view relation) const;
-  tree_writer writer_of(const relation_definition& d) const;
   built relation(const tree_node& n);
   from_source derived(built&& b, const tree_node& operand, std::string_view fallback);
   bool columns_of(const from_source& s, std::vector<select_column>& out);
@@ -219,7 +217,6 @@ class tree_writer {
   const schema* tables_;
   query_arena& arena_;
   written_sql& out_;
-  std::span<const relation_definition> definitions_;
   // The divisions written by NOT EXISTS so far: each names its tables
   // apart from those of the divisions inside it, which its lookups would
   // otherwise reach.

@@ -297,33 +297,13 @@ void tree_writer::table_source(const tree_node& n, from_source& s) {
   s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
 }
 
-// The last definition of a relation of that name before this statement,
-// or nothing.
-const relation_definition* tree_writer::definition(std::string_view relation) const {
-  for (auto d = definitions_.rbegin(); d != definitions_.rend(); ++d)
-    if (same_name_but_case(d->name, relation)) return &*d;
-  return nullptr;
-}
-
-tree_writer tree_writer::writer_of(const relation_definition& d) const {
-  auto visible = definitions_.first(static_cast<std::size_t>(&d - definitions_.data()));
-  return tree_writer(d.tree, d_, names_, tables_, arena_, out_, visible);
-}
-
-// A relation, or the one an assignment defined: a derived table of its
-// expression, named by it.
+// A relation: the source made in its place, as most statements start
+// with one. (A name an assignment defined never gets here: the parse puts
+// a copy of its expression in its place.)
 built tree_writer::relation(const tree_node& n) {
-  const relation_definition* d = definition(n.relation_name);
-  if (!d) {  // the source made in its place, as most statements start with one
-    query_ptr q = arena_.make();
-    table_source(n, q->from.emplace_back());
-    return {q, true};
-  }
-  from_source s;
-  s.derived = writer_of(*d).statement();
-  s.exposed = n.alias_name.empty() ? n.relation_name : n.alias_name;
-  s.alias = table_name(s.exposed, name_place::alias);
-  return {select_all_from(std::move(s), false), true};
+  query_ptr q = arena_.make();
+  table_source(n, q->from.emplace_back());
+  return {q, true};
 }
 
 // The name of an operand that becomes a derived table: the one brackets
@@ -800,10 +780,6 @@ std::vector<std::string> tree_writer::known_fields(std::size_t k) const {
   const tree_node& n = node(k);
   std::vector<std::string> fields;
   switch (n.op) {
-    case tree_node::relation:
-      if (const relation_definition* d = definition(n.relation_name))
-        return writer_of(*d).known_fields(static_cast<std::size_t>(d->tree.root));
-      break;
     case tree_node::projection:
       for (const tree_item& item : n.items) fields.push_back(item.name);
       break;
@@ -873,14 +849,13 @@ const written_sql& sql_writer::write(const statement_tree& tree) {
   queries_.reset();
   const tree_node& root = tree.nodes[static_cast<std::size_t>(tree.root)];
   if (root.op == tree_node::assignment) {  // its expression is written to find
-                                           // what fails in it
-    relation_definition defined{root.relation_name, tree};
-    defined.tree.root = static_cast<int>(root.children[0]);
-    tree_writer(defined.tree, dialect_, names_, tables_, queries_, written_, definitions_).statement();
-    if (written_.failure.empty()) definitions_.push_back(std::move(defined));
+                                           // what fails in it, and then dropped
+    statement_tree expression = tree;
+    expression.root = static_cast<int>(root.children[0]);
+    tree_writer(expression, dialect_, names_, tables_, queries_, written_).statement();
     return written_;
   }
-  query_ptr q = tree_writer(tree, dialect_, names_, tables_, queries_, written_, definitions_).statement();
+  query_ptr q = tree_writer(tree, dialect_, names_, tables_, queries_, written_).statement();
   if (written_.failure.empty()) lay_out(*q, dialect_, queries_, written_);
   return written_;
 }

@@ -32,21 +32,15 @@ struct written_sql {
 inline constexpr std::size_t max_sql = 1 << 20;
 std::string too_long_message();
 
-// A relation an assignment defined: later statements name its result.
-struct relation_definition {
-  std::string name;
-  statement_tree tree;  // its root the expression
-};
-
 class sql_writer {
  public:
   explicit sql_writer(const sql_dialect& d) : dialect_(d), names_(d) {}
   // Names declared in quotes are written as declared from here on.
   void use_tables(const schema& tables);
   // The SQL of the tree's statement (the tree has a root), until the next
-  // call. An assignment is no query: it has neither SQL nor a failure, and
-  // the statements after it read the relation it defines as a derived
-  // table of its expression.
+  // call. An assignment is no query: it has no SQL, and a failure only
+  // where its expression has one (the statements after it get a copy of
+  // the expression from the parse, in place of its name).
   const written_sql& write(const statement_tree& tree);
 
  private:
@@ -55,7 +49,6 @@ class sql_writer {
   const schema* tables_ = nullptr;
   query_arena queries_;
   written_sql written_;
-  std::vector<relation_definition> definitions_;
 };
 
 }  // namespace relsql
