@@ -382,7 +382,9 @@ item_counts check_items(std::string_view out, std::vector<std::size_t>& boundari
       }
       for (unsigned char c : sql) check(is_sql_char(c), "statement holds a character no template or identifier has", rest);
       if (dialect->plain_sql) check(hash_only_quoted(sql), "statement holds an unquoted #", rest);
-      check_wrapping(sql);
+      // The default script wraps its lines; the plain dialects' SQL is laid
+      // out by the writer, a clause a line, and is not wrapped.
+      if (!dialect->plain_sql) check_wrapping(sql);
       pos += end + 3;
       ++n.statements;
     } else {
@@ -510,7 +512,7 @@ void check_values(std::string_view input, const std::string& script) {
     in_input = at + s.ra.size();
     if (s.sql.empty()) continue;
     std::string wrapped = s.sql;
-    relsql::word_wrap(wrapped, 80);
+    if (!dialect->plain_sql) relsql::word_wrap(wrapped, 80);  // the plain dialects' layout is the writer's
     std::size_t found = script.find("\n" + wrapped + ";\n\n", in_script);
     check(found != std::string::npos, "a statement's SQL that is not the script's next", s.sql);
     in_script = found + wrapped.size();
