@@ -178,7 +178,7 @@ class tree_writer {
                              const std::vector<std::string>& wanted, bool distinct);
   built division(const tree_node& n);
   std::vector<std::string> lookup_names(query& q);
-  built division_by_not_exists(std::size_t dividend, std::size_t divisor, const std::vector<std::string>& dividend_fields,
+  std::optional<built> division_by_not_exists(std::size_t dividend, std::size_t divisor, const std::vector<std::string>& dividend_fields,
                                const std::vector<std::string>& divisor_fields, const std::vector<std::string>& quotient,
                                const std::vector<std::string>& common);
 

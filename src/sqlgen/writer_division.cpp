@@ -76,7 +76,8 @@ built tree_writer::division(const tree_node& n) {
   if (!out_.failure.empty()) return {arena_.make(), false};
 
   if (d_.division_by_not_exists && !common.empty())
-    return division_by_not_exists(dividend, divisor, dividend_fields, divisor_fields, quotient, common);
+    if (std::optional<built> b = division_by_not_exists(dividend, divisor, dividend_fields, divisor_fields, quotient, common))
+      return std::move(*b);
   // Every quotient value, when the divisor has no rows.
   query_ptr every = division_columns(dividend, dividend_fields, quotient, true);
   predicate none{"NOT EXISTS ", division_columns(divisor, divisor_fields, divisor_fields, false), {}};
@@ -164,7 +165,7 @@ std::vector<std::string> tree_writer::lookup_names(query& q) {
 // which the engines that read the values off a key do fastest. An empty
 // divisor lacks nothing, so it keeps every value; a NULL meets nothing by
 // =, so a value with one is kept only then, as by the count of matches.
-built tree_writer::division_by_not_exists(std::size_t dividend, std::size_t divisor,
+std::optional<built> tree_writer::division_by_not_exists(std::size_t dividend, std::size_t divisor,
                                           const std::vector<std::string>& dividend_fields,
                                           const std::vector<std::string>& divisor_fields,
                                           const std::vector<std::string>& quotient,
@@ -178,6 +179,9 @@ built tree_writer::division_by_not_exists(std::size_t dividend, std::size_t divi
   std::string by_value = values.alias = values.exposed = cat("q", number, d_.alias_mark);
   std::string by_row = lacked.alias = lacked.exposed = cat("v", number, d_.alias_mark);
   std::vector<std::string> value_names = lookup_names(*values.derived), row_names = lookup_names(*lacked.derived);
+  // A field listed twice among the operands' (F1, F1) names no column of
+  // its own to look up: such a division is counted instead.
+  if (value_names.size() != quotient.size() || row_names.size() != common.size()) return std::nullopt;
   query_ptr q = select_all_from(std::move(values), false);
   for (std::size_t k = 0; k < quotient.size(); ++k) {
     std::string field(last_part(quotient[k])), as = name(field);
@@ -192,13 +196,14 @@ built tree_writer::division_by_not_exists(std::size_t dividend, std::size_t divi
         names.begin());
   };
   for (const select_column& f : rows.fields) {
-    std::size_t c = at(common, f.name);
-    std::string other = c < common.size() ? cat(by_row, ".", row_names[c]) : cat(by_value, ".", value_names[at(quotient, f.name)]);
+    std::size_t c = at(common, f.name), v = at(quotient, f.name);
+    if (c == common.size() && v == quotient.size()) return std::nullopt;
+    std::string other = c < common.size() ? cat(by_row, ".", row_names[c]) : cat(by_value, ".", value_names[v]);
     rows.q->where.push_back({cat(expression(f), " = ", other), nullptr, {}});
   }
   missing->where.push_back({"NOT EXISTS ", std::move(rows.q), {}});
   q->where.push_back({"NOT EXISTS ", std::move(missing), {}});
-  return {std::move(q), false};
+  return built{std::move(q), false};
 }
 
 }  // namespace relsql::tree_sql
