@@ -166,9 +166,12 @@ class Parser {
     std::string word;
   };
   std::vector<tree_entry> tree_entries_;
-  // The values of the statement's nodes being read: the comparisons of the
-  // WHERE clause read last, which its restriction or join takes, and the
-  // items of the field lists, the last list from the last of list_starts_.
+  // The values of the statement's nodes being read. In the keyword
+  // language: the comparisons of the WHERE clause read last, which its
+  // restriction or join takes, and the items of the field lists, the last
+  // list from the last of list_starts_. In the textbook notation: the terms
+  // of the conditions and lists being read, in prefix order, each node
+  // taking those of its own from the end (tree_entry::part).
   std::vector<tree_condition> comparisons_;
   std::vector<tree_item> items_;
   std::vector<std::size_t> list_starts_;
@@ -182,13 +185,10 @@ class Parser {
   std::vector<statement_token> tokens_;
   statement_tree own_tree_;
   bool drops_text_ = false;
-  // The textbook notation: whether it is read; the terms of the conditions
-  // and lists being read, in prefix order, each node taking those of its own
-  // from the end; and the names the statements so far assigned, each with
-  // its expression's nodes, children before parents.
+  // The textbook notation: whether it is read, and the names the
+  // statements so far assigned, each with its expression's nodes, children
+  // before parents.
   bool textbook_ = false;
-  std::vector<tree_condition> condition_terms_;
-  std::vector<tree_item> item_terms_;
   struct definition {
     std::string name;
     std::vector<tree_node> nodes;

@@ -61,17 +61,17 @@ std::size_t Parser::part_entry(std::size_t first, std::size_t count, int skip) c
 // last ones read, and its text.
 void Parser::take_textbook_condition(tree_node& n, std::size_t entry) {
   const tree_entry& e = tree_entries_[entry];
-  auto from = condition_terms_.begin() + e.part;
-  n.condition.assign(from, condition_terms_.end());
-  condition_terms_.erase(from, condition_terms_.end());
+  auto from = comparisons_.begin() + e.part;
+  n.condition.assign(from, comparisons_.end());
+  comparisons_.erase(from, comparisons_.end());
   n.detail = e.at;
 }
 
 void Parser::take_textbook_items(tree_node& n, std::size_t entry) {
   const tree_entry& e = tree_entries_[entry];
-  auto from = item_terms_.begin() + e.part;
-  n.items.assign(from, item_terms_.end());
-  item_terms_.erase(from, item_terms_.end());
+  auto from = items_.begin() + e.part;
+  n.items.assign(from, items_.end());
+  items_.erase(from, items_.end());
   n.detail = e.at;
 }
 
@@ -79,11 +79,11 @@ void Parser::take_textbook_items(tree_node& n, std::size_t entry) {
 // first's on; the connective goes in front of them, or, where a's own is
 // the same, takes b as one more operand.
 void Parser::add_connective(tree_condition::kind what, std::size_t first) {
-  auto a = condition_terms_.begin() + tree_entries_[first].part;
+  auto a = comparisons_.begin() + tree_entries_[first].part;
   if (a->what == what)
     ++a->parts;
   else
-    condition_terms_.insert(a, connective(what, 2));
+    comparisons_.insert(a, connective(what, 2));
 }
 
 // A relation by its name, or, where an earlier statement assigned the
@@ -161,12 +161,12 @@ void Parser::build_textbook_tree(tree_build how, std::size_t first, std::size_t 
   int part = e[0].part;
   auto made = [&]() -> tree_node& { return tree_->nodes[static_cast<std::size_t>(node)]; };
   auto compare = [&](tree_condition::comparator op) {
-    part = static_cast<int>(condition_terms_.size());
-    condition_terms_.push_back({.op = op, .left = value_of(first), .right = value_of(first + 2)});
+    part = static_cast<int>(comparisons_.size());
+    comparisons_.push_back({.op = op, .left = value_of(first), .right = value_of(first + 2)});
   };
   auto item = [&](std::size_t name, std::size_t alias) {
-    part = static_cast<int>(item_terms_.size());
-    tree_item& i = item_terms_.emplace_back();
+    part = static_cast<int>(items_.size());
+    tree_item& i = items_.emplace_back();
     i.name = token_text(first + name);
     if (alias) i.alias = token_text(first + alias);
     i.at = {e[0].at.start, e[last].at.end};
@@ -239,7 +239,7 @@ void Parser::build_textbook_tree(tree_build how, std::size_t first, std::size_t 
     case tree_build::all_of: add_connective(tree_condition::all, first); break;
     case tree_build::negation:
       part = e[1].part;
-      condition_terms_.insert(condition_terms_.begin() + part, connective(tree_condition::negation, 1));
+      comparisons_.insert(comparisons_.begin() + part, connective(tree_condition::negation, 1));
       break;
     case tree_build::equal: compare(tree_condition::equal); break;
     case tree_build::not_equal: compare(tree_condition::not_equal); break;
@@ -248,14 +248,14 @@ void Parser::build_textbook_tree(tree_build how, std::size_t first, std::size_t 
     case tree_build::greater: compare(tree_condition::greater); break;
     case tree_build::greater_or_equal: compare(tree_condition::greater_or_equal); break;
     case tree_build::field_item: item(0, count == 3 ? 2 : 0); break;  // A, A → B
-    case tree_build::field_item_renamed: item(2, 0), item_terms_.back().alias = token_text(first); break;  // B ← A
+    case tree_build::field_item_renamed: item(2, 0), items_.back().alias = token_text(first); break;  // B ← A
     case tree_build::next_key:  // keys , IDENT
-      item_terms_.emplace_back().name = token_text(first + 2);
-      item_terms_.back().at = e[2].at;
+      items_.emplace_back().name = token_text(first + 2);
+      items_.back().at = e[2].at;
       break;
     case tree_build::aggregate: {  // f ( * ) [→ N], f ( A ) [→ N]
       item(e[2].token == '*' ? 0 : 2, count == 6 ? 5 : 0);
-      tree_item& a = item_terms_.back();
+      tree_item& a = items_.back();
       a.function = lower_case(token_text(first));
       if (e[2].token == '*') a.name.assign(1, '*');
       check_aggregate(a, first);
